@@ -1,0 +1,104 @@
+#include "regularexpression.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace {
+// Deep enough for backtracking over a maximum-length record; small enough to fail fast.
+constexpr size_t JitStackStart = 32 * 1024;
+constexpr size_t JitStackMax = 4 * 1024 * 1024;
+constexpr uint32_t DepthLimit = 10'000;
+constexpr uint32_t HeapLimitKiB = 64 * 1024;
+} // namespace
+
+RegularExpression::RegularExpression()
+{
+    m_context = pcre2_match_context_create(nullptr);
+    m_jitStack = pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr);
+    pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
+    pcre2_set_depth_limit(m_context, DepthLimit);
+    pcre2_set_heap_limit(m_context, HeapLimitKiB);
+    setMatchLimit(DefaultMatchLimit);
+}
+
+RegularExpression::~RegularExpression()
+{
+    release();
+    pcre2_jit_stack_free(m_jitStack);
+    pcre2_match_context_free(m_context);
+}
+
+void RegularExpression::release()
+{
+    pcre2_match_data_free(m_matchData);
+    pcre2_code_free(m_code);
+    m_matchData = nullptr;
+    m_code = nullptr;
+    m_jit = false;
+}
+
+void RegularExpression::setMatchLimit(unsigned limit)
+{
+    m_matchLimit = limit;
+    pcre2_set_match_limit(m_context, limit);
+}
+
+void RegularExpression::SetExpression(const QByteArray& expression)
+{
+    release();
+    m_expression = expression;
+    m_error.clear();
+}
+
+int RegularExpression::ParseExpression()
+{
+    release();
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (m_dotAll)
+        options |= PCRE2_DOTALL;
+    if (m_caseInsensitive)
+        options |= PCRE2_CASELESS;
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_expression.constData()), m_expression.size(), options,
+                           &errorCode, &errorOffset, nullptr);
+    if (!m_code) {
+        PCRE2_UCHAR buffer[256];
+        pcre2_get_error_message(errorCode, buffer, sizeof buffer);
+        m_error = QString::fromUtf8(reinterpret_cast<const char*>(buffer)) +
+                  QStringLiteral(" at offset %1").arg(errorOffset);
+        return errorCode ? errorCode : -1;
+    }
+    // Without the JIT (not built for this CPU) the interpreter gives the same answers, slower.
+    m_jit = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE) == 0;
+    m_matchData = pcre2_match_data_create(1, nullptr);
+    return 0;
+}
+
+MatchOutcome RegularExpression::match(QByteArrayView text, qsizetype start, qsizetype* matchStart,
+                                      qsizetype* matchEnd) const
+{
+    if (!m_code)
+        return MatchOutcome::NoMatch;
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    const int rc = m_jit ? pcre2_jit_match(m_code, subject, text.size(), start, 0, m_matchData, m_context)
+                         : pcre2_match(m_code, subject, text.size(), start, 0, m_matchData, m_context);
+    if (rc >= 0) {
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matchData);
+        if (matchStart)
+            *matchStart = qsizetype(ovector[0]);
+        if (matchEnd)
+            *matchEnd = qsizetype(ovector[1]);
+        return MatchOutcome::Match;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
+        return MatchOutcome::NoMatch;
+    // Match, depth or heap limit, JIT stack exhausted: the engine could not decide.
+    return MatchOutcome::LimitExceeded;
+}
+
+bool RegularExpression::Search()
+{
+    m_lastOutcome = match(m_subject);
+    return m_lastOutcome == MatchOutcome::Match;
+}

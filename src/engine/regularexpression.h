@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
+struct pcre2_real_jit_stack_8;
+
+// What one test of a text against a compiled expression gave. LimitExceeded means the engine gave
+// up (match or JIT stack limit) before it could tell: the caller counts the text as not matching and
+// reports it, so a pathological expression can never hang a scan.
+enum class MatchOutcome { NoMatch, Match, LimitExceeded };
+
+// One expression slot: a PCRE2 expression (UTF-8, JIT compiled) with the calls the keyword and
+// scan code use. The expression syntax is Perl's; texts may hold any bytes, invalid UTF-8 included.
+class RegularExpression final
+{
+public:
+    // Upper bound on the engine's work for one test; far above what any sane keyword needs.
+    static constexpr unsigned DefaultMatchLimit = 1'000'000;
+
+    RegularExpression();
+    ~RegularExpression();
+    RegularExpression(const RegularExpression&) = delete;
+    RegularExpression& operator=(const RegularExpression&) = delete;
+
+    // Stores the expression; it is compiled by the next ParseExpression with the options in force then.
+    void SetExpression(const QByteArray& expression);
+    const QByteArray& GetExpression() const { return m_expression; }
+
+    void setCaseInsensitive(bool on) { m_caseInsensitive = on; }
+    bool caseInsensitive() const { return m_caseInsensitive; }
+    // "." matches every character, line feeds included (on by default: a record is one text
+    // whatever its delimiter). Off for searching a whole block of LF-ended lines at once.
+    void setDotMatchesAll(bool on) { m_dotAll = on; }
+    void setMatchLimit(unsigned limit);
+
+    // Compiles the stored expression. Returns 0 on success, non-zero when it is invalid (see
+    // errorText()). Never throws. The compiled form is kept until the next SetExpression.
+    int ParseExpression();
+    bool isCompiled() const { return m_code != nullptr; }
+    QString errorText() const { return m_error; }
+
+    // The text to test; not copied: it must stay alive until the Search calls on it are done.
+    void SetStringToMatch(QByteArrayView text) { m_subject = text; }
+    // True when the expression matches anywhere in the text given to SetStringToMatch. A test
+    // that hit a limit gives false; lastOutcome() tells the two apart.
+    bool Search();
+    MatchOutcome lastOutcome() const { return m_lastOutcome; }
+
+    // One test of text from offset start; on a match, matchStart/matchEnd get the matched range.
+    MatchOutcome match(QByteArrayView text, qsizetype start = 0, qsizetype* matchStart = nullptr,
+                       qsizetype* matchEnd = nullptr) const;
+
+private:
+    void release();
+
+    QByteArray m_expression;
+    QString m_error;
+    bool m_caseInsensitive = false;
+    bool m_dotAll = true;
+    bool m_jit = false;
+    unsigned m_matchLimit = DefaultMatchLimit;
+    QByteArrayView m_subject;
+    MatchOutcome m_lastOutcome = MatchOutcome::NoMatch;
+    pcre2_real_code_8* m_code = nullptr;
+    pcre2_real_match_data_8* m_matchData = nullptr;
+    pcre2_real_match_context_8* m_context = nullptr;
+    pcre2_real_jit_stack_8* m_jitStack = nullptr;
+};

@@ -1,0 +1,62 @@
+#include "expressionbuilder.h"
+
+#include "regularexpression.h"
+
+#include <cstring>
+
+QByteArray TranslateKeyword(const QByteArray& keyword)
+{
+    static constexpr char escaped[] = "$()+,-.:<>[]^{|}";
+    QByteArray expression;
+    expression.reserve(keyword.size() * 2);
+    for (const char c : keyword) {
+        if (c == '*') {
+            expression += "(.*)";
+        } else if (c == '?') {
+            expression += '.';
+        } else {
+            if (c != '\0' && std::strchr(escaped, c))
+                expression += '\\';
+            expression += c;
+        }
+    }
+    return expression;
+}
+
+ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>& keywords,
+                                                    const std::array<bool, 3>& matchCase,
+                                                    const std::array<bool, 2>& orJoin,
+                                                    const std::array<RegularExpression*, 3>& exprSlots,
+                                                    const SynonymExpander& expandSynonyms)
+{
+    int slot = 0;
+    int first = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& typed = keywords[i];
+        if (typed.isEmpty()) {
+            exprSlots[i]->SetExpression({});
+            break;
+        }
+        QByteArray expression = TranslateKeyword(typed.toUtf8());
+        if (expandSynonyms)
+            expandSynonyms(i, expression);
+        if (i >= 1 && orJoin[i - 1]) {
+            expression = exprSlots[slot]->GetExpression() + '|' + expression;
+            exprSlots[i]->SetExpression({});
+        } else if (i >= 1) {
+            ++slot;
+            first = i;
+        }
+        RegularExpression& target = *exprSlots[slot];
+        target.SetExpression(expression);
+        target.setCaseInsensitive(!matchCase[first]);
+        if (target.ParseExpression() != 0) {
+            return {false, QStringLiteral("Keyword    #%1\nExpression= %2\nKeyword   = %3")
+                               .arg(i)
+                               .arg(QString::fromUtf8(expression), typed)};
+        }
+    }
+    for (int s = slot + 1; s < 3; ++s)
+        exprSlots[s]->SetExpression({});
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The keyword settings of one search: three texts as typed, three match-case flags and the two
+// AND joins. A plain value; the results keep one with every result set.
+class KeywordSnapshot
+{
+public:
+    std::array<QString, 3> keywords;
+    std::array<bool, 3> matchCase{};
+    std::array<bool, 2> andJoin{}; // andJoin[j]: AND was chosen between keyword j+1 and j+2
+
+    // "'car' [c]  AND 'red' [] ": the keywords in use, each with its case mark, and the joins.
+    QString describe() const;
+
+    friend bool operator==(const KeywordSnapshot&, const KeywordSnapshot&) = default;
+};

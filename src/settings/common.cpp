@@ -1,0 +1,81 @@
+#include "common.h"
+
+#include "dialogservice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QUrl>
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Tolvane Desk");
+}
+
+namespace {
+
+// "mailto:x", "https://x" are links; "C:" style drive letters do not occur on this platform, and
+// a one-letter scheme is not one we hand to the desktop.
+bool looksLikeLink(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
+}
+
+} // namespace
+
+bool OpenInShell(const QString& path, bool explore)
+{
+    bool launched = false;
+    if (!explore && looksLikeLink(path)) {
+        launched = DialogService::instance().openUrl(QUrl(path));
+    } else {
+        // The desktop launcher reports success for a path that is not there, so check it first.
+        const QFileInfo info(path);
+        const bool present = explore ? info.isDir() : info.exists();
+        launched = present && DialogService::instance().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    if (!launched) {
+        const QString what = explore ? QStringLiteral("directory: '") : QStringLiteral("file: '");
+        ShowMessage(QStringLiteral("Unable to launch ") + what + path + QLatin1Char('\''), ApplicationTitle(),
+                    MessageIcon::Information);
+    }
+    return launched;
+}
+
+QString VersionString()
+{
+    return QStringLiteral(TOLVANE_VERSION_STRING);
+}
+
+QString FormatCount(qint64 value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(value);
+}
+
+void ShowFileError(const QString& message, const QString& title)
+{
+    // The caller may have set the busy cursor for the file operation that failed.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+    const QString shownTitle = title == QStringLiteral("Tolvane Desk") ? ApplicationTitle() : title;
+    ShowMessage(message + QStringLiteral("\nThe file may be in use or permission is denied"), shownTitle,
+                MessageIcon::Error);
+}
+
+QString ProgramDataFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (!programFolder.isEmpty() && QFileInfo(programFolder).isWritable())
+        return programFolder;
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    return dataFolder;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Helpers shared by several subsystems. None of them needs a widget.
+
+// The application title shown in message boxes and the main window's caption.
+QString ApplicationTitle();
+
+// Hands a file (explore = false) or a folder (explore = true) to the desktop. A text with a URL
+// scheme such as "mailto:" or "https:" is handed over as a link. A failure is reported to the user
+// here ("Unable to launch file: '...'") and returns false.
+bool OpenInShell(const QString& path, bool explore);
+
+// major.minor.release of the program.
+QString VersionString();
+
+// The number with the locale's group separators and no decimals: 1234567 -> "1,234,567" (en_US).
+QString FormatCount(qint64 value);
+
+// Error box for a file that could not be read or written.
+void ShowFileError(const QString& message, const QString& title);
+
+// The folder for files the program keeps beside itself (synonyms.csv, the expression log): the
+// executable's folder when it is writable, else the user's application data folder (created on
+// demand).
+QString ProgramDataFolder();

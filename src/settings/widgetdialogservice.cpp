@@ -1,0 +1,84 @@
+#include "widgetdialogservice.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toQt(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void prepare(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setWindowTitle(request.title);
+    dialog.setNameFilter(request.filter);
+    if (!request.selectedFilter.isEmpty())
+        dialog.selectNameFilter(request.selectedFilter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+}
+
+} // namespace
+
+MessageAnswer WidgetDialogService::message(const MessageBoxRequest& request)
+{
+    const bool yesNo = request.buttons == MessageButtons::YesNo;
+    QMessageBox box(toQt(request.icon), request.title, request.text,
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, QApplication::activeWindow());
+    const int answer = box.exec();
+    if (!yesNo)
+        return MessageAnswer::Ok;
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+FileDialogResult WidgetDialogService::openFiles(const FileDialogRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    prepare(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {dialog.selectedFiles(), dialog.selectedNameFilter()};
+}
+
+FileDialogResult WidgetDialogService::saveFile(const FileDialogRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    prepare(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {dialog.selectedFiles(), dialog.selectedNameFilter()};
+}
+
+std::optional<QFont> WidgetDialogService::chooseFont(const QFont& initial, const QString& title)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), title);
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+bool WidgetDialogService::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}

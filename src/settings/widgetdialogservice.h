@@ -1,0 +1,15 @@
+#pragma once
+
+#include "dialogservice.h"
+
+// The production DialogService: QMessageBox, QFileDialog, QFontDialog and QDesktopServices,
+// parented to the active window.
+class WidgetDialogService final : public DialogService
+{
+public:
+    MessageAnswer message(const MessageBoxRequest& request) override;
+    FileDialogResult openFiles(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<QFont> chooseFont(const QFont& initial, const QString& title) override;
+    bool openUrl(const QUrl& url) override;
+};

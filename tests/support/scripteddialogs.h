@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dialogservice.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <deque>
+
+// A DialogService for tests: answers come from a script, everything shown is recorded. A dialog
+// the script did not expect fails the running test (and is answered No / Cancel) instead of
+// blocking it.
+class ScriptedDialogs final : public DialogService
+{
+public:
+    // Installs a fresh instance and returns it (owned by DialogService).
+    static ScriptedDialogs& install();
+
+    void answerMessage(MessageAnswer answer) { m_messageAnswers.push_back(answer); }
+    void answerOpen(const QStringList& files) { m_openAnswers.push_back({files, {}}); }
+    void answerSave(const QString& file, const QString& filter = {}) { m_saveAnswers.push_back({{file}, filter}); }
+    void answerFont(std::optional<QFont> font) { m_fontAnswers.push_back(font); }
+    void setOpenUrlResult(bool ok) { m_openUrlResult = ok; }
+
+    QList<MessageBoxRequest> messages;
+    QList<FileDialogRequest> openRequests;
+    QList<FileDialogRequest> saveRequests;
+    QList<QUrl> openedUrls;
+
+    // Every scripted answer was used.
+    bool allAnswersUsed() const;
+
+    MessageAnswer message(const MessageBoxRequest& request) override;
+    FileDialogResult openFiles(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<QFont> chooseFont(const QFont& initial, const QString& title) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    std::deque<MessageAnswer> m_messageAnswers;
+    std::deque<FileDialogResult> m_openAnswers;
+    std::deque<FileDialogResult> m_saveAnswers;
+    std::deque<std::optional<QFont>> m_fontAnswers;
+    bool m_openUrlResult = true;
+};
