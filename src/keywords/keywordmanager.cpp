@@ -1,11 +1,14 @@
 #include "keywordmanager.h"
 
+#include "common.h"
 #include "expressionbuilder.h"
+#include "synonymsfile.h"
 #include "tkeyword.h"
 #include "tolvaneexception.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QRadioButton>
 
 KeywordControls KeywordManager::s_controls;
@@ -31,10 +34,14 @@ void KeywordManager::bindControls(const KeywordControls& controls)
     }
 }
 
+QString KeywordManager::synonymsFilePath()
+{
+    return QDir(ProgramDataFolder()).filePath(QStringLiteral("synonyms.csv"));
+}
+
 void KeywordManager::loadSynonyms()
 {
-    // The synonyms file reader arrives with the settings work; until then the table is filled by
-    // its callers.
+    LoadSynonymsFile(synonymsFilePath(), s_synonyms);
 }
 
 QString KeywordManager::keyword(int index)

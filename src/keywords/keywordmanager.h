@@ -36,7 +36,8 @@ public:
     static void bindControls(const KeywordControls& controls);
     static const KeywordControls& controls() { return s_controls; }
 
-    static void loadSynonyms();                 // from synonyms.csv; never throws
+    static void loadSynonyms(); // from synonyms.csv; a missing or unreadable file changes nothing
+    static QString synonymsFilePath();
     static SynonymTable& synonyms() { return s_synonyms; }
 
     static QString keyword(int index);
