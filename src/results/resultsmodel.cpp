@@ -1,0 +1,299 @@
+#include "resultsmodel.h"
+
+#include <limits>
+
+namespace {
+
+// Dropped and overwritten records stay in the packed store until they outweigh the live ones;
+// then the store is rebuilt, so edits and deletions cannot make it grow without bound.
+constexpr qint64 CompactionFloor = qint64(1) << 20;
+
+QString decodeRecord(QByteArrayView bytes)
+{
+    // Latin-1 maps every byte to a character, so a record that is not UTF-8 still shows each
+    // of its bytes rather than a replacement mark.
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), m_texts{QString()} {}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return cellText(index.column(), index.row());
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount) {
+        static const char* const captions[ColumnCount] = {"#", "Catalog", "Record"};
+        return QString::fromLatin1(captions[section]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsEditable : base;
+}
+
+bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    return setCell(index.column(), index.row(), value.toString());
+}
+
+bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row > rowCount() - count)
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    const auto first = m_rows.begin() + row;
+    for (auto it = first; it != first + count; ++it)
+        setRecord(*it, NoRecord);
+    m_rows.erase(first, first + count);
+    compactRecordsIfWasteful();
+    endRemoveRows();
+    return true;
+}
+
+QString ResultsModel::cellText(int column, int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row& cells = m_rows[size_t(row)];
+    switch (column) {
+    case NumberColumn:
+        return numberText(cells.number);
+    case CatalogColumn:
+        return m_texts[cells.catalog];
+    case RecordColumn:
+        return decodeRecord(recordBytes(row));
+    default:
+        return {};
+    }
+}
+
+QByteArrayView ResultsModel::recordBytes(int row) const
+{
+    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].record == NoRecord)
+        return {};
+    return m_records.at(m_rows[size_t(row)].record);
+}
+
+void ResultsModel::setRowCount(int count)
+{
+    Q_ASSERT(count >= 0);
+    if (count > rowCount())
+        growTo(count);
+    else if (count < rowCount())
+        removeRows(count, rowCount() - count);
+}
+
+bool ResultsModel::setCell(int column, int row, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
+        return false;
+    writeCell(m_rows[size_t(row)], column, text);
+    compactRecordsIfWasteful();
+    const QModelIndex changed = index(row, column);
+    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+void ResultsModel::fill(int column, int firstRow, const RecordList& records, const QString& text)
+{
+    Q_ASSERT(column >= 0 && column < ColumnCount && firstRow >= 0);
+    const qsizetype n = records.count();
+    if (n == 0)
+        return;
+    const qint64 end = qint64(firstRow) + n;
+    Q_ASSERT(end <= std::numeric_limits<int>::max());
+    if (end > rowCount())
+        growTo(int(end));
+
+    Row* rows = m_rows.data() + firstRow;
+    if (!text.isEmpty())
+        fillWithText(rows, n, column, text);
+    else
+        fillFromRecords(rows, column, records);
+    compactRecordsIfWasteful();
+    Q_EMIT dataChanged(index(firstRow, column), index(int(end - 1), column), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void ResultsModel::renumber()
+{
+    if (m_rows.empty())
+        return;
+    qint32 number = 0;
+    for (Row& row : m_rows)
+        row.number = ++number;
+    Q_EMIT dataChanged(index(0, NumberColumn), index(rowCount() - 1, NumberColumn),
+                       {Qt::DisplayRole, Qt::EditRole});
+}
+
+void ResultsModel::clear()
+{
+    beginResetModel();
+    std::vector<Row>().swap(m_rows);
+    m_records.clear();
+    m_deadRecordBytes = 0;
+    m_texts = QStringList{QString()};
+    m_textIds.clear();
+    endResetModel();
+}
+
+qint64 ResultsModel::bytesUsed() const
+{
+    qint64 total = qint64(m_rows.capacity() * sizeof(Row)) + m_records.bytesUsed();
+    for (const QString& text : m_texts)
+        total += qint64(sizeof(QString)) + text.capacity() * qint64(sizeof(QChar));
+    // A hash node holds a key and its id; the buckets add about a pointer per node.
+    total += m_textIds.size() * qint64(sizeof(QString) + sizeof(quint32) + sizeof(void*));
+    return total;
+}
+
+qint32 ResultsModel::encodeNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return EmptyNumber;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    // "007" or "+7" must come back as typed, so only the plain spelling of a number is kept as one.
+    if (ok && number >= 0 && QString::number(number) == text)
+        return number;
+    return EmptyNumber - 1 - qint32(intern(text));
+}
+
+QString ResultsModel::numberText(qint32 number) const
+{
+    if (number >= 0)
+        return QString::number(number);
+    if (number == EmptyNumber)
+        return {};
+    return m_texts[EmptyNumber - 1 - number];
+}
+
+quint32 ResultsModel::intern(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const auto found = m_textIds.constFind(text);
+    if (found != m_textIds.constEnd())
+        return *found;
+    const quint32 id = quint32(m_texts.size());
+    Q_ASSERT(id < quint32(std::numeric_limits<qint32>::max()));
+    m_texts.append(text);
+    m_textIds.insert(text, id);
+    return id;
+}
+
+quint32 ResultsModel::storeRecord(QByteArrayView bytes)
+{
+    Q_ASSERT(m_records.count() < qsizetype(NoRecord));
+    return quint32(m_records.add(bytes));
+}
+
+void ResultsModel::setRecord(Row& row, quint32 record)
+{
+    if (row.record != NoRecord)
+        m_deadRecordBytes += m_records.at(row.record).size();
+    row.record = record;
+}
+
+void ResultsModel::growTo(int count)
+{
+    beginInsertRows(QModelIndex(), rowCount(), count - 1);
+    m_rows.resize(size_t(count));
+    endInsertRows();
+}
+
+void ResultsModel::compactRecordsIfWasteful()
+{
+    const qint64 liveBytes = m_records.recordBytes() - m_deadRecordBytes;
+    if (m_deadRecordBytes < CompactionFloor || m_deadRecordBytes < liveBytes)
+        return;
+    RecordList packed;
+    // Rows filled with one text share one record; neighbours that shared keep sharing.
+    quint32 lastOld = NoRecord;
+    quint32 lastNew = NoRecord;
+    for (Row& row : m_rows) {
+        if (row.record == NoRecord)
+            continue;
+        if (row.record != lastOld) {
+            lastOld = row.record;
+            lastNew = quint32(packed.add(m_records.at(row.record)));
+        }
+        row.record = lastNew;
+    }
+    m_records = std::move(packed);
+    m_deadRecordBytes = 0;
+}
+
+void ResultsModel::writeCell(Row& row, int column, const QString& text)
+{
+    switch (column) {
+    case NumberColumn:
+        row.number = encodeNumber(text);
+        break;
+    case CatalogColumn:
+        row.catalog = intern(text);
+        break;
+    case RecordColumn:
+        setRecord(row, text.isEmpty() ? NoRecord : storeRecord(text.toUtf8()));
+        break;
+    default:
+        Q_ASSERT(false);
+    }
+}
+
+void ResultsModel::fillWithText(Row* rows, qsizetype count, int column, const QString& text)
+{
+    Row probe;
+    writeCell(probe, column, text);
+    // probe now holds the text's encoding; every row of the run shares it.
+    for (qsizetype i = 0; i < count; ++i) {
+        switch (column) {
+        case NumberColumn:
+            rows[i].number = probe.number;
+            break;
+        case CatalogColumn:
+            rows[i].catalog = probe.catalog;
+            break;
+        default:
+            setRecord(rows[i], probe.record);
+            break;
+        }
+    }
+}
+
+void ResultsModel::fillFromRecords(Row* rows, int column, const RecordList& records)
+{
+    const qsizetype count = records.count();
+    if (column == RecordColumn) {
+        for (qsizetype i = 0; i < count; ++i)
+            setRecord(rows[i], storeRecord(records.at(i)));
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        writeCell(rows[i], column, decodeRecord(records.at(i)));
+}

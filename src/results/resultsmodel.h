@@ -1,0 +1,85 @@
+#pragma once
+
+#include "recordlist.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+#include <vector>
+
+// The rows of the results grid: "#", "Catalog" and "Record". Built to hold a million rows
+// without an object per cell: a row is three small numbers. The number is kept as an int, the
+// catalog as an id into a table of the few names in use, and the record as an index into a
+// packed record store, so a record stays the bytes its catalog held until someone edits it.
+//
+// Any cell accepts any text. An edited record is stored as UTF-8; a record is shown decoded as
+// UTF-8 when that is valid and as Latin-1 otherwise, so no byte is ever shown as a substitute
+// character and an unedited record can be written back byte for byte (recordBytes()).
+class ResultsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NumberColumn = 0, CatalogColumn = 1, RecordColumn = 2, ColumnCount = 3 };
+
+    explicit ResultsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    // The text of a cell as the grid shows it; empty outside the rows.
+    QString cellText(int column, int row) const;
+    // The record of a row as stored: the catalog's bytes, or UTF-8 after an edit.
+    QByteArrayView recordBytes(int row) const;
+
+    // Grows with empty rows or drops rows from the end.
+    void setRowCount(int count);
+    // Writes one cell; false when the cell does not exist.
+    bool setCell(int column, int row, const QString& text);
+    // Writes column of rows firstRow .. firstRow + records.count() - 1, growing the model when
+    // they reach past its end: text in every row when text is non-empty, else record i in row
+    // firstRow + i. One insertion and one change notice for the whole run.
+    void fill(int column, int firstRow, const RecordList& records, const QString& text);
+    // Row i gets the number i + 1.
+    void renumber();
+    void clear();
+
+    // Bytes allocated for the rows, their records and the catalog names.
+    qint64 bytesUsed() const;
+
+private:
+    // Row::number: a value >= 0 is the number itself; EmptyNumber is an empty cell; anything
+    // below stands for a text that is not a plain number, interned like a catalog name.
+    static constexpr qint32 EmptyNumber = -1;
+    static constexpr quint32 NoRecord = 0xFFFFFFFFu;
+
+    struct Row
+    {
+        qint32 number = EmptyNumber;
+        quint32 catalog = 0; // 0 is the empty name
+        quint32 record = NoRecord;
+    };
+
+    qint32 encodeNumber(const QString& text);
+    QString numberText(qint32 number) const;
+    quint32 intern(const QString& text);
+    quint32 storeRecord(QByteArrayView bytes);
+    void setRecord(Row& row, quint32 record);
+    void growTo(int count);
+    void compactRecordsIfWasteful();
+    void writeCell(Row& row, int column, const QString& text);
+    void fillWithText(Row* rows, qsizetype count, int column, const QString& text);
+    void fillFromRecords(Row* rows, int column, const RecordList& records);
+
+    std::vector<Row> m_rows;
+    RecordList m_records;
+    qint64 m_deadRecordBytes = 0; // bytes of records no row refers to any more
+    QStringList m_texts;          // interned catalog names and odd number texts; [0] is ""
+    QHash<QString, quint32> m_textIds;
+};
