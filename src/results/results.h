@@ -1,0 +1,75 @@
+#pragma once
+
+#include "keywordmanager.h"
+#include "recordlist.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+class QAction;
+class QTableView;
+class ResultsModel;
+
+// Two roles. An instance is a store of matched records with the keyword settings that found
+// them: each catalog keeps one for its last scan, and the catalog manager keeps the master one
+// for the whole run. Copies are independent.
+//
+// The static side is the only way the program changes the results grid. It counts rows as the
+// user sees them: row 0 is the caption row and result row r (from 1) is the r-th result, so an
+// empty grid has a row count of 1.
+class Results
+{
+public:
+    Results() = default;
+    explicit Results(const QString& name);
+
+    RecordList lines;
+    KeywordManager searchInfo;
+    QString name; // the catalog's name, or "CatalogManager" for the master results; never shown
+
+    qsizetype add(QByteArrayView record);
+    void clear();
+    qsizetype count() const { return lines.count(); }
+    const RecordList& getLines() const { return lines; }
+    void addLines(const RecordList& other);
+    // Takes the keyword settings from the bound keyword panel.
+    void captureSearchInfo();
+
+    // The rows Top..Bottom of the grid's selection rectangle.
+    struct Selection
+    {
+        int top = 0;
+        int bottom = 0;
+    };
+
+    // Binds the grid and the four actions that need results (any may be null). The grid gets a
+    // ResultsModel it owns.
+    static void bindControls(QTableView* grid, QAction* editMenu, QAction* saveResults, QAction* appendResults,
+                             QAction* changePrices);
+    static QTableView* grid();
+    static ResultsModel* model();
+
+    static int rowCount();
+    static QString cell(int col, int row);
+    static void setCell(int col, int row, const QString& text);
+    // Writes column col of the rows from startRow on (negative: after the last row; 0: the first
+    // result row), growing the grid as needed: text in every row when it is non-empty, else the
+    // list's records in order. An empty list changes nothing.
+    static void fillColumn(const RecordList& list, int col, qint64 startRow, const QString& text);
+    static void renumber();
+    static void clearGrid();
+    static void deleteSelected();
+    static void selectAll();
+    static void selectRow(int row);
+    // The selection rectangle's rows, or the current row when nothing is selected.
+    static std::optional<Selection> selection();
+    // The row of the grid's current cell; 0 when there is none.
+    static int currentRow();
+    static void updateMenus();
+    static void focusGrid();
+
+private:
+    static void selectRows(int top, int bottom);
+};
