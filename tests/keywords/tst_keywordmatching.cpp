@@ -1,0 +1,109 @@
+#include "expressionbuilder.h"
+#include "regularexpression.h"
+
+#include <QTest>
+
+// A keyword, translated and compiled as a search compiles it, against records with known answers.
+class KeywordMatchingTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oracle_data();
+    void oracle();
+    void pathologicalSynonymsGiveUp_data();
+    void pathologicalSynonymsGiveUp();
+    void invalidUtf8PatternIsRefused();
+};
+
+void KeywordMatchingTest::oracle_data()
+{
+    QTest::addColumn<QByteArray>("keyword");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("matches");
+
+    auto row = [](const char* name, const char* keyword, bool matchCase, const QByteArray& record, bool matches) {
+        QTest::newRow(name) << QByteArray(keyword) << matchCase << record << matches;
+    };
+    row("part of a word", "car", true, "Sidecar 12.50", true);
+    row("case differs, match case on", "car", true, "CARBON 3.00", false);
+    row("case differs, match case off", "car", false, "CARBON 3.00", true);
+    row("star spans", "c*t", true, "cart", true);
+    row("star spans none", "c*t", true, "ct", true);
+    row("question needs one", "c?t", true, "ct", false);
+    row("question one", "c?t", true, "cut", true);
+    row("star spans multibyte", "k*e", true, "k\xc3\xa9\xc3\xa9" "e", true);
+    row("question is one character not one byte", "caf?", true, "caf\xc3\xa9", true);
+    row("question on two-byte char then end", "caf?x", true, "caf\xc3\xa9x", true);
+    row("dot is literal", "1.5", true, "1x5", false);
+    row("dot literal match", "1.5", true, "size 1.5 m", true);
+    row("plus literal", "1+1", true, "1+1=2", true);
+    row("plus not repetition", "1+1", true, "11", false);
+    row("brackets literal", "[x]", true, "a [x] b", true);
+    row("brackets not a class", "[x]", true, "x", false);
+    row("caret literal", "^a", true, "b^a", true);
+    row("dollar literal", "5$", true, "costs 5$ each", true);
+    row("pipe literal", "a|b", true, "b", false);
+    row("pipe literal match", "a|b", true, "a|b", true);
+    row("accent case-insensitive", "\xc3\xa9t\xc3\xa9", false, "\xc3\x89T\xc3\x89 2024", true);
+    row("accent case-sensitive", "\xc3\xa9t\xc3\xa9", true, "\xc3\x89T\xc3\x89 2024", false);
+    row("invalid utf8 before keyword", "pump", true, "\xff\xfe pump 9.99", true);
+    row("invalid utf8 inside record", "pump", false, "PU\xc3 MP pump\x80", true);
+    row("invalid utf8 bytes not matched by literal", "pump", true, "pu\xffmp", false);
+    row("nul bytes", "oil", true, QByteArray("a\0b oil", 7), true);
+    row("blanks only keyword", "  ", true, "a  b", true);
+    row("blanks only keyword absent", "  ", true, "a b", false);
+    row("star alone matches empty", "*", true, "", true);
+    row("backslash escape is the engine's", "\\d", true, "item 7", true);
+    row("backslash escape no digit", "\\d", true, "item", false);
+}
+
+void KeywordMatchingTest::oracle()
+{
+    QFETCH(QByteArray, keyword);
+    QFETCH(bool, matchCase);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, matches);
+
+    RegularExpression slot;
+    slot.SetExpression(TranslateKeyword(keyword));
+    slot.setCaseInsensitive(!matchCase);
+    QCOMPARE(slot.ParseExpression(), 0);
+    slot.SetStringToMatch(record);
+    QCOMPARE(slot.Search(), matches);
+}
+
+void KeywordMatchingTest::pathologicalSynonymsGiveUp_data()
+{
+    QTest::addColumn<QByteArray>("synonym");
+    QTest::addColumn<QByteArray>("record");
+    const QByteArray as(32766, 'a');
+    QTest::newRow("nested repetition") << QByteArray("(a+)+$") << QByteArray(as + 'b');
+    QTest::newRow("overlapping classes") << QByteArray("\\w*\\w*\\w*c") << as;
+    QTest::newRow("nested star over dot") << QByteArray("(.*a){12}x") << as;
+}
+
+void KeywordMatchingTest::pathologicalSynonymsGiveUp()
+{
+    QFETCH(QByteArray, synonym);
+    QFETCH(QByteArray, record);
+    RegularExpression slot;
+    slot.SetExpression("zzz|" + synonym);
+    QCOMPARE(slot.ParseExpression(), 0);
+    slot.SetStringToMatch(record);
+    // The record cannot be decided within the limits: it is reported, never matched, never hangs.
+    QVERIFY(!slot.Search());
+    QCOMPARE(slot.lastOutcome(), MatchOutcome::LimitExceeded);
+}
+
+void KeywordMatchingTest::invalidUtf8PatternIsRefused()
+{
+    RegularExpression slot;
+    slot.SetExpression("abc\xff");
+    QVERIFY(slot.ParseExpression() != 0);
+    QVERIFY(!slot.errorText().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(KeywordMatchingTest)
+#include "tst_keywordmatching.moc"

@@ -1,0 +1,150 @@
+#include "common.h"
+#include "scripteddialogs.h"
+#include "widgetcommon.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+class CommonTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void formatCount_data();
+    void formatCount();
+    void openInShell_data();
+    void openInShell();
+    void showFileError_data();
+    void showFileError();
+    void versionHasThreeParts();
+    void fitListBoxExtent();
+
+private:
+    ScriptedDialogs* m_dialogs = nullptr;
+};
+
+void CommonTest::init()
+{
+    m_dialogs = &ScriptedDialogs::install();
+}
+
+void CommonTest::formatCount_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << "en_US" << qint64(0) << "0";
+    QTest::newRow("below a thousand") << "en_US" << qint64(999) << "999";
+    QTest::newRow("thousand") << "en_US" << qint64(1000) << "1,000";
+    QTest::newRow("millions") << "en_US" << qint64(1234567) << "1,234,567";
+    QTest::newRow("negative") << "en_US" << qint64(-1234567) << "-1,234,567";
+    QTest::newRow("beyond 32 bits") << "en_US" << qint64(5'000'000'000) << "5,000,000,000";
+    QTest::newRow("German separator") << "de_DE" << qint64(1234567) << "1.234.567";
+}
+
+void CommonTest::formatCount()
+{
+    QFETCH(QString, locale);
+    QFETCH(qint64, value);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(locale));
+    QCOMPARE(FormatCount(value), text);
+    QLocale::setDefault(QLocale::c());
+}
+
+void CommonTest::openInShell_data()
+{
+    QTest::addColumn<QString>("path"); // "@" stands for the temporary folder
+    QTest::addColumn<bool>("explore");
+    QTest::addColumn<bool>("desktopSucceeds");
+    QTest::addColumn<QString>("failure"); // empty: no message expected
+
+    QTest::newRow("existing file") << "@/prices.txt" << false << true << "";
+    QTest::newRow("existing folder") << "@" << true << true << "";
+    QTest::newRow("missing file") << "@/gone.txt" << false << true << "Unable to launch file: '@/gone.txt'";
+    QTest::newRow("missing folder") << "@/gone" << true << true << "Unable to launch directory: '@/gone'";
+    QTest::newRow("desktop refuses") << "@/prices.txt" << false << false
+                                     << "Unable to launch file: '@/prices.txt'";
+    QTest::newRow("mail link") << "mailto:sales@example.com?subject=Tolvane" << false << true << "";
+}
+
+void CommonTest::openInShell()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, explore);
+    QFETCH(bool, desktopSucceeds);
+    QFETCH(QString, failure);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("prices.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    path.replace(QLatin1Char('@'), dir.path());
+    failure.replace(QLatin1Char('@'), dir.path());
+    m_dialogs->setOpenUrlResult(desktopSucceeds);
+
+    QCOMPARE(OpenInShell(path, explore), failure.isEmpty());
+    if (failure.isEmpty()) {
+        QCOMPARE(m_dialogs->messages.size(), 0);
+        QCOMPARE(m_dialogs->openedUrls.size(), 1);
+        if (path.startsWith(QStringLiteral("mailto:")))
+            QCOMPARE(m_dialogs->openedUrls[0].toString(), path);
+        else
+            QCOMPARE(m_dialogs->openedUrls[0].toLocalFile(), path);
+    } else {
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages[0].text, failure);
+        QCOMPARE(m_dialogs->messages[0].title, ApplicationTitle());
+        QCOMPARE(m_dialogs->messages[0].icon, MessageIcon::Information);
+    }
+}
+
+void CommonTest::showFileError_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::newRow("own title") << "Save Results" << "Save Results";
+    QTest::newRow("application title") << "Tolvane Desk" << "Tolvane Desk";
+}
+
+void CommonTest::showFileError()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shownTitle);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowFileError(QStringLiteral("Unable to write 'a.csv'"), title);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text,
+             QStringLiteral("Unable to write 'a.csv'\nThe file may be in use or permission is denied"));
+    QCOMPARE(m_dialogs->messages[0].title, shownTitle);
+    QCOMPARE(m_dialogs->messages[0].icon, MessageIcon::Error);
+}
+
+void CommonTest::versionHasThreeParts()
+{
+    const QStringList parts = VersionString().split(QLatin1Char('.'));
+    QCOMPARE(parts.size(), 3);
+    for (const QString& part : parts) {
+        bool ok = false;
+        part.toInt(&ok);
+        QVERIFY(ok);
+    }
+}
+
+void CommonTest::fitListBoxExtent()
+{
+    QListWidget list;
+    QCOMPARE(FitListBoxExtent(list), 10);
+    list.addItems({QStringLiteral("a.txt"), QStringLiteral("a much longer catalog name.txt")});
+    const int wide = QFontMetrics(list.font()).horizontalAdvance(QStringLiteral("a much longer catalog name.txt"));
+    QCOMPARE(FitListBoxExtent(list), wide + 10);
+}
+
+QTEST_MAIN(CommonTest)
+#include "tst_common.moc"
