@@ -58,6 +58,20 @@ QString FormatCount(qint64 value)
     return locale.toString(value);
 }
 
+QString FormatElapsed(std::chrono::nanoseconds elapsed)
+{
+    const qint64 ms = (elapsed.count() + 500'000) / 1'000'000;
+    const qint64 hours = ms / 3'600'000;
+    const qint64 minutes = ms / 60'000 % 60;
+    QString text;
+    if (hours != 0)
+        text += QString::number(hours) + QLatin1Char('.');
+    if (minutes != 0)
+        text += QString::number(minutes) + QLatin1Char('.');
+    return text + QString::number(ms / 1000 % 60) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
 void ShowFileError(const QString& message, const QString& title)
 {
     // The caller may have set the busy cursor for the file operation that failed.

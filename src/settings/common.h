@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 // Helpers shared by several subsystems. None of them needs a widget.
 
 // The application title shown in message boxes and the main window's caption.
@@ -18,6 +20,10 @@ QString VersionString();
 
 // The number with the locale's group separators and no decimals: 1234567 -> "1,234,567" (en_US).
 QString FormatCount(qint64 value);
+
+// A search time as "[h.][m.]s.mmm": hours and minutes only when not 0, milliseconds always three
+// digits, rounded to the nearest millisecond. 65.25 s -> "1.5.250", 3601 s -> "1.1.000".
+QString FormatElapsed(std::chrono::nanoseconds elapsed);
 
 // Error box for a file that could not be read or written.
 void ShowFileError(const QString& message, const QString& title);

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void init();
     void formatCount_data();
     void formatCount();
+    void formatElapsed_data();
+    void formatElapsed();
     void openInShell_data();
     void openInShell();
     void showFileError_data();
@@ -54,6 +56,27 @@ void CommonTest::formatCount()
     QLocale::setDefault(QLocale(locale));
     QCOMPARE(FormatCount(value), text);
     QLocale::setDefault(QLocale::c());
+}
+
+void CommonTest::formatElapsed_data()
+{
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no time") << qint64(0) << "0.000";
+    QTest::newRow("quarter second") << qint64(250'000'000) << "0.250";
+    QTest::newRow("rounds to nearest ms") << qint64(1'999'600'000) << "2.000";
+    QTest::newRow("two and a half") << qint64(2'500'000'000) << "2.500";
+    QTest::newRow("one minute") << qint64(60'000'000'000) << "1.0.000";
+    QTest::newRow("minute and seconds") << qint64(65'250'000'000) << "1.5.250";
+    QTest::newRow("hour, no minutes") << qint64(3'601'000'000'000) << "1.1.000";
+    QTest::newRow("hour and minutes") << qint64(3'723'004'000'000) << "1.2.3.004";
+}
+
+void CommonTest::formatElapsed()
+{
+    QFETCH(qint64, nanoseconds);
+    QFETCH(QString, text);
+    QCOMPARE(FormatElapsed(std::chrono::nanoseconds(nanoseconds)), text);
 }
 
 void CommonTest::openInShell_data()
