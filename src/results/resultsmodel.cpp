@@ -1,5 +1,7 @@
 #include "resultsmodel.h"
 
+#include <QStringDecoder>
+
 #include <limits>
 
 namespace {
@@ -12,9 +14,12 @@ QString decodeRecord(QByteArrayView bytes)
 {
     // Latin-1 maps every byte to a character, so a record that is not UTF-8 still shows each
     // of its bytes rather than a replacement mark.
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
+    if (!bytes.isValidUtf8())
+        return QString::fromLatin1(bytes);
+    // QString::fromUtf8 drops a leading byte order mark; the record's text must keep it.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 } // namespace
@@ -71,6 +76,9 @@ bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
     for (auto it = first; it != first + count; ++it)
         setRecord(*it, NoRecord);
     m_rows.erase(first, first + count);
+    // After a large deletion the row table gives back what it no longer needs.
+    if (m_rows.capacity() > 2 * m_rows.size() + 4096)
+        m_rows.shrink_to_fit();
     compactRecordsIfWasteful();
     endRemoveRows();
     return true;
