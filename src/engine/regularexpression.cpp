@@ -60,8 +60,16 @@ int RegularExpression::ParseExpression()
         options |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
+    // Without dotall the expression searches LF-ended lines: "." must stop at LF and nowhere else,
+    // whatever newline convention the library was built with.
+    pcre2_compile_context* compileContext = nullptr;
+    if (!m_dotAll) {
+        compileContext = pcre2_compile_context_create(nullptr);
+        pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
+    }
     m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_expression.constData()), m_expression.size(), options,
-                           &errorCode, &errorOffset, nullptr);
+                           &errorCode, &errorOffset, compileContext);
+    pcre2_compile_context_free(compileContext);
     if (!m_code) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(errorCode, buffer, sizeof buffer);

@@ -1,0 +1,155 @@
+#include "bytescan.h"
+
+#include "bytescanloops.h"
+
+#include <cstring>
+
+#ifdef TOLVANE_BYTESCAN_AVX2
+namespace ByteScan {
+LineSpan ScanLinesAvx2(const char* begin, const char* end, int64_t wanted, int longLineChunks);
+int64_t CountLinesAvx2(const char* begin, const char* end);
+const char* FindLiteralAvx2(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
+                            size_t rare2);
+} // namespace ByteScan
+#endif
+
+namespace {
+
+constexpr uint64_t Ones = 0x0101010101010101ULL;
+constexpr uint64_t Highs = 0x8080808080808080ULL;
+
+// 0x80 in every byte of word that equals byte, 0 elsewhere (exact: no borrow between bytes).
+inline uint64_t equalBytes(uint64_t word, unsigned char byte)
+{
+    const uint64_t x = word ^ (Ones * byte);
+    return ~(((x & ~Highs) + ~Highs) | x) & Highs;
+}
+
+// Gathers the high bits of the eight bytes into eight bits, byte 0 lowest.
+inline uint64_t gather(uint64_t highs)
+{
+    return ((highs >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+inline uint64_t load(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The portable build: eight bytes at a time.
+struct WordMasks
+{
+    static void get(const char* p, uint64_t& lf, uint64_t& cr, uint64_t& sub)
+    {
+        lf = cr = sub = 0;
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t word = load(p + 8 * i);
+            lf |= gather(equalBytes(word, '\n')) << (8 * i);
+            cr |= gather(equalBytes(word, '\r')) << (8 * i);
+            sub |= gather(equalBytes(word, 26)) << (8 * i);
+        }
+    }
+};
+
+class WordFinder
+{
+public:
+    WordFinder(char first, char second)
+        : m_first(static_cast<unsigned char>(first)), m_second(static_cast<unsigned char>(second))
+    {
+    }
+    uint64_t candidates(const char* p, size_t rare1, size_t rare2) const
+    {
+        uint64_t mask = 0;
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t both = equalBytes(load(p + 8 * i + rare1), m_first) &
+                                  equalBytes(load(p + 8 * i + rare2), m_second);
+            mask |= gather(both) << (8 * i);
+        }
+        return mask;
+    }
+
+private:
+    unsigned char m_first;
+    unsigned char m_second;
+};
+
+ByteScan::LineSpan ScanLinesWords(const char* begin, const char* end, int64_t wanted, int longLineChunks)
+{
+    return scanLinesLoop<WordMasks>(begin, end, wanted, longLineChunks);
+}
+
+int64_t CountLinesWords(const char* begin, const char* end)
+{
+    int64_t total = 0;
+    const char* p = begin;
+    for (; end - p >= 8; p += 8)
+        total += __builtin_popcountll(equalBytes(load(p), '\n'));
+    for (; p < end; ++p)
+        total += *p == '\n';
+    return total;
+}
+
+const char* FindLiteralWords(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
+                             size_t rare2)
+{
+    return findLiteralLoop<WordFinder>(begin, end, needle, length, rare1, rare2);
+}
+
+struct Dispatch
+{
+    decltype(&ScanLinesWords) scanLines = ScanLinesWords;
+    decltype(&CountLinesWords) countLines = CountLinesWords;
+    decltype(&FindLiteralWords) findLiteral = FindLiteralWords;
+    bool vectorised = false;
+
+    Dispatch()
+    {
+#ifdef TOLVANE_BYTESCAN_AVX2
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
+            scanLines = ByteScan::ScanLinesAvx2;
+            countLines = ByteScan::CountLinesAvx2;
+            findLiteral = ByteScan::FindLiteralAvx2;
+            vectorised = true;
+        }
+#endif
+    }
+};
+
+const Dispatch& dispatch()
+{
+    static const Dispatch chosen;
+    return chosen;
+}
+
+} // namespace
+
+namespace ByteScan {
+
+LineSpan ScanLines(const char* begin, const char* end, int64_t wanted, int longLineChunks)
+{
+    return dispatch().scanLines(begin, end, wanted, longLineChunks);
+}
+
+int64_t CountLines(const char* begin, const char* end)
+{
+    return dispatch().countLines(begin, end);
+}
+
+const char* FindLiteral(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
+                        size_t rare2)
+{
+    if (length == 1)
+        return static_cast<const char*>(std::memchr(begin, needle[0], size_t(end - begin)));
+    return dispatch().findLiteral(begin, end, needle, length, rare1, rare2);
+}
+
+bool Vectorised()
+{
+    return dispatch().vectorised;
+}
+
+} // namespace ByteScan

@@ -1,0 +1,147 @@
+#include "catalog.h"
+
+#include "catalogscan.h"
+#include "common.h"
+#include "dialogservice.h"
+#include "keywordmanager.h"
+#include "scansink.h"
+#include "tolvaneexception.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include <climits>
+
+namespace {
+
+// QProgressBar counts in int; a file over 2 GiB is shown in coarser steps.
+int progressShift(qint64 size)
+{
+    int shift = 0;
+    while ((size >> shift) > INT_MAX)
+        ++shift;
+    return shift;
+}
+
+// Receives the scan's matches into the catalog's results, and at every refresh lets the window
+// handle its events (that is how Abort is reached) and moves the progress bar.
+class CatalogScanSink final : public ScanSink
+{
+public:
+    CatalogScanSink(Results& results, QProgressBar* bar, qint64 fileSize)
+        : m_results(results), m_bar(bar), m_shift(progressShift(fileSize)), m_size(fileSize)
+    {
+        if (m_bar) {
+            m_bar->setMaximum(int(fileSize >> m_shift));
+            m_bar->setValue(0);
+        }
+    }
+
+    void match(QByteArrayView record, qint64) override { m_results.add(record); }
+
+    bool refresh(qint64, qint64 bytePosition) override
+    {
+        QCoreApplication::processEvents();
+        // QProgressBar repaints at once, and only when the change is visible.
+        if (m_bar)
+            m_bar->setValue(int(std::min(bytePosition, m_size) >> m_shift));
+        return !Catalog::abortRequested;
+    }
+
+private:
+    Results& m_results;
+    QProgressBar* m_bar;
+    int m_shift;
+    qint64 m_size;
+};
+
+} // namespace
+
+Catalog::Catalog(const QString& name, const QString& path) : m_name(name), m_path(path), m_results(name)
+{
+    const QFileInfo info(path);
+    m_fileSize = info.isFile() ? info.size() : 0;
+}
+
+void Catalog::setMaxLineLength(int value)
+{
+    if (value > 32767 || value < 1000)
+        throw OptionsExceededException("nLineMaxSize");
+    s_maxLineLength = value;
+}
+
+void Catalog::setRefreshRate(int value)
+{
+    if (value > 32767 || value < 1000)
+        throw OptionsExceededException("nRefreshRate");
+    s_refreshRate = value;
+}
+
+qint64 Catalog::scan()
+{
+    QFile file(m_path);
+    // A folder opens as a file on this platform; it is no catalog all the same.
+    if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_openable = false;
+        throw CatalogOpenError(QStringLiteral("Unable to open catalog file: '") + m_name +
+                               QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
+                                              "repeated failure"));
+    }
+    m_openable = true;
+    m_results.clear();
+    m_results.captureSearchInfo();
+
+    ScanOptions options;
+    options.maxLineLength = s_maxLineLength;
+    options.refreshRate = s_refreshRate;
+    options.lineDelimiter = s_lineDelimiter;
+    CatalogScanSink sink(m_results, s_progressBar, std::max(m_fileSize, file.size()));
+    QElapsedTimer timer;
+    timer.start();
+    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
+    m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
+    m_recordCount = report.recordCount;
+    if (s_progressBar)
+        s_progressBar->setValue(0);
+
+    if (report.aborted || abortRequested) {
+        abortRequested = false;
+        throw TolvaneException(ErrorKind::SearchAborted);
+    }
+    if (report.overLongLine > 0)
+        reportOverLongLine(report.overLongLine);
+    if (report.untestableCount > 0)
+        reportUntestable(report.untestableCount, report.firstUntestableRecord);
+    return m_recordCount;
+}
+
+void Catalog::reportOverLongLine(qint64 lineNumber) const
+{
+    ShowMessage(QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
+                    QStringLiteral(" of the file '") + m_name +
+                    QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
+                    QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
+                ApplicationTitle(), MessageIcon::Information);
+}
+
+void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const
+{
+    ShowMessage(QStringLiteral("%1 record(s) of the file '%2' could not be tested against the keywords: the "
+                               "expression needs too much work on them (a synonym may be the cause).\n"
+                               "They were counted as not matching. The first is line number %3.")
+                    .arg(FormatCount(count), m_name, QString::number(firstRecord)),
+                ApplicationTitle(), MessageIcon::Information);
+}
+
+void Catalog::view() const
+{
+    OpenInShell(m_path, false);
+}
+
+void Catalog::explore() const
+{
+    OpenInShell(QFileInfo(m_path).absolutePath(), true);
+}

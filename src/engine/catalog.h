@@ -1,0 +1,85 @@
+#pragma once
+
+#include "results.h"
+
+#include <QString>
+
+#include <chrono>
+#include <stdexcept>
+
+class QProgressBar;
+
+// A scan option outside 1000..32767; what() names the option ("nLineMaxSize", "nRefreshRate").
+class OptionsExceededException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A catalog file that could not be opened for a scan; message() is the text shown to the user.
+class CatalogOpenError
+{
+public:
+    explicit CatalogOpenError(QString message) : m_message(std::move(message)) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// One catalog of the list: its file, whether it is ticked and could be opened, and its scan. The
+// scan options are shared by all catalogs.
+class Catalog
+{
+public:
+    Catalog(const QString& name, const QString& path);
+
+    // Reads every record, keeps the matches in results() and returns the number of records read.
+    // Throws CatalogOpenError when the file cannot be opened and TolvaneException(SearchAborted)
+    // when the user aborted.
+    qint64 scan();
+
+    const QString& getName() const { return m_name; }
+    const QString& getPath() const { return m_path; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected) { m_selected = selected; }
+    bool isOpenable() const { return m_openable; }
+    qint64 getFileSize() const { return m_fileSize; }
+    qint64 getRecordCount() const { return m_recordCount; }
+    std::chrono::nanoseconds getSearchTime() const { return m_searchTime; }
+    const Results& results() const { return m_results; }
+    const RecordList& resultLines() const { return m_results.getLines(); }
+
+    void view() const;
+    void explore() const;
+
+    static int maxLineLength() { return s_maxLineLength; }
+    static int refreshRate() { return s_refreshRate; }
+    static int lineDelimiter() { return s_lineDelimiter; }
+    static void setMaxLineLength(int value);
+    static void setRefreshRate(int value);
+    static void setLineDelimiter(int code) { s_lineDelimiter = code; }
+    static void setProgressBar(QProgressBar* bar) { s_progressBar = bar; }
+    static QProgressBar* progressBar() { return s_progressBar; }
+
+    // Set by the Abort button; the running scan stops at its next refresh and resets it.
+    static inline bool abortRequested = false;
+
+private:
+    void reportOverLongLine(qint64 lineNumber) const;
+    void reportUntestable(qint64 count, qint64 firstRecord) const;
+
+    QString m_name;
+    QString m_path;
+    bool m_selected = false;
+    bool m_openable = true;
+    qint64 m_fileSize = 0;
+    qint64 m_recordCount = 0;
+    std::chrono::nanoseconds m_searchTime{0};
+    Results m_results;
+
+    static inline int s_maxLineLength = 2048;
+    static inline int s_refreshRate = 2000;
+    static inline int s_lineDelimiter = 10;
+    static inline QProgressBar* s_progressBar = nullptr;
+};

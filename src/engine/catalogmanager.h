@@ -1,0 +1,97 @@
+#pragma once
+
+#include "catalog.h"
+#include "results.h"
+
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QStatusBar;
+
+// The main window's controls the catalog manager keeps in step with its catalogs.
+struct CatalogControls
+{
+    QListWidget* catalogList = nullptr;
+    QLabel* matchesCount = nullptr;
+    QLabel* searchedCount = nullptr;
+    QLabel* searchTimeCount = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QAction* sortAction = nullptr;       // checkable; its check mark shows whether the list is sorted
+    QAction* extensionsAction = nullptr; // checkable; checked: names are drawn with their extension
+};
+
+// The one owner of every catalog, the mirror of the catalog list (an item per catalog, selected
+// exactly when the catalog is ticked), and the search run. Catalogs are kept in byte order of
+// their names: the order a search visits them, whatever the list shows.
+class CatalogManager final
+{
+public:
+    static void createInstance(const CatalogControls& controls);
+    static CatalogManager& instance();
+    static void destroyInstance();
+    static bool hasInstance() { return s_instance != nullptr; }
+
+    // Catalogs.
+    void addFromDialog();
+    void addCatalog(const QString& path, bool selected);
+    void removeCatalog(const QString& name);
+    void removeSelected();
+    void selectAll(bool value);
+    Catalog& findCatalog(const QString& name);
+    QString currentItemName() const;
+    void toggleCurrent(bool syncList);
+    void setCatalogSelected(Catalog& catalog, bool value, bool syncList);
+    void setSelectedByName(const QString& name, bool value, bool syncList);
+    void resyncItem(const QString& name);
+    void syncListSelection();
+    void setSorted(bool value);
+    bool isSorted() const;
+    void setDisplayExtensions(bool value);
+    bool getDisplayExtensions() const;
+    void viewCatalog(const QString& name);
+    void exploreCatalog(const QString& name);
+    static bool isLikelyBinary(const QString& path);
+
+    // Names compared byte by byte (as UTF-8), case included: "B.txt" comes before "a.txt".
+    struct ByteOrder
+    {
+        bool operator()(const QString& a, const QString& b) const { return a.toUtf8() < b.toUtf8(); }
+    };
+    using CatalogMap = std::map<QString, Catalog, ByteOrder>;
+
+    const CatalogMap& catalogs() const { return m_catalogs; }
+
+    // The search run.
+    void search();
+    void clearResults();
+    QString elapsedText() const;
+    bool isRunning() const { return m_running; }
+    const Results& masterResults() const { return m_masterResults; }
+    qint64 totalRecords() const { return m_totalRecords; }
+
+private:
+    explicit CatalogManager(const CatalogControls& controls);
+
+    void runSearch();
+    void beginRun();
+    void scanOne(Catalog& catalog);
+    void showCounts();
+    void endRun();
+    void setStatus(const QString& text);
+    void fitList();
+
+    CatalogControls m_controls;
+    CatalogMap m_catalogs;
+    Results m_masterResults{QStringLiteral("CatalogManager")};
+    std::chrono::nanoseconds m_totalSearchTime{0};
+    qint64 m_totalRecords = 0;
+    bool m_running = false;
+
+    static inline std::unique_ptr<CatalogManager> s_instance;
+};

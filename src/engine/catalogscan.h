@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+class RegularExpression;
+class ScanSink;
+
+struct ScanOptions
+{
+    int maxLineLength = 2048; // a record keeps at most maxLineLength - 1 bytes
+    int refreshRate = 2000;   // records between two ScanSink::refresh calls
+    int lineDelimiter = 10;   // the byte that ends a record
+    // Tuning and test knobs: the size of one read, and whether whole blocks may be searched at once
+    // (the results are the same either way).
+    qsizetype readSize = 1 << 20;
+    bool blockSearch = true;
+};
+
+struct ScanReport
+{
+    qint64 recordCount = 0;           // records read and tested
+    bool aborted = false;             // a refresh call returned false
+    qint64 overLongLine = 0;          // 0 = none, else the number of the last over-long record
+    qint64 untestableCount = 0;       // records whose test hit a limit (counted as not matching)
+    qint64 firstUntestableRecord = 0; // the first of them, 0 = none
+    qint64 bytesRead = 0;
+};
+
+// Reads the catalog open at fd (from its current position to its end, or to a Ctrl-Z) record by
+// record, tests each record against the expression slots and hands the matching ones to sink.
+// Slot 0 is always consulted; slot 1 and 2 only while their expressions are non-empty. A read error
+// ends the data like the end of the file. The caller opens and closes fd.
+ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                       ScanSink& sink);

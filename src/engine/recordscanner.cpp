@@ -1,0 +1,269 @@
+#include "recordscanner.h"
+
+#include "bytescan.h"
+#include "regularexpression.h"
+#include "scansink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr char Cr = '\r';
+constexpr char Lf = '\n';
+constexpr char CtrlZ = 26;
+
+const char* find(const char* begin, const char* end, char byte)
+{
+    return static_cast<const char*>(std::memchr(begin, byte, size_t(end - begin)));
+}
+
+const char* findLast(const char* begin, const char* end, char byte)
+{
+    return static_cast<const char*>(memrchr(begin, byte, size_t(end - begin)));
+}
+
+} // namespace
+
+RecordScanner::RecordScanner(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                             ScanSink& sink)
+    : m_options(options), m_slots(exprSlots), m_sink(sink)
+{
+    m_options.maxLineLength = qMax(m_options.maxLineLength, 1);
+    m_options.refreshRate = qMax(m_options.refreshRate, 1);
+    m_options.readSize = qMax<qsizetype>(m_options.readSize, 1);
+    // The first empty slot ends the list; slots after it are never consulted.
+    while (m_slotCount < 3 && m_slots[m_slotCount] && !m_slots[m_slotCount]->GetExpression().isEmpty())
+        ++m_slotCount;
+    // CRs are dropped before records are cut and a Ctrl-Z ends the data: neither can be a delimiter.
+    const int delimiter = m_options.lineDelimiter;
+    m_delimiterFindable = delimiter >= 0 && delimiter <= 255 && delimiter != Cr && delimiter != CtrlZ;
+    m_blockMode = m_options.blockSearch && delimiter == Lf && m_blockSearch.prepare(*m_slots[0]);
+    // The shortest over-long line holds this many whole 64-byte pieces without a line feed.
+    m_longLineChunks = qMax(1, m_options.maxLineLength / 64 - 1);
+    m_line = std::make_unique<char[]>(size_t(m_options.maxLineLength));
+}
+
+ScanReport RecordScanner::run(int fd)
+{
+    m_buffer = std::make_unique<char[]>(size_t(m_options.readSize));
+    while (!stopped()) {
+        const ssize_t got = ::read(fd, m_buffer.get(), size_t(m_options.readSize));
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A read error ends the data like the end of the file.
+        if (got <= 0)
+            break;
+        m_report.bytesRead += got;
+        scanBuffer(m_buffer.get(), m_buffer.get() + got);
+        m_bufferOffset += got;
+    }
+    finish();
+    return m_report;
+}
+
+void RecordScanner::scanBuffer(const char* begin, const char* end)
+{
+    if (!m_blockMode) {
+        readRecords(begin, end);
+        return;
+    }
+    // The block search sees whole lines only: the line begun in the previous read, and the
+    // unfinished one at the end of this read, go through the record reader.
+    const char* p = begin;
+    if (m_lineLength > 0 || m_skipping) {
+        const char* lf = find(p, end, Lf);
+        if (!lf) {
+            readRecords(p, end);
+            return;
+        }
+        readRecords(p, lf + 1);
+        p = lf + 1;
+    }
+    if (const char* lastLf = p < end ? findLast(p, end, Lf) : nullptr; lastLf && !stopped()) {
+        scanLines(p, lastLf + 1);
+        p = lastLf + 1;
+    }
+    if (!stopped())
+        readRecords(p, end);
+}
+
+void RecordScanner::scanLines(const char* begin, const char* end)
+{
+    // Spans end at the next refresh point so progress and abort come exactly where record-by-record
+    // reading would bring them.
+    const char* p = begin;
+    while (p < end && !stopped()) {
+        const qint64 wanted = m_options.refreshRate - m_report.recordCount % m_options.refreshRate;
+        const ByteScan::LineSpan span = ByteScan::ScanLines(p, end, wanted, m_longLineChunks);
+        if (span.plain)
+            searchSpan(p, span.end, span.lines);
+        else
+            readRecords(p, span.end);
+        p = span.end;
+    }
+}
+
+void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
+{
+    const qint64 last = m_report.recordCount + lines;
+    const QByteArrayView text(begin, end - begin);
+    const char* counted = begin; // records before it are counted in m_report.recordCount
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype at = 0;
+        const BlockSearch::Found found = m_blockSearch.find(text, from, &at);
+        if (found == BlockSearch::Found::None || at >= text.size())
+            break;
+        if (found == BlockSearch::Found::LimitExceeded) {
+            // The block search gave up: the record reader takes the rest of the span.
+            m_report.recordCount += ByteScan::CountLines(counted, begin + from);
+            readRecords(begin + from, end);
+            return;
+        }
+        const char* hit = begin + at;
+        const char* searchedFrom = begin + from;
+        const char* previousLf = hit > searchedFrom ? findLast(searchedFrom, hit, Lf) : nullptr;
+        const char* lineStart = previousLf ? previousLf + 1 : searchedFrom;
+        const char* lineEnd = find(hit, end, Lf);
+        Q_ASSERT(lineEnd);
+        m_report.recordCount += ByteScan::CountLines(counted, lineStart);
+        // A plain span holds CRs only right before an LF.
+        const char* textEnd = lineEnd > lineStart && lineEnd[-1] == Cr ? lineEnd - 1 : lineEnd;
+        const qsizetype limit = m_options.maxLineLength - 1;
+        const bool overLong = textEnd - lineStart > limit;
+        record(QByteArrayView(lineStart, overLong ? limit : textEnd - lineStart), overLong, positionOf(lineEnd + 1));
+        if (stopped())
+            return;
+        counted = lineEnd + 1;
+        from = counted - begin;
+    }
+    if (counted != end)
+        reachCount(last, positionOf(end));
+}
+
+const char* RecordScanner::findDelimiter(const char* p, const char* end) const
+{
+    return m_delimiterFindable ? find(p, end, char(m_options.lineDelimiter)) : nullptr;
+}
+
+void RecordScanner::readRecords(const char* begin, const char* end)
+{
+    if (stopped())
+        return;
+    if (const char* ctrlZ = find(begin, end, CtrlZ)) {
+        end = ctrlZ;
+        m_dataEnded = true;
+    }
+    const char* p = begin;
+    if (m_skipping) {
+        const char* delimiter = findDelimiter(p, end);
+        if (!delimiter)
+            return;
+        m_skipping = false;
+        p = delimiter + 1;
+    }
+    m_regionEnd = end;
+    m_nextCr = nullptr; // not looked for yet
+    while (p < end && !m_report.aborted) {
+        const char* delimiter = findDelimiter(p, end);
+        if (!delimiter) {
+            // The record goes on in the next read (or is the last one).
+            if (appendToLine(p, end)) {
+                record(QByteArrayView(m_line.get(), m_lineLength), true, positionOf(end));
+                m_lineLength = 0;
+                m_skipping = true;
+            }
+            return;
+        }
+        bool overLong = false;
+        const QByteArrayView text = wholeRecord(p, delimiter, &overLong);
+        record(text, overLong, positionOf(delimiter + 1));
+        p = delimiter + 1;
+    }
+}
+
+bool RecordScanner::appendToLine(const char* begin, const char* end)
+{
+    const qsizetype limit = m_options.maxLineLength - 1;
+    for (const char* p = begin; p < end;) {
+        const char* cr = find(p, end, Cr);
+        const char* pieceEnd = cr ? cr : end;
+        const qsizetype piece = pieceEnd - p;
+        if (m_lineLength + piece > limit) {
+            std::memcpy(m_line.get() + m_lineLength, p, size_t(limit - m_lineLength));
+            m_lineLength = limit;
+            return true;
+        }
+        std::memcpy(m_line.get() + m_lineLength, p, size_t(piece));
+        m_lineLength += piece;
+        p = cr ? cr + 1 : end;
+    }
+    return false;
+}
+
+QByteArrayView RecordScanner::wholeRecord(const char* begin, const char* end, bool* overLong)
+{
+    if (!m_nextCr || m_nextCr < begin) {
+        const char* cr = find(begin, m_regionEnd, Cr);
+        m_nextCr = cr ? cr : m_regionEnd;
+    }
+    if (m_nextCr >= end && m_lineLength == 0) {
+        // No CR in the record: it is read in place.
+        const qsizetype limit = m_options.maxLineLength - 1;
+        *overLong = end - begin > limit;
+        return QByteArrayView(begin, *overLong ? limit : end - begin);
+    }
+    // A CR to drop, or the record began in the previous read: put it together in the line buffer.
+    *overLong = appendToLine(begin, end);
+    const QByteArrayView text(m_line.get(), m_lineLength);
+    m_lineLength = 0;
+    return text;
+}
+
+void RecordScanner::finish()
+{
+    // After the last delimiter the remaining bytes form a last record (none when only CRs remained).
+    if (!m_report.aborted && !m_skipping && m_lineLength > 0) {
+        record(QByteArrayView(m_line.get(), m_lineLength), false, m_report.bytesRead);
+        m_lineLength = 0;
+    }
+}
+
+void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position)
+{
+    const qint64 number = m_report.recordCount + 1;
+    if (overLong)
+        m_report.overLongLine = number;
+    if (matches(text, number))
+        m_sink.match(text, number);
+    reachCount(number, position);
+}
+
+bool RecordScanner::matches(QByteArrayView text, qint64 number)
+{
+    // The expression library refuses a null subject even when it is empty.
+    if (!text.data())
+        text = QByteArrayView("", 0);
+    for (int i = 0; i < m_slotCount; ++i) {
+        switch (m_slots[i]->match(text)) {
+        case MatchOutcome::Match:
+            continue;
+        case MatchOutcome::NoMatch:
+            return false;
+        case MatchOutcome::LimitExceeded:
+            if (m_report.untestableCount++ == 0)
+                m_report.firstUntestableRecord = number;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RecordScanner::reachCount(qint64 count, qint64 position)
+{
+    m_report.recordCount = count;
+    if (count % m_options.refreshRate == 0 && !m_sink.refresh(count, position))
+        m_report.aborted = true;
+}

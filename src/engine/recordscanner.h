@@ -1,0 +1,64 @@
+#pragma once
+
+#include "blocksearch.h"
+#include "catalogscan.h"
+
+#include <QByteArrayView>
+
+#include <array>
+#include <memory>
+
+class RegularExpression;
+class ScanSink;
+
+// One scan of one catalog: reads large blocks, cuts them into records by the text reading rules
+// (every CR dropped, Ctrl-Z ends the data, over-long records shortened), tests the records and
+// reports matches and progress to the sink. Where the first slot allows it, whole runs of lines are
+// searched at once and only the records around a hit are read one by one.
+class RecordScanner final
+{
+public:
+    RecordScanner(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink);
+    RecordScanner(const RecordScanner&) = delete;
+    RecordScanner& operator=(const RecordScanner&) = delete;
+
+    ScanReport run(int fd);
+
+private:
+    bool stopped() const { return m_report.aborted || m_dataEnded; }
+    qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_buffer.get()); }
+
+    void scanBuffer(const char* begin, const char* end);
+    void scanLines(const char* begin, const char* end);
+    void searchSpan(const char* begin, const char* end, qint64 lines);
+    void readRecords(const char* begin, const char* end);
+    const char* findDelimiter(const char* p, const char* end) const;
+    bool appendToLine(const char* begin, const char* end);
+    QByteArrayView wholeRecord(const char* begin, const char* end, bool* overLong);
+    void finish();
+
+    void record(QByteArrayView text, bool overLong, qint64 position);
+    bool matches(QByteArrayView text, qint64 number);
+    void reachCount(qint64 count, qint64 position);
+
+    ScanOptions m_options;
+    std::array<RegularExpression*, 3> m_slots;
+    ScanSink& m_sink;
+    BlockSearch m_blockSearch;
+    bool m_blockMode = false;
+    int m_longLineChunks = 0;
+    int m_slotCount = 1; // slots consulted: up to the first empty one
+    bool m_delimiterFindable = true;
+
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_bufferOffset = 0;
+    // The record being put together: its bytes so far (CRs dropped), kept across reads.
+    std::unique_ptr<char[]> m_line;
+    qsizetype m_lineLength = 0;
+    bool m_skipping = false; // the rest of an over-long line is being skipped
+    bool m_dataEnded = false;
+    const char* m_nextCr = nullptr; // the next CR of the region being read, or its end
+    const char* m_regionEnd = nullptr;
+
+    ScanReport m_report;
+};

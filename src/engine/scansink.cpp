@@ -1,0 +1,3 @@
+#include "scansink.h"
+
+ScanSink::~ScanSink() = default;

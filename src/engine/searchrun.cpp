@@ -1,0 +1,153 @@
+// The search run of CatalogManager: from the refusal checks to the filled, numbered grid.
+#include "catalogmanager.h"
+
+#include "common.h"
+#include "dialogservice.h"
+#include "keywordmanager.h"
+#include "tolvaneexception.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+
+namespace {
+
+void setLabel(QLabel* label, const QString& text)
+{
+    if (!label)
+        return;
+    label->setText(text);
+    label->repaint();
+}
+
+// While a run processes events, nothing may change the catalogs it walks or the rows it fills.
+class RunningGuard
+{
+public:
+    RunningGuard(bool& running, QListWidget* list) : m_running(running), m_list(list)
+    {
+        m_running = true;
+        m_list->setEnabled(false);
+    }
+    ~RunningGuard()
+    {
+        m_running = false;
+        m_list->setEnabled(true);
+    }
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+
+private:
+    bool& m_running;
+    QListWidget* m_list;
+};
+
+} // namespace
+
+void CatalogManager::search()
+{
+    if (m_controls.catalogList->count() == 0)
+        throw TolvaneException(ErrorKind::NoCatalogs);
+    if (m_controls.catalogList->selectedItems().isEmpty())
+        throw TolvaneException(ErrorKind::NoCatalogsSelected);
+    if (KeywordManager::keyword(0).isEmpty())
+        throw TolvaneException(ErrorKind::NoKeywords);
+    KeywordManager::addToHistory();
+    KeywordManager::buildExpressions();
+    runSearch();
+}
+
+void CatalogManager::runSearch()
+{
+    RunningGuard guard(m_running, m_controls.catalogList);
+    beginRun();
+    // Walk a copy of the names in byte order, so the walk never depends on the map's iterators.
+    QStringList names;
+    for (const auto& [name, catalog] : m_catalogs)
+        names << name;
+    for (const QString& name : names) {
+        const auto it = m_catalogs.find(name);
+        if (it == m_catalogs.end() || !it->second.isSelected())
+            continue;
+        bool aborted = false;
+        setStatus(QStringLiteral("Searching ") + name + QStringLiteral("..."));
+        try {
+            scanOne(it->second);
+        } catch (const CatalogOpenError& error) {
+            setCatalogSelected(it->second, false, true);
+            ShowMessage(error.message(), ApplicationTitle(), MessageIcon::Information);
+        } catch (const TolvaneException&) {
+            aborted = true;
+        }
+        Results::renumber();
+        showCounts();
+        if (aborted) {
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
+            ShowMessage(QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"),
+                        ApplicationTitle(), MessageIcon::Information);
+            break;
+        }
+    }
+    endRun();
+}
+
+void CatalogManager::beginRun()
+{
+    setLabel(m_controls.searchedCount, QStringLiteral("0"));
+    setLabel(m_controls.matchesCount, QStringLiteral("0"));
+    setLabel(m_controls.searchTimeCount, QStringLiteral("..."));
+    m_totalSearchTime = {};
+    m_totalRecords = 0;
+    Results::clearGrid();
+    m_masterResults.clear();
+    m_masterResults.captureSearchInfo();
+}
+
+void CatalogManager::scanOne(Catalog& catalog)
+{
+    const qint64 records = catalog.scan();
+    const qint64 start = m_masterResults.count() + 1;
+    Results::fillColumn(catalog.resultLines(), 1, start, catalog.getName());
+    Results::fillColumn(catalog.resultLines(), 2, start, QString());
+    m_masterResults.addLines(catalog.resultLines());
+    m_totalSearchTime += catalog.getSearchTime();
+    m_totalRecords += records;
+}
+
+void CatalogManager::showCounts()
+{
+    setLabel(m_controls.searchedCount, FormatCount(m_totalRecords));
+    setLabel(m_controls.matchesCount, QString::number(m_masterResults.count()));
+}
+
+void CatalogManager::endRun()
+{
+    Results::renumber();
+    setStatus(QStringLiteral("Ready"));
+    setLabel(m_controls.matchesCount, QString::number(m_masterResults.count()));
+    setLabel(m_controls.searchTimeCount, elapsedText());
+    if (m_masterResults.count() > 0)
+        Results::focusGrid();
+}
+
+void CatalogManager::setStatus(const QString& text)
+{
+    if (m_controls.statusBar)
+        m_controls.statusBar->showMessage(text);
+}
+
+QString CatalogManager::elapsedText() const
+{
+    return FormatElapsed(m_totalSearchTime);
+}
+
+void CatalogManager::clearResults()
+{
+    m_masterResults.clear();
+    Results::clearGrid();
+    setLabel(m_controls.matchesCount, QStringLiteral("0"));
+    setLabel(m_controls.searchedCount, QStringLiteral("0"));
+    setLabel(m_controls.searchTimeCount, QStringLiteral("0"));
+}

@@ -1,0 +1,70 @@
+#include "help.h"
+
+#include "helpwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+// Destroyed with its owner; the next call then makes a new one.
+QPointer<HelpWindow> helpWindow;
+
+QString helpFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+}
+
+QString pagePath(const QString& fileName)
+{
+    return QDir::cleanPath(helpFolder() + QLatin1Char('/') + fileName);
+}
+
+} // namespace
+
+QString HelpFilePath()
+{
+    return pagePath(QStringLiteral("index.html"));
+}
+
+QString HelpTopicPath(int context)
+{
+    switch (context) {
+    case HelpContextPriceChange:
+        return pagePath(QStringLiteral("pricechange.html"));
+    case HelpContextOptions:
+        return pagePath(QStringLiteral("options.html"));
+    case HelpContextSynonymEditor:
+        return pagePath(QStringLiteral("synonymeditor.html"));
+    default:
+        return {};
+    }
+}
+
+bool CallHtmlHelp(QWidget* owner, HelpCommand command, int context)
+{
+    QString page;
+    switch (command) {
+    case DisplayContents:
+        page = HelpFilePath();
+        break;
+    case HelpContext:
+        page = HelpTopicPath(context);
+        break;
+    }
+    if (page.isEmpty() || !QFileInfo(page).isFile())
+        return false;
+
+    if (!helpWindow)
+        helpWindow = new HelpWindow(owner);
+    helpWindow->setContentsPage(HelpFilePath());
+    helpWindow->showPage(page);
+    return true;
+}
+
+HelpWindow* ActiveHelpWindow()
+{
+    return helpWindow;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scansink.h"
+
+#include <QByteArray>
+
+// Writes each match as "number<TAB>catalog<TAB>record" to standard output, numbered across catalogs,
+// in large writes; or only counts them.
+class MatchPrinter final : public ScanSink
+{
+public:
+    explicit MatchPrinter(bool countOnly);
+    ~MatchPrinter() override;
+    MatchPrinter(const MatchPrinter&) = delete;
+    MatchPrinter& operator=(const MatchPrinter&) = delete;
+
+    void setCatalogName(const QByteArray& name) { m_catalogName = name; }
+    qint64 matchCount() const { return m_matchCount; }
+    // Writes what is buffered; false when standard output refused it.
+    bool flush();
+
+    void match(QByteArrayView record, qint64 recordNumber) override;
+    bool refresh(qint64 recordCount, qint64 bytePosition) override;
+
+private:
+    bool m_countOnly;
+    qint64 m_matchCount = 0;
+    QByteArray m_catalogName;
+    QByteArray m_output;
+};

@@ -1,0 +1,97 @@
+#include "searchcommandline.h"
+
+#include <cstring>
+
+namespace {
+bool is(const char* argument, const char* shortName, const char* longName)
+{
+    return (shortName && std::strcmp(argument, shortName) == 0) || std::strcmp(argument, longName) == 0;
+}
+} // namespace
+
+QString SearchCommandLine::usage()
+{
+    return QStringLiteral(
+        "usage: tolvane-search [options] -k KEYWORD [--and|--or -k KEYWORD ...] CATALOG...\n"
+        "  -k, --keyword TEXT      a keyword (up to three, in box order; * and ? are wildcards)\n"
+        "  --match-case            the keyword before it is matched with its case\n"
+        "  --and, --or             how the keywords before and after it are joined (default AND)\n"
+        "  --synonyms FILE         a synonyms.csv table for the keywords\n"
+        "  --max-line-length N     longest record + 1, 1000..32767 (default 2048)\n"
+        "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
+        "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
+        "  --count                 print only: <records searched> <matches>\n"
+        "Exit status: 0 something matched, 1 nothing matched, 2 an error.\n");
+}
+
+bool SearchCommandLine::fail(const QString& message)
+{
+    m_error = message;
+    return false;
+}
+
+bool SearchCommandLine::readNumber(const QString& option, const char* text, int low, int high, int* value)
+{
+    bool ok = false;
+    const int number = QString::fromLocal8Bit(text).toInt(&ok);
+    if (!ok || number < low || number > high)
+        return fail(QStringLiteral("%1 must be a number from %2 to %3").arg(option).arg(low).arg(high));
+    *value = number;
+    return true;
+}
+
+bool SearchCommandLine::parse(int argc, char** argv)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+            catalogs.append(QString::fromLocal8Bit(argument));
+            continue;
+        }
+        const bool takesValue = is(argument, "-k", "--keyword") || is(argument, nullptr, "--synonyms") ||
+                                is(argument, nullptr, "--max-line-length") ||
+                                is(argument, nullptr, "--delimiter") || is(argument, nullptr, "--refresh-rate");
+        if (takesValue && i + 1 >= argc)
+            return fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
+        if (is(argument, "-h", "--help")) {
+            m_help = true;
+        } else if (std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+        } else if (is(argument, "-k", "--keyword")) {
+            if (m_keywordCount == 3)
+                return fail(QStringLiteral("at most three keywords"));
+            keywords[m_keywordCount++] = QString::fromLocal8Bit(argv[++i]);
+        } else if (is(argument, nullptr, "--match-case")) {
+            if (m_keywordCount == 0)
+                return fail(QStringLiteral("--match-case must follow a keyword"));
+            matchCase[m_keywordCount - 1] = true;
+        } else if (is(argument, nullptr, "--and") || is(argument, nullptr, "--or")) {
+            if (m_keywordCount == 0 || m_keywordCount == 3)
+                return fail(QStringLiteral("--and and --or go between two keywords"));
+            orJoin[m_keywordCount - 1] = is(argument, nullptr, "--or");
+        } else if (is(argument, nullptr, "--synonyms")) {
+            synonymsFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (is(argument, nullptr, "--max-line-length")) {
+            if (!readNumber(QStringLiteral("--max-line-length"), argv[++i], 1000, 32767, &scanOptions.maxLineLength))
+                return false;
+        } else if (is(argument, nullptr, "--refresh-rate")) {
+            if (!readNumber(QStringLiteral("--refresh-rate"), argv[++i], 1000, 32767, &scanOptions.refreshRate))
+                return false;
+        } else if (is(argument, nullptr, "--delimiter")) {
+            if (!readNumber(QStringLiteral("--delimiter"), argv[++i], 1, 255, &scanOptions.lineDelimiter))
+                return false;
+        } else if (is(argument, nullptr, "--count")) {
+            countOnly = true;
+        } else {
+            return fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument)));
+        }
+    }
+    if (m_help)
+        return true;
+    if (keywords[0].isEmpty())
+        return fail(QStringLiteral("no keyword given (-k TEXT)"));
+    if (catalogs.isEmpty())
+        return fail(QStringLiteral("no catalog given"));
+    return true;
+}
