@@ -28,10 +28,8 @@ RecordList& RecordList::operator=(const RecordList& other)
 }
 
 RecordList::RecordList(RecordList&& other) noexcept
-    : m_chunks(std::move(other.m_chunks)),
-      m_spanBlocks(std::move(other.m_spanBlocks)),
-      m_count(std::exchange(other.m_count, 0)),
-      m_recordBytes(std::exchange(other.m_recordBytes, 0))
+    : m_chunks(std::move(other.m_chunks)), m_spanBlocks(std::move(other.m_spanBlocks)),
+      m_count(std::exchange(other.m_count, 0)), m_recordBytes(std::exchange(other.m_recordBytes, 0))
 {
     other.m_chunks.clear();
     other.m_spanBlocks.clear();

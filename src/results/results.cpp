@@ -155,7 +155,8 @@ void Results::selectRow(int row)
 {
     if (!grid() || row < gridRow(0) || row >= rowCount())
         return;
-    grid()->selectionModel()->setCurrentIndex(model()->index(modelRow(row), 0), QItemSelectionModel::NoUpdate);
+    grid()->selectionModel()->setCurrentIndex(model()->index(modelRow(row), 0),
+                                              QItemSelectionModel::NoUpdate);
     selectRows(row, row);
 }
 

@@ -46,8 +46,8 @@ public:
 
     // Binds the grid and the four actions that need results (any may be null). The grid gets a
     // ResultsModel it owns.
-    static void bindControls(QTableView* grid, QAction* editMenu, QAction* saveResults, QAction* appendResults,
-                             QAction* changePrices);
+    static void bindControls(QTableView* grid, QAction* editMenu, QAction* saveResults,
+                             QAction* appendResults, QAction* changePrices);
     static QTableView* grid();
     static ResultsModel* model();
 

@@ -62,7 +62,8 @@ Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
 
 bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (role != Qt::EditRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     return setCell(index.column(), index.row(), value.toString());
 }

@@ -21,7 +21,13 @@ class ResultsModel final : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn = 0, CatalogColumn = 1, RecordColumn = 2, ColumnCount = 3 };
+    enum Column
+    {
+        NumberColumn = 0,
+        CatalogColumn = 1,
+        RecordColumn = 2,
+        ColumnCount = 3
+    };
 
     explicit ResultsModel(QObject* parent = nullptr);
 

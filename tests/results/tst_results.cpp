@@ -126,8 +126,8 @@ void TestResults::init()
     Results::bindControls(m_grid.get(), m_actions[0].get(), m_actions[1].get(), m_actions[2].get(),
                           m_actions[3].get());
     Results::clearGrid();
-    m_tester = std::make_unique<QAbstractItemModelTester>(Results::model(),
-                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        Results::model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestResults::cleanup()
@@ -151,7 +151,8 @@ void TestResults::searchRun_data()
     QTest::addColumn<SearchRun>("catalogs");
     QTest::addColumn<QStringList>("rows");
 
-    const CatalogMatches bolts{QStringLiteral("bolts.txt"), {"M8 bolt 0.35", "M10 bolt 0.50", "M12 bolt 0.80"}};
+    const CatalogMatches bolts{QStringLiteral("bolts.txt"),
+                               {"M8 bolt 0.35", "M10 bolt 0.50", "M12 bolt 0.80"}};
     const CatalogMatches nuts{QStringLiteral("nuts.csv"), {"M8 nut 0.10", "M10 nut 0.15"}};
     const CatalogMatches none{QStringLiteral("washers.txt"), {}};
 
@@ -203,7 +204,8 @@ void TestResults::fillColumn_data()
     QTest::newRow("start beyond the end") << 1 << qint64(4) << three << QString() << 7 << 4;
     QTest::newRow("text in every row") << 1 << qint64(0) << three << QStringLiteral("parts.txt") << 4 << 1;
     QTest::newRow("empty list beyond the end") << 3 << qint64(7) << QByteArrayList{} << QString() << 3 << 0;
-    QTest::newRow("empty list appended") << 2 << qint64(-1) << QByteArrayList{} << QStringLiteral("x") << 2 << 0;
+    QTest::newRow("empty list appended")
+        << 2 << qint64(-1) << QByteArrayList{} << QStringLiteral("x") << 2 << 0;
 }
 
 void TestResults::fillColumn()
@@ -222,7 +224,9 @@ void TestResults::fillColumn()
     for (int row = 1; row < rowsAfter; ++row) {
         const int i = row - firstWritten;
         const bool written = firstWritten > 0 && i >= 0 && i < records.size();
-        const QString expected = !written ? QString() : !text.isEmpty() ? text : QString::fromUtf8(records[i]);
+        const QString expected = !written          ? QString()
+                                 : !text.isEmpty() ? text
+                                                   : QString::fromUtf8(records[i]);
         QCOMPARE(Results::cell(2, row), expected);
         QCOMPARE(Results::cell(0, row), QString());
     }
@@ -239,10 +243,10 @@ void TestResults::deleteSelected_data()
     QTest::newRow("last row") << QList<int>{5} << 0 << QStringList{"1|r1", "2|r2", "3|r3", "4|r4"};
     QTest::newRow("every row") << QList<int>{1, 2, 3, 4, 5} << 0 << QStringList{};
     QTest::newRow("separate cells span a rectangle") << QList<int>{2, 4} << 0 << QStringList{"1|r1", "5|r5"};
-    QTest::newRow("current cell when nothing is selected") << QList<int>{} << 3
-                                                           << QStringList{"1|r1", "2|r2", "4|r4", "5|r5"};
-    QTest::newRow("nothing selected, no current cell") << QList<int>{} << 0
-                                                       << QStringList{"1|r1", "2|r2", "3|r3", "4|r4", "5|r5"};
+    QTest::newRow("current cell when nothing is selected")
+        << QList<int>{} << 3 << QStringList{"1|r1", "2|r2", "4|r4", "5|r5"};
+    QTest::newRow("nothing selected, no current cell")
+        << QList<int>{} << 0 << QStringList{"1|r1", "2|r2", "3|r3", "4|r4", "5|r5"};
 }
 
 void TestResults::deleteSelected()

@@ -100,18 +100,26 @@ void TestResultsModel::fill_data()
     QTest::addColumn<QStringList>("expected"); // the column afterwards
 
     const QByteArrayList abc{"a", "b", "c"};
-    QTest::newRow("records into an empty model") << 0 << 2 << 0 << abc << QString() << QStringList{"a", "b", "c"};
-    QTest::newRow("text repeated in every row")
-        << 0 << 1 << 0 << abc << QStringLiteral("parts.txt") << QStringList{"parts.txt", "parts.txt", "parts.txt"};
-    QTest::newRow("appended after existing rows") << 2 << 2 << 2 << abc << QString() << QStringList{"", "", "a", "b", "c"};
-    QTest::newRow("gap before the run stays empty") << 1 << 2 << 3 << abc << QString() << QStringList{"", "", "", "a", "b", "c"};
-    QTest::newRow("overwrites inside, grows past the end") << 4 << 2 << 2 << abc << QString() << QStringList{"", "", "a", "b", "c"};
-    QTest::newRow("overwrites without growing") << 5 << 1 << 1 << abc << QString() << QStringList{"", "a", "b", "c", ""};
-    QTest::newRow("empty list writes nothing") << 2 << 2 << 7 << QByteArrayList{} << QStringLiteral("x") << QStringList{"", ""};
-    QTest::newRow("numbers from records") << 0 << 0 << 0 << QByteArrayList{"12", "007", "x"} << QString()
-                                          << QStringList{"12", "007", "x"};
-    QTest::newRow("number text repeated") << 0 << 0 << 0 << abc << QStringLiteral("9") << QStringList{"9", "9", "9"};
-    QTest::newRow("record text shared by rows") << 0 << 2 << 0 << abc << QStringLiteral("€ 5") << QStringList{"€ 5", "€ 5", "€ 5"};
+    QTest::newRow("records into an empty model")
+        << 0 << 2 << 0 << abc << QString() << QStringList{"a", "b", "c"};
+    QTest::newRow("text repeated in every row") << 0 << 1 << 0 << abc << QStringLiteral("parts.txt")
+                                                << QStringList{"parts.txt", "parts.txt", "parts.txt"};
+    QTest::newRow("appended after existing rows")
+        << 2 << 2 << 2 << abc << QString() << QStringList{"", "", "a", "b", "c"};
+    QTest::newRow("gap before the run stays empty")
+        << 1 << 2 << 3 << abc << QString() << QStringList{"", "", "", "a", "b", "c"};
+    QTest::newRow("overwrites inside, grows past the end")
+        << 4 << 2 << 2 << abc << QString() << QStringList{"", "", "a", "b", "c"};
+    QTest::newRow("overwrites without growing")
+        << 5 << 1 << 1 << abc << QString() << QStringList{"", "a", "b", "c", ""};
+    QTest::newRow("empty list writes nothing")
+        << 2 << 2 << 7 << QByteArrayList{} << QStringLiteral("x") << QStringList{"", ""};
+    QTest::newRow("numbers from records")
+        << 0 << 0 << 0 << QByteArrayList{"12", "007", "x"} << QString() << QStringList{"12", "007", "x"};
+    QTest::newRow("number text repeated")
+        << 0 << 0 << 0 << abc << QStringLiteral("9") << QStringList{"9", "9", "9"};
+    QTest::newRow("record text shared by rows")
+        << 0 << 2 << 0 << abc << QStringLiteral("€ 5") << QStringList{"€ 5", "€ 5", "€ 5"};
 }
 
 void TestResultsModel::fill()
@@ -158,7 +166,8 @@ void TestResultsModel::anyTextRoundTrips_data()
 
     for (int column = 0; column < 3; ++column) {
         const QByteArray name = QByteArray::number(column);
-        for (const char* text : {"", "0", "42", "2147483647", "2147483648", "007", "+7", "-3", " 5", "5 ", "abc", "ä€"})
+        for (const char* text :
+             {"", "0", "42", "2147483647", "2147483648", "007", "+7", "-3", " 5", "5 ", "abc", "ä€"})
             QTest::addRow("column %s '%s'", name.constData(), text) << column << QString::fromUtf8(text);
     }
 }
@@ -185,10 +194,12 @@ void TestResultsModel::recordShownWithoutSubstitutes_data()
     QTest::newRow("ascii") << QByteArray("Bolt M8 0.35") << QStringLiteral("Bolt M8 0.35");
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QStringLiteral("café €");
     QTest::newRow("latin-1") << QByteArray("caf\xe9 \xa3 5") << QStringLiteral("café £ 5");
-    QTest::newRow("cut multibyte sequence") << QByteArray("price \xe2\x82") << QStringLiteral("price \u00e2\u0082");
+    QTest::newRow("cut multibyte sequence")
+        << QByteArray("price \xe2\x82") << QStringLiteral("price \u00e2\u0082");
     QTest::newRow("byte order mark kept") << QByteArray("\xef\xbb\xbfhead") << QStringLiteral("\ufeffhead");
     QTest::newRow("nul and control bytes") << QByteArray("a\0b\x01", 4) << QString::fromLatin1("a\0b\x01", 4);
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80x") << QStringLiteral("\u00ed\u00a0\u0080x");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xa0\x80x") << QStringLiteral("\u00ed\u00a0\u0080x");
 }
 
 void TestResultsModel::recordShownWithoutSubstitutes()
@@ -299,7 +310,8 @@ void TestResultsModel::storageRebuiltAfterDeletions()
 
     QCOMPARE(m_model->rowCount(), 30);
     for (int row = 0; row < 10; ++row) {
-        const QByteArray expected = sharedText.isEmpty() ? lines.at(rows - 10 + row).toByteArray() : sharedText.toUtf8();
+        const QByteArray expected =
+            sharedText.isEmpty() ? lines.at(rows - 10 + row).toByteArray() : sharedText.toUtf8();
         QCOMPARE(m_model->recordBytes(row).toByteArray(), expected);
         QCOMPARE(m_model->cellText(2, row + 10), QStringLiteral("edited %1").arg(row));
         QCOMPARE(m_model->recordBytes(row + 20).toByteArray(), lines.at(rows - 10 + row).toByteArray());
@@ -333,7 +345,8 @@ void TestResultsModel::millionRowsStayCompact()
     QCOMPARE(m_model->cellText(0, rows - 1), QString::number(rows));
     QCOMPARE(m_model->recordBytes(rows - 1), lines.at(rows - 1));
     const qint64 overhead = m_model->bytesUsed() - lines.recordBytes();
-    QVERIFY2(overhead < 64LL * rows, qPrintable(QStringLiteral("%1 bytes a row").arg(double(overhead) / rows)));
+    QVERIFY2(overhead < 64LL * rows,
+             qPrintable(QStringLiteral("%1 bytes a row").arg(double(overhead) / rows)));
 }
 
 QTEST_GUILESS_MAIN(TestResultsModel)

@@ -61,7 +61,8 @@ void TestRecordList::keepsRecordsInOrder_data()
     QTest::newRow("empty record") << QByteArrayList{"", "a", ""};
     QTest::newRow("any byte value") << QByteArrayList{QByteArray("\0\x01\xff\xfe\r\n", 6), "caf\xe9", "\xc3"};
     QTest::newRow("longest record") << QByteArrayList{QByteArray(32767, 'x'), "after"};
-    QTest::newRow("larger than a chunk") << QByteArrayList{"before", QByteArray(RecordList::ChunkLimit + 5, 'y'), "after"};
+    QTest::newRow("larger than a chunk")
+        << QByteArrayList{"before", QByteArray(RecordList::ChunkLimit + 5, 'y'), "after"};
     QTest::newRow("across many chunks") << catalogLines(40000);
 }
 
@@ -158,8 +159,9 @@ void TestRecordList::storageStaysCompact()
     // A per-record allocation or a doubling arena would each blow this bound.
     RecordList list = listOf(catalogLines(100000));
     const qint64 overhead = list.bytesUsed() - list.recordBytes();
-    QVERIFY2(overhead < 16 * list.count() + RecordList::ChunkLimit,
-             qPrintable(QStringLiteral("%1 bytes over %2 record bytes").arg(overhead).arg(list.recordBytes())));
+    QVERIFY2(
+        overhead < 16 * list.count() + RecordList::ChunkLimit,
+        qPrintable(QStringLiteral("%1 bytes over %2 record bytes").arg(overhead).arg(list.recordBytes())));
 
     const RecordList copy(list);
     QVERIFY(copy.bytesUsed() <= list.bytesUsed());
