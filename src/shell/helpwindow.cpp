@@ -1,6 +1,7 @@
 #include "helpwindow.h"
 
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
