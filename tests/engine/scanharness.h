@@ -1,0 +1,60 @@
+#pragma once
+
+#include "catalogscan.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+class RegularExpression;
+
+// What one scan delivered: the sink's calls in order ("m 12 text" for a match of record 12,
+// "r 2000" for a refresh) and the report.
+struct ScanTrace
+{
+    QList<QByteArray> events;
+    ScanReport report;
+
+    QList<QByteArray> matchedRecords() const;
+    QList<qint64> matchedNumbers() const;
+};
+
+// Runs one catalog content through every way the scan can read it: record by record and in whole
+// blocks, with reads of one byte (every record split across reads), of a few bytes and of the
+// normal size. All ways must give the same trace; the test fails otherwise.
+class ScanHarness final
+{
+public:
+    explicit ScanHarness(const QByteArray& content);
+
+    // abortAtRefresh: the sink returns false from that refresh call (1 = the first), 0 = never.
+    ScanTrace scanEveryWay(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                           int abortAtRefresh = 0) const;
+
+    static ScanTrace scanFile(const QString& path, const ScanOptions& options,
+                              const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh = 0);
+
+private:
+    QByteArray m_content;
+};
+
+// The three slots for keywords as the keyword panel builds them: the same as typing them in the boxes
+// (case on or off for each, joins AND unless orJoin).
+class KeywordSlots final
+{
+public:
+    KeywordSlots(const std::array<QString, 3>& keywords, const std::array<bool, 3>& matchCase = {},
+                 const std::array<bool, 2>& orJoin = {}, const QByteArray& synonymsOfFirst = {});
+    ~KeywordSlots();
+    KeywordSlots(const KeywordSlots&) = delete;
+    KeywordSlots& operator=(const KeywordSlots&) = delete;
+
+    bool ok() const { return m_ok; }
+    const std::array<RegularExpression*, 3>& slots() const { return m_slots; }
+
+private:
+    std::array<RegularExpression*, 3> m_slots;
+    bool m_ok = false;
+};

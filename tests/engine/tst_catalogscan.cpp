@@ -1,0 +1,357 @@
+#include "blocksearch.h"
+#include "catalogscan.h"
+#include "regularexpression.h"
+#include "scanharness.h"
+
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using Records = QList<QByteArray>;
+
+namespace {
+
+// Every record: the keyword "*" matches any text, the empty one included.
+KeywordSlots* everything()
+{
+    return new KeywordSlots({QStringLiteral("*")});
+}
+
+QByteArray lines(const char* prefix, int count)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += prefix + QByteArray::number(i) + '\n';
+    return text;
+}
+
+} // namespace
+
+class TestCatalogScan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readingRules_data();
+    void readingRules();
+    void keywordOracle_data();
+    void keywordOracle();
+    void lineBoundedExpressions_data();
+    void lineBoundedExpressions();
+    void refreshPointsAndMatchOrder_data();
+    void refreshPointsAndMatchOrder();
+    void abortAtFirstRefresh();
+    void limitExceededIsUntestable_data();
+    void limitExceededIsUntestable();
+    void laterSlotsAfterAnEmptyOneAreNotConsulted();
+    void overFourGibibytes();
+};
+
+void TestCatalogScan::readingRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("delimiter");
+    QTest::addColumn<int>("maxLineLength");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<qint64>("overLongLine");
+
+    const QByteArray x999(999, 'x');
+    const QByteArray x1000(1000, 'x');
+    QTest::newRow("CR dropped wherever it stands") << QByteArray("a\rb\r\n\rc\r\n") << 10 << 2048
+                                                  << Records{"ab", "c"} << qint64(0);
+    QTest::newRow("CR LF and LF give the same records")
+        << QByteArray("one\r\ntwo\nthree\r\n") << 10 << 2048 << Records{"one", "two", "three"} << qint64(0);
+    QTest::newRow("Ctrl-Z ends the data") << QByteArray("a\nb\x1a" "c\nd\n") << 10 << 2048 << Records{"a", "b"}
+                                          << qint64(0);
+    QTest::newRow("three empty lines") << QByteArray("\n\n\n") << 10 << 2048 << Records{"", "", ""} << qint64(0);
+    QTest::newRow("CR LF empty lines") << QByteArray("\r\n\r\n") << 10 << 2048 << Records{"", ""} << qint64(0);
+    QTest::newRow("last line without delimiter") << QByteArray("a\nb") << 10 << 2048 << Records{"a", "b"}
+                                                 << qint64(0);
+    QTest::newRow("no empty last record") << QByteArray("a\n") << 10 << 2048 << Records{"a"} << qint64(0);
+    QTest::newRow("only CRs after the last delimiter") << QByteArray("a\n\r\r") << 10 << 2048 << Records{"a"}
+                                                       << qint64(0);
+    QTest::newRow("empty file") << QByteArray() << 10 << 2048 << Records{} << qint64(0);
+    QTest::newRow("NUL bytes are ordinary") << QByteArray("a\0b\n\0\n", 6) << 10 << 2048
+                                            << Records{QByteArray("a\0b", 3), QByteArray(1, '\0')} << qint64(0);
+    QTest::newRow("999 bytes read whole") << x999 + "\nnext\n" << 10 << 1000 << Records{x999, "next"} << qint64(0);
+    QTest::newRow("999 bytes whole as last line") << "a\n" + x999 << 10 << 1000 << Records{"a", x999} << qint64(0);
+    QTest::newRow("1000 bytes shortened") << "a\n" + x1000 + "\nnext\n" << 10 << 1000
+                                          << Records{"a", x999, "next"} << qint64(2);
+    QTest::newRow("1000 bytes shortened as last line") << "a\n" + x1000 << 10 << 1000 << Records{"a", x999}
+                                                       << qint64(2);
+    QTest::newRow("CRs do not count toward the length") << x999 + "\r\r\r\nnext" << 10 << 1000
+                                                        << Records{x999, "next"} << qint64(0);
+    QTest::newRow("over-long lines 5 and 9: the last is named")
+        << "1\n2\n3\n4\n" + x1000 + "\n6\n7\n8\n" + QByteArray(5000, 'y') + "\n10\n" << 10 << 1000
+        << Records{"1", "2", "3", "4", x999, "6", "7", "8", QByteArray(999, 'y'), "10"} << qint64(9);
+    QTest::newRow("delimiter 13 on a file of LFs: one record")
+        << QByteArray("a\r\nb\r\nc\r\n") << 13 << 2048 << Records{"a\nb\nc\n"} << qint64(0);
+    QTest::newRow("delimiter 13 on a long file: shortened, line 1")
+        << QByteArray(600, 'a') + "\n" + QByteArray(600, 'b') << 13 << 1000
+        << Records{QByteArray(600, 'a') + "\n" + QByteArray(398, 'b')} << qint64(1);
+    QTest::newRow("other delimiter keeps LFs in records") << QByteArray("a\nb;c;") << 59 << 2048
+                                                          << Records{"a\nb", "c"} << qint64(0);
+}
+
+void TestCatalogScan::readingRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, delimiter);
+    QFETCH(int, maxLineLength);
+    QFETCH(Records, records);
+    QFETCH(qint64, overLongLine);
+
+    const std::unique_ptr<KeywordSlots> all(everything());
+    ScanOptions options;
+    options.lineDelimiter = delimiter;
+    options.maxLineLength = maxLineLength;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, all->slots());
+    QCOMPARE(trace.matchedRecords(), records);
+    QCOMPARE(trace.report.recordCount, qint64(records.size()));
+    QCOMPARE(trace.report.overLongLine, overLongLine);
+    QVERIFY(!trace.report.aborted);
+}
+
+void TestCatalogScan::keywordOracle_data()
+{
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QList<bool>>("matchCase");
+    QTest::addColumn<QList<bool>>("orJoin");
+    QTest::addColumn<QByteArray>("synonyms");
+    QTest::addColumn<QList<qint64>>("matching");
+
+    using N = QList<qint64>;
+    using B = QList<bool>;
+    const QString kettle = QStringLiteral("kettle");
+    QTest::newRow("plain, any case") << QStringList{kettle} << B{} << B{} << QByteArray() << N{1, 2, 3, 8, 11};
+    QTest::newRow("plain, match case") << QStringList{kettle} << B{true} << B{} << QByteArray() << N{2, 8, 11};
+    QTest::newRow("star wildcard") << QStringList{QStringLiteral("ket*le")} << B{true} << B{} << QByteArray()
+                                   << N{2, 8, 11, 12};
+    QTest::newRow("star wildcard, any case") << QStringList{QStringLiteral("ket*le")} << B{} << B{} << QByteArray()
+                                             << N{1, 2, 3, 8, 11, 12};
+    QTest::newRow("question mark") << QStringList{QStringLiteral("t?cket")} << B{} << B{} << QByteArray() << N{4};
+    QTest::newRow("accents, any case") << QStringList{QStringLiteral("rème brûlée")} << B{} << B{}
+                                       << QByteArray() << N{5, 6};
+    QTest::newRow("accents, match case") << QStringList{QStringLiteral("rème brûlée")} << B{true} << B{}
+                                         << QByteArray() << N{5};
+    QTest::newRow("escaped characters") << QStringList{QStringLiteral("$5.00 [net]")} << B{true} << B{}
+                                        << QByteArray() << N{7};
+    QTest::newRow("a dot is a dot") << QStringList{QStringLiteral("a.b+c")} << B{} << B{} << QByteArray() << N{9};
+    QTest::newRow("OR takes the first keyword's case")
+        << QStringList{kettle, QStringLiteral("TEAPOT")} << B{true, false} << B{true} << QByteArray() << N{2, 8, 11};
+    QTest::newRow("OR, any case") << QStringList{kettle, QStringLiteral("teapot")} << B{} << B{true}
+                                  << QByteArray() << N{1, 2, 3, 8, 10, 11};
+    QTest::newRow("AND") << QStringList{kettle, QStringLiteral("lid")} << B{} << B{} << QByteArray() << N{3};
+    QTest::newRow("three AND") << QStringList{kettle, QStringLiteral("pcs"), QStringLiteral("(3")} << B{} << B{}
+                               << QByteArray() << N{2};
+    QTest::newRow("synonyms are alternatives") << QStringList{QStringLiteral("pot")} << B{} << B{}
+                                               << QByteArray("lid|holder") << N{3, 4, 10};
+    QTest::newRow("invalid bytes around an ASCII keyword")
+        << QStringList{QStringLiteral("descaler")} << B{true} << B{} << QByteArray() << N{2, 11};
+    QTest::newRow("CR inside a line is dropped before the test")
+        << QStringList{QStringLiteral("split")} << B{true} << B{} << QByteArray() << N{13};
+    QTest::newRow("anything") << QStringList{QStringLiteral("*")} << B{} << B{} << QByteArray()
+                              << N{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+}
+
+void TestCatalogScan::keywordOracle()
+{
+    QFETCH(QStringList, keywords);
+    QFETCH(QList<bool>, matchCase);
+    QFETCH(QList<bool>, orJoin);
+    QFETCH(QByteArray, synonyms);
+    QFETCH(QList<qint64>, matching);
+
+    // Expected results written by hand, as grep -P would give them on the same lines (CRs dropped).
+    const QByteArray catalog = "Stainless Kettle 1.7 l  12.50\n"
+                               "kettle descaler (3 pcs) 4.99\r\n"
+                               "KETTLE lid\n"
+                               "ticket holder\n"
+                               "Crème brûlée set\n"
+                               "CRÈME BRÛLÉE SET\n"
+                               "price: $5.00 [net]\n"
+                               "\xff\xfe kettle \xc3\n"
+                               "a.b+c aXb+c\n"
+                               "teapot\n"
+                               "\xc3\x28 kettle descaler \xe2\x82\r\n"
+                               "pocket table\n"
+                               "spl\rit\n";
+    std::array<QString, 3> texts;
+    std::array<bool, 3> cases{};
+    std::array<bool, 2> joins{};
+    for (int i = 0; i < keywords.size(); ++i)
+        texts[i] = keywords[i];
+    for (int i = 0; i < matchCase.size(); ++i)
+        cases[i] = matchCase[i];
+    for (int i = 0; i < orJoin.size(); ++i)
+        joins[i] = orJoin[i];
+    const KeywordSlots slots(texts, cases, joins, synonyms);
+    QVERIFY(slots.ok());
+    const ScanTrace trace = ScanHarness(catalog).scanEveryWay(ScanOptions(), slots.slots());
+    QCOMPARE(trace.matchedNumbers(), matching);
+    QCOMPARE(trace.report.recordCount, qint64(13));
+}
+
+void TestCatalogScan::lineBoundedExpressions_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<bool>("lineBounded");
+    QTest::addColumn<QByteArray>("literal");
+
+    QTest::newRow("word") << QByteArray("kettle") << true << QByteArray("kettle");
+    QTest::newRow("escaped punctuation") << QByteArray("\\$5\\.00") << true << QByteArray("$5.00");
+    QTest::newRow("wildcards") << QByteArray("ket(.*)l.e") << true << QByteArray();
+    QTest::newRow("alternatives") << QByteArray("sofa|couch") << true << QByteArray();
+    QTest::newRow("a class") << QByteArray("[a-z]") << false << QByteArray();
+    QTest::newRow("a word boundary") << QByteArray("a\\b") << false << QByteArray();
+    QTest::newRow("a class escape") << QByteArray("\\s") << false << QByteArray();
+    QTest::newRow("an anchor") << QByteArray("^a") << false << QByteArray();
+    QTest::newRow("a quantifier") << QByteArray("a+") << false << QByteArray();
+    QTest::newRow("another group") << QByteArray("(a)") << false << QByteArray();
+    QTest::newRow("a line feed") << QByteArray("a\nb") << false << QByteArray();
+    QTest::newRow("a trailing backslash") << QByteArray("a\\") << false << QByteArray();
+}
+
+void TestCatalogScan::lineBoundedExpressions()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(bool, lineBounded);
+    QFETCH(QByteArray, literal);
+    QCOMPARE(BlockSearch::IsLineBounded(expression), lineBounded);
+    if (lineBounded)
+        QCOMPARE(BlockSearch::PlainLiteral(expression), literal);
+}
+
+void TestCatalogScan::refreshPointsAndMatchOrder_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("keyword");
+
+    // Matches on both sides of refresh points, CR LF and LF lines, an over-long line and a lone CR
+    // in the middle of a block, a line split by every read size.
+    QByteArray mixed;
+    for (int i = 1; i <= 7000; ++i) {
+        QByteArray line = "item " + QByteArray::number(i);
+        if (i % 997 == 0 || i == 1000 || i == 1001 || i == 2000)
+            line += " kettle";
+        if (i % 10 == 3)
+            line += '\r';
+        if (i == 4321)
+            line += QByteArray(3000, '-') + " kettle";
+        if (i == 5555)
+            line += " ket\rtle";
+        mixed += line + '\n';
+    }
+    QTest::newRow("literal") << mixed << QStringLiteral("kettle");
+    QTest::newRow("wildcard") << mixed << QStringLiteral("k*tle");
+    QTest::newRow("no match at all") << lines("row ", 5000) << QStringLiteral("kettle");
+    QTest::newRow("every record") << lines("row ", 5000) << QStringLiteral("row");
+}
+
+void TestCatalogScan::refreshPointsAndMatchOrder()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, keyword);
+    const KeywordSlots slots({keyword}, {true});
+    ScanOptions options;
+    options.refreshRate = 1000;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots());
+    // Each refresh comes after every match of a record up to it and before any later one.
+    qint64 lastRefresh = 0;
+    qint64 lastMatch = 0;
+    for (const QByteArray& event : trace.events) {
+        const qint64 number = event.mid(2, event.indexOf(' ', 2) - 2).toLongLong();
+        if (event.startsWith("r ")) {
+            QCOMPARE(number, lastRefresh + 1000);
+            lastRefresh = number;
+        } else {
+            QVERIFY(number > lastRefresh);
+            QVERIFY(number > lastMatch);
+            lastMatch = number;
+        }
+    }
+    QCOMPARE(lastRefresh, trace.report.recordCount / 1000 * 1000);
+}
+
+void TestCatalogScan::abortAtFirstRefresh()
+{
+    QByteArray content = lines("row ", 999) + "row kettle 1000\nrow kettle 1001\n" + lines("more ", 3000);
+    const KeywordSlots slots({QStringLiteral("kettle")});
+    ScanOptions options;
+    options.refreshRate = 1000;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots(), 1);
+    QVERIFY(trace.report.aborted);
+    QCOMPARE(trace.report.recordCount, qint64(1000));
+    // The record after the refresh is never tested.
+    QCOMPARE(trace.events, (QList<QByteArray>{"m 1000 row kettle 1000", "r 1000"}));
+}
+
+void TestCatalogScan::limitExceededIsUntestable_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QByteArray>("subject");
+
+    // The longest record the options allow: 32766 bytes.
+    QTest::newRow("nested repetition") << QByteArray("(a+)+$") << QByteArray(32765, 'a') + 'b';
+    QTest::newRow("overlapping alternatives") << QByteArray("(a|aa)+$") << QByteArray(32765, 'a') + 'b';
+}
+
+void TestCatalogScan::limitExceededIsUntestable()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(QByteArray, subject);
+    RegularExpression first, second, third;
+    first.SetExpression(expression);
+    QCOMPARE(first.ParseExpression(), 0);
+    ScanOptions options;
+    options.maxLineLength = 32767;
+    const ScanTrace trace =
+        ScanHarness("ok\n" + subject + "\nok\n" + subject + "\n").scanEveryWay(options, {&first, &second, &third});
+    QCOMPARE(trace.report.recordCount, qint64(4));
+    QCOMPARE(trace.report.untestableCount, qint64(2));
+    QCOMPARE(trace.report.firstUntestableRecord, qint64(2));
+    QVERIFY(trace.matchedRecords().isEmpty());
+}
+
+void TestCatalogScan::laterSlotsAfterAnEmptyOneAreNotConsulted()
+{
+    RegularExpression first, second, third;
+    first.SetExpression("a");
+    third.SetExpression("never");
+    QCOMPARE(first.ParseExpression(), 0);
+    QCOMPARE(third.ParseExpression(), 0);
+    const ScanTrace trace = ScanHarness("a\nb\n").scanEveryWay(ScanOptions(), {&first, &second, &third});
+    QCOMPARE(trace.matchedRecords(), Records{"a"});
+}
+
+void TestCatalogScan::overFourGibibytes()
+{
+    // A sparse file: a few records, then a hole of zero bytes (one over-long record) past 4 GiB.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (QStorageInfo(dir.path()).bytesAvailable() < (qint64(64) << 20))
+        QSKIP("not enough room for the sparse file");
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    const qint64 far = (qint64(4) << 30) + 12345;
+    const QByteArray head = "kettle one\nfoo\n";
+    const QByteArray tail = "\nkettle two\nbar";
+    const bool written = ::write(fd, head.constData(), size_t(head.size())) == head.size() &&
+                         ::pwrite(fd, tail.constData(), size_t(tail.size()), far) == tail.size();
+    ::close(fd);
+    if (!written)
+        QSKIP("the file system does not take a sparse file this large");
+    const KeywordSlots slots({QStringLiteral("kettle")});
+    const ScanTrace trace = ScanHarness::scanFile(path, ScanOptions(), slots.slots());
+    QCOMPARE(trace.matchedNumbers(), (QList<qint64>{1, 4}));
+    QCOMPARE(trace.report.recordCount, qint64(5));
+    QCOMPARE(trace.report.overLongLine, qint64(3));
+    QCOMPARE(trace.report.bytesRead, far + tail.size());
+}
+
+QTEST_GUILESS_MAIN(TestCatalogScan)
+#include "tst_catalogscan.moc"

@@ -1,0 +1,296 @@
+#include "catalogmanagerfixture.h"
+#include "tolvaneexception.h"
+
+#include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(ErrorKind)
+
+namespace {
+
+QByteArray lines(int count, const QByteArray& every, const QByteArray& matchEvery = {}, int period = 0)
+{
+    QByteArray content;
+    for (int i = 1; i <= count; ++i)
+        content += (period && i % period == 0 ? matchEvery : every) + QByteArray::number(i) + '\n';
+    return content;
+}
+
+} // namespace
+
+// A whole search from the Search button's call to the filled grid.
+class SearchRunTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void catalogsFillTheGridInByteOrder();
+    void unopenableCatalogIsUntickedAndReported();
+    void refusals_data();
+    void refusals();
+    void noCatalogsYesAddsThemTicked();
+    void invalidKeywordKeepsEarlierResults();
+    void abortKeepsFinishedCatalogs();
+    void abortAtFirstRefresh();
+    void overLongLineWarning();
+    void clearResultsResetsCounts();
+    void scanOptionBounds_data();
+    void scanOptionBounds();
+};
+
+void SearchRunTest::init()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    Catalog::setRefreshRate(2000);
+    Catalog::setMaxLineLength(2048);
+}
+
+void SearchRunTest::cleanup()
+{
+    Catalog::abortRequested = false;
+}
+
+void SearchRunTest::catalogsFillTheGridInByteOrder()
+{
+    CatalogManagerFixture f;
+    f.window.show();
+    // "b.txt" sorts after "B.txt" byte-wise even though a sorted list shows it first.
+    f.manager().addCatalog(f.write(QStringLiteral("b.txt"), "kettle 1\nmug\nKETTLE 2\nkettle 3\n"), true);
+    f.manager().addCatalog(f.write(QStringLiteral("B.txt"), "old kettle\r\nspoon\r\nkettle\r\n"), true);
+    f.manager().addCatalog(f.write(QStringLiteral("none.txt"), "fork\nknife\n"), true);
+    f.manager().addCatalog(f.write(QStringLiteral("skip.txt"), "kettle\n"), false);
+    f.panel.type(QStringLiteral("kettle"));
+    f.panel.matchCase[0]->setChecked(true);
+
+    f.manager().search();
+
+    QCOMPARE(f.gridColumn(0), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(f.gridColumn(1), (QStringList{"B.txt", "B.txt", "b.txt", "b.txt"}));
+    QCOMPARE(f.gridColumn(2), (QStringList{"old kettle", "kettle", "kettle 1", "kettle 3"}));
+    QCOMPARE(f.matches->text(), QStringLiteral("4"));
+    QCOMPARE(f.searched->text(), QStringLiteral("9")); // 4 + 3 + 2: a catalog without matches counts too
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+    QVERIFY(f.time->text().contains(QLatin1Char('.')));
+    QCOMPARE(f.manager().masterResults().count(), 4);
+    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [c] "));
+    QVERIFY(f.edit->isEnabled());
+    QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("kettle")); // the history took the keyword
+    QVERIFY(f.list->isEnabled());
+    QVERIFY(!f.manager().isRunning());
+}
+
+void SearchRunTest::unopenableCatalogIsUntickedAndReported()
+{
+    CatalogManagerFixture f;
+    const QString gone = f.write(QStringLiteral("gone.txt"), "kettle\n");
+    f.manager().addCatalog(gone, true);
+    f.manager().addCatalog(f.write(QStringLiteral("here.txt"), "kettle\n"), true);
+    QFile::remove(gone);
+    f.panel.type(QStringLiteral("kettle"));
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Unable to open catalog file: 'gone.txt'\nTolvane has de-selected this file in the "
+                            "catalog list to avoid repeated failure"));
+    QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Tolvane Desk"));
+    const Catalog& catalog = f.manager().findCatalog(QStringLiteral("gone.txt"));
+    QVERIFY(!catalog.isSelected());
+    QVERIFY(!catalog.isOpenable());
+    QCOMPARE(f.selectedItems(), QStringList{"here.txt"});
+    QCOMPARE(f.gridColumn(1), QStringList{"here.txt"});
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+
+    // Once the file is back, the next scan opens it again.
+    f.write(QStringLiteral("gone.txt"), "kettle\n");
+    f.manager().setSelectedByName(QStringLiteral("gone.txt"), true, true);
+    f.manager().search();
+    QVERIFY(f.manager().findCatalog(QStringLiteral("gone.txt")).isOpenable());
+    QCOMPARE(f.gridColumn(1), (QStringList{"gone.txt", "here.txt"}));
+}
+
+void SearchRunTest::refusals_data()
+{
+    QTest::addColumn<int>("catalogs");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<ErrorKind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty list, No") << 0 << false << "x" << ErrorKind::NoCatalogs << "No catalogs to search"
+                                    << "There are no items in the catalog listbox.\nWould you like to add a catalog "
+                                       "to search now?";
+    QTest::newRow("nothing ticked") << 1 << false << "x" << ErrorKind::NoCatalogsSelected << "No catalogs to search"
+                                    << "There are no catalogs selected. \nPlease select at least one catalog to "
+                                       "search";
+    QTest::newRow("no keyword") << 1 << true << "" << ErrorKind::NoKeywords << "No keywords entered"
+                                << "Please enter at least one keyword to search for";
+}
+
+void SearchRunTest::refusals()
+{
+    QFETCH(int, catalogs);
+    QFETCH(bool, ticked);
+    QFETCH(QString, keyword);
+    QFETCH(ErrorKind, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    CatalogManagerFixture f;
+    if (catalogs)
+        f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "x\n"), ticked);
+    f.panel.type(keyword, QStringLiteral("history stays"));
+    f.dialogs.answerMessage(MessageAnswer::No);
+    try {
+        f.manager().search();
+        QFAIL("the search must be refused");
+    } catch (const TolvaneException& e) {
+        QCOMPARE(e.kind, kind);
+    }
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].title, title);
+    QCOMPARE(f.dialogs.messages[0].text, text);
+    QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Information);
+    QVERIFY(f.dialogs.openRequests.isEmpty());
+    QCOMPARE(f.panel.boxes[1]->count(), 0); // refused before the history was touched
+    QCOMPARE(f.status->currentMessage(), QString());
+}
+
+void SearchRunTest::noCatalogsYesAddsThemTicked()
+{
+    CatalogManagerFixture f;
+    f.panel.type(QStringLiteral("x"));
+    f.dialogs.answerMessage(MessageAnswer::Yes);
+    f.dialogs.answerOpen({f.write(QStringLiteral("one.txt"), "x\n"), f.write(QStringLiteral("two.txt"), "x\n")});
+    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.manager().search());
+    QCOMPARE(f.selectedItems(), (QStringList{"one.txt", "two.txt"}));
+    QCOMPARE(Results::rowCount(), 1); // still no search until Search is clicked again
+    f.manager().search();
+    QCOMPARE(Results::rowCount(), 3);
+}
+
+void SearchRunTest::invalidKeywordKeepsEarlierResults()
+{
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "pump\n"), true);
+    f.panel.type(QStringLiteral("pump"));
+    f.manager().search();
+    QCOMPARE(Results::rowCount(), 2);
+    f.panel.type(QStringLiteral("pump\\"));
+    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.manager().search());
+    QCOMPARE(Results::rowCount(), 2);
+    QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("pump\\"));
+}
+
+void SearchRunTest::abortKeepsFinishedCatalogs()
+{
+    CatalogManagerFixture f;
+    Catalog::setRefreshRate(1000);
+    f.manager().addCatalog(f.write(QStringLiteral("1.txt"), lines(3000, "item ", "hit ", 1000)), true);
+    f.manager().addCatalog(f.write(QStringLiteral("2.txt"), lines(5000, "item ", "hit ", 100)), true);
+    f.manager().addCatalog(f.write(QStringLiteral("3.txt"), lines(3000, "hit ")), true);
+    f.panel.type(QStringLiteral("hit"));
+    // Press Abort as soon as the second catalog is being searched.
+    QTimer abortButton;
+    QObject::connect(&abortButton, &QTimer::timeout, [&] {
+        if (f.status->currentMessage() == QStringLiteral("Searching 2.txt..."))
+            Catalog::abortRequested = true;
+    });
+    abortButton.start(0);
+
+    f.manager().search();
+
+    QCOMPARE(f.gridColumn(1), (QStringList{"1.txt", "1.txt", "1.txt"}));
+    QCOMPARE(f.matches->text(), QStringLiteral("3"));
+    QCOMPARE(f.searched->text(), QStringLiteral("3,000"));
+    QCOMPARE(f.manager().elapsedText(), f.time->text());
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QVERIFY(!Catalog::abortRequested);
+}
+
+void SearchRunTest::abortAtFirstRefresh()
+{
+    CatalogManagerFixture f;
+    Catalog::setRefreshRate(1000);
+    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), lines(2500, "hit ")), true);
+    f.panel.type(QStringLiteral("hit"));
+    KeywordManager::buildExpressions();
+    Catalog& catalog = f.manager().findCatalog(QStringLiteral("a.txt"));
+    QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
+    QVERIFY_THROWS_EXCEPTION(TolvaneException, catalog.scan());
+    QCOMPARE(catalog.getRecordCount(), 1000);
+    QCOMPARE(catalog.resultLines().count(), 1000); // the record after the refresh was not tested
+    QVERIFY(!Catalog::abortRequested);
+    QCOMPARE(f.progress->value(), 0);
+}
+
+void SearchRunTest::overLongLineWarning()
+{
+    CatalogManagerFixture f;
+    Catalog::setMaxLineLength(1000);
+    QByteArray content;
+    for (int i = 1; i <= 10; ++i)
+        content += (i == 5 || i == 9 ? QByteArray(1500, 'x') : QByteArray("short")) + '\n';
+    f.manager().addCatalog(f.write(QStringLiteral("long.txt"), content), true);
+    f.panel.type(QStringLiteral("x"));
+    f.manager().search();
+    QCOMPARE(f.gridColumn(2), (QStringList{QString(999, QLatin1Char('x')), QString(999, QLatin1Char('x'))}));
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("The number of characters in line number 9 of the file 'long.txt'\nexceeded the 'Maximum "
+                            "Line Length' option.\nUse the menu 'Tools | Options' to change this value to a larger "
+                            "number"));
+}
+
+void SearchRunTest::clearResultsResetsCounts()
+{
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "pump\n"), true);
+    f.panel.type(QStringLiteral("pump"));
+    f.manager().search();
+    f.manager().clearResults();
+    QCOMPARE(Results::rowCount(), 1);
+    QCOMPARE(f.manager().masterResults().count(), 0);
+    for (QLabel* label : {f.matches, f.searched, f.time})
+        QCOMPARE(label->text(), QStringLiteral("0"));
+    QVERIFY(!f.edit->isEnabled());
+}
+
+void SearchRunTest::scanOptionBounds_data()
+{
+    QTest::addColumn<bool>("lineLength");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("accepted");
+    for (bool lineLength : {true, false}) {
+        const char* option = lineLength ? "line length " : "refresh rate ";
+        QTest::addRow("%s999", option) << lineLength << 999 << false;
+        QTest::addRow("%s1000", option) << lineLength << 1000 << true;
+        QTest::addRow("%s32767", option) << lineLength << 32767 << true;
+        QTest::addRow("%s32768", option) << lineLength << 32768 << false;
+    }
+}
+
+void SearchRunTest::scanOptionBounds()
+{
+    QFETCH(bool, lineLength);
+    QFETCH(int, value);
+    QFETCH(bool, accepted);
+    const int before = lineLength ? Catalog::maxLineLength() : Catalog::refreshRate();
+    try {
+        lineLength ? Catalog::setMaxLineLength(value) : Catalog::setRefreshRate(value);
+        QVERIFY(accepted);
+        QCOMPARE(lineLength ? Catalog::maxLineLength() : Catalog::refreshRate(), value);
+    } catch (const OptionsExceededException& e) {
+        QVERIFY(!accepted);
+        QCOMPARE(QString::fromLatin1(e.what()), lineLength ? QStringLiteral("nLineMaxSize") : QStringLiteral("nRefreshRate"));
+        QCOMPARE(lineLength ? Catalog::maxLineLength() : Catalog::refreshRate(), before);
+    }
+}
+
+QTEST_MAIN(SearchRunTest)
+#include "tst_searchrun.moc"
