@@ -1,0 +1,175 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// tolvane-search run as a user would: its output, its messages and its exit status.
+class TestTolvaneSearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void run_data();
+    void run();
+    void countOnly();
+    void resultsNumberedAcrossCatalogsInNameOrder();
+    void unreadableCatalogStillSearchesTheOthers();
+    void invalidKeywordReport();
+
+private:
+    struct Outcome
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Outcome search(const QStringList& arguments);
+    QString write(const QString& name, const QByteArray& content);
+
+    QTemporaryDir m_dir;
+};
+
+void TestTolvaneSearch::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    write(QStringLiteral("prices.txt"), "Stainless Kettle 12.50\r\n"
+                                        "kettle descaler 4.99\n"
+                                        "teapot 9.00\n"
+                                        "sofa 300.00\n"
+                                        "couch 250.00\n" +
+                                            QByteArray(3000, '-') + "\n"
+                                                                    "last line kettle lid");
+    write(QStringLiteral("synonyms.csv"), "sofa,couch,settee\n");
+}
+
+QString TestTolvaneSearch::write(const QString& name, const QByteArray& content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+TestTolvaneSearch::Outcome TestTolvaneSearch::search(const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(TOLVANE_SEARCH_EXECUTABLE), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000))
+        return outcome;
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+void TestTolvaneSearch::run_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("errContains");
+
+    const QString prices = QStringLiteral("prices.txt");
+    QTest::newRow("any case") << QStringList{QStringLiteral("-k"), QStringLiteral("kettle"), prices} << 0
+                              << QByteArray("1\tprices.txt\tStainless Kettle 12.50\n"
+                                            "2\tprices.txt\tkettle descaler 4.99\n"
+                                            "3\tprices.txt\tlast line kettle lid\n")
+                              << QByteArray("Searched: 7\nMatches: 3\nTime(sec): ");
+    QTest::newRow("match case") << QStringList{QStringLiteral("--keyword"), QStringLiteral("Kettle"),
+                                               QStringLiteral("--match-case"), prices}
+                                << 0 << QByteArray("1\tprices.txt\tStainless Kettle 12.50\n") << QByteArray("Matches: 1");
+    QTest::newRow("and") << QStringList{QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--and"),
+                                        QStringLiteral("-k"), QStringLiteral("lid"), prices}
+                         << 0 << QByteArray("1\tprices.txt\tlast line kettle lid\n") << QByteArray("Matches: 1");
+    QTest::newRow("or") << QStringList{QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("--or"),
+                                       QStringLiteral("-k"), QStringLiteral("descaler"), prices}
+                        << 0 << QByteArray("1\tprices.txt\tkettle descaler 4.99\n2\tprices.txt\tteapot 9.00\n")
+                        << QByteArray("Matches: 2");
+    QTest::newRow("wildcard") << QStringList{QStringLiteral("-k"), QStringLiteral("tea*9"), prices} << 0
+                              << QByteArray("1\tprices.txt\tteapot 9.00\n") << QByteArray("Matches: 1");
+    QTest::newRow("synonyms") << QStringList{QStringLiteral("--synonyms"), QStringLiteral("synonyms.csv"),
+                                             QStringLiteral("-k"), QStringLiteral("sofa"), prices}
+                              << 0 << QByteArray("1\tprices.txt\tsofa 300.00\n2\tprices.txt\tcouch 250.00\n")
+                              << QByteArray("Matches: 2");
+    QTest::newRow("nothing matched") << QStringList{QStringLiteral("-k"), QStringLiteral("toaster"), prices} << 1
+                                     << QByteArray() << QByteArray("Matches: 0");
+    QTest::newRow("over-long line warned once")
+        << QStringList{QStringLiteral("-k"), QStringLiteral("toaster"), prices} << 1 << QByteArray()
+        << QByteArray("line number 6 of the file 'prices.txt'");
+    QTest::newRow("line length below range") << QStringList{QStringLiteral("--max-line-length"),
+                                                            QStringLiteral("999"), QStringLiteral("-k"),
+                                                            QStringLiteral("a"), prices}
+                                             << 2 << QByteArray() << QByteArray("--max-line-length");
+    QTest::newRow("refresh rate above range") << QStringList{QStringLiteral("--refresh-rate"),
+                                                             QStringLiteral("32768"), QStringLiteral("-k"),
+                                                             QStringLiteral("a"), prices}
+                                              << 2 << QByteArray() << QByteArray("--refresh-rate");
+    QTest::newRow("no keyword") << QStringList{prices} << 2 << QByteArray() << QByteArray("no keyword");
+    QTest::newRow("missing synonyms file") << QStringList{QStringLiteral("--synonyms"), QStringLiteral("none.csv"),
+                                                          QStringLiteral("-k"), QStringLiteral("a"), prices}
+                                           << 2 << QByteArray() << QByteArray("none.csv");
+    QTest::newRow("other delimiter") << QStringList{QStringLiteral("--delimiter"), QStringLiteral("59"),
+                                                    QStringLiteral("-k"), QStringLiteral("teapot"), prices}
+                                     << 0 << QByteArray() << QByteArray("Matches: 1");
+}
+
+void TestTolvaneSearch::run()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, errContains);
+    const Outcome outcome = search(arguments);
+    QCOMPARE(outcome.exitCode, exitCode);
+    if (!out.isEmpty() || exitCode != 0)
+        QCOMPARE(outcome.out, out);
+    QVERIFY2(outcome.err.contains(errContains), outcome.err.constData());
+}
+
+void TestTolvaneSearch::countOnly()
+{
+    const Outcome outcome = search({QStringLiteral("--count"), QStringLiteral("-k"), QStringLiteral("kettle"),
+                                    QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QByteArray("7 3\n"));
+}
+
+void TestTolvaneSearch::resultsNumberedAcrossCatalogsInNameOrder()
+{
+    write(QStringLiteral("b.txt"), "kettle in b\n");
+    write(QStringLiteral("B.txt"), "kettle in capital B\n");
+    write(QStringLiteral("a.txt"), "kettle in a\nno\nkettle again in a\n");
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("b.txt"),
+                                    QStringLiteral("a.txt"), QStringLiteral("B.txt")});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QByteArray("1\tB.txt\tkettle in capital B\n"
+                                     "2\ta.txt\tkettle in a\n"
+                                     "3\ta.txt\tkettle again in a\n"
+                                     "4\tb.txt\tkettle in b\n"));
+    QVERIFY(outcome.err.contains("Searched: 5\n"));
+}
+
+void TestTolvaneSearch::unreadableCatalogStillSearchesTheOthers()
+{
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("absent.txt"),
+                                    QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QCOMPARE(outcome.out, QByteArray("1\tprices.txt\tteapot 9.00\n"));
+    QVERIFY2(outcome.err.contains("absent.txt"), outcome.err.constData());
+}
+
+void TestTolvaneSearch::invalidKeywordReport()
+{
+    // A lone backslash is no expression: the keyword panel's three-line report.
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("\\"), QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains("Keyword    #0\nExpression= \\\nKeyword   = \\"), outcome.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestTolvaneSearch)
+#include "tst_tolvanesearch.moc"
