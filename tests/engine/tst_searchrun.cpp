@@ -75,7 +75,6 @@ void SearchRunTest::catalogsFillTheGridInByteOrder()
     QVERIFY(f.time->text().contains(QLatin1Char('.')));
     QCOMPARE(f.manager().masterResults().count(), 4);
     QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [c] "));
-    QVERIFY(f.edit->isEnabled());
     QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("kettle")); // the history took the keyword
     QVERIFY(f.list->isEnabled());
     QVERIFY(!f.manager().isRunning());

@@ -1,4 +1,5 @@
 #include "keywordmanager.h"
+#include "keywordpanelfixture.h"
 #include "regularexpression.h"
 #include "scripteddialogs.h"
 #include "tkeyword.h"
@@ -14,50 +15,7 @@
 
 namespace {
 
-// The keyword panel as the main window lays it out: three boxes with their synonyms buttons and
-// match-case boxes, each join's two radio buttons in a panel of their own.
-struct Panel
-{
-    QWidget window;
-    std::array<TKeyword*, 3> boxes{};
-    std::array<QCheckBox*, 3> matchCase{};
-    std::array<QPushButton*, 3> synonymButtons{};
-    std::array<QRadioButton*, 2> andButtons{};
-    std::array<QRadioButton*, 2> orButtons{};
-    std::array<RegularExpression, 3> expressions;
-
-    Panel()
-    {
-        KeywordControls controls;
-        for (int i = 0; i < 3; ++i) {
-            boxes[i] = new TKeyword(&window);
-            matchCase[i] = new QCheckBox(&window);
-            synonymButtons[i] = new QPushButton(&window);
-            synonymButtons[i]->hide();
-            controls.keywordBoxes[i] = boxes[i];
-            controls.matchCaseBoxes[i] = matchCase[i];
-            controls.synonymsButtons[i] = synonymButtons[i];
-            controls.expressionSlots[i] = &expressions[i];
-        }
-        for (int j = 0; j < 2; ++j) {
-            auto* join = new QWidget(&window);
-            andButtons[j] = new QRadioButton(join);
-            orButtons[j] = new QRadioButton(join);
-            andButtons[j]->setChecked(true);
-            controls.andButtons[j] = andButtons[j];
-            controls.orButtons[j] = orButtons[j];
-        }
-        KeywordManager::bindControls(controls);
-        KeywordManager::synonyms().clear();
-    }
-
-    void type(const QString& a, const QString& b = {}, const QString& c = {})
-    {
-        boxes[0]->setEditText(a);
-        boxes[1]->setEditText(b);
-        boxes[2]->setEditText(c);
-    }
-};
+using Panel = KeywordPanelFixture;
 
 QStringList items(const QComboBox* box)
 {
