@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Times tolvane-search --count against GNU grep -c and ripgrep (rg -c --no-mmap) on a generated
+# catalog of about 1 GiB, side by side in one run, and checks that all three count the same matches.
+# Environment: RUNS (timed runs per tool and case, default 5), SIZE_MIB (default 1024),
+# BENCH_DIR (where the catalogs go, default bench/out, ignored by git).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+out=${BENCH_DIR:-$root/bench/out}
+runs=${RUNS:-5}
+size=${SIZE_MIB:-1024}
+export LC_ALL=C.UTF-8
+
+for tool in grep rg /usr/bin/time cmake ninja; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 2; }
+done
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
+targets=(tolvane-search tolvane-catalogen)
+[[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
+ninja -C "$build" "${targets[@]}" >/dev/null
+search=$build/src/shell/tolvane-search
+
+mkdir -p "$out"
+catalog=$out/catalog-$size.txt
+small=$out/catalog-128.txt
+[[ -s $catalog ]] || "$build/bench/tolvane-catalogen" "$catalog" "$size"
+[[ -s $small ]] || "$build/bench/tolvane-catalogen" "$small" 128
+printf 'sofa,couch,settee,divan\n' >"$out/synonyms.csv"
+# Warm the page cache: the comparison is of CPU work, not of the disk.
+cat "$catalog" "$small" >/dev/null
+
+# One timed run of a shell command: prints "wall cpu peakKiB" and keeps its standard output.
+timed() {
+    local stats
+    stats=$(mktemp)
+    /usr/bin/time -f '%e %U %S %M' -o "$stats" bash -c "$1" >"$out/last.out" 2>/dev/null || true
+    awk 'END { printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$stats"
+    rm -f "$stats"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# name @ tolvane-search arguments @ grep command @ rg command (FILE stands for the catalog)
+cases=(
+    "1 literal, match case@-k kettle --match-case@grep -c kettle FILE@rg -c --no-mmap kettle FILE"
+    "2 literal, any case@-k kettle@grep -c -i kettle FILE@rg -c --no-mmap -i kettle FILE"
+    "3 rare literal@-k Zanzibar --match-case@grep -c Zanzibar FILE@rg -c --no-mmap Zanzibar FILE"
+    "4 wildcard ket*le@-k ket*le --match-case@grep -c -P 'ket.*le' FILE@rg -c --no-mmap 'ket.*le' FILE"
+    "5 three keywords OR@-k kettle --match-case --or -k toaster --or -k blender@grep -c -E 'kettle|toaster|blender' FILE@rg -c --no-mmap 'kettle|toaster|blender' FILE"
+    "6 two keywords AND (pipe of two)@-k steel --match-case -k kettle --match-case@grep steel FILE | grep -c kettle@rg --no-mmap steel FILE | rg -c kettle"
+    "7 keyword + 3 synonyms@--synonyms $out/synonyms.csv -k sofa --match-case@grep -c -E 'sofa|couch|settee|divan' FILE@rg -c --no-mmap 'sofa|couch|settee|divan' FILE"
+)
+
+echo "Catalog: $catalog ($(stat -c %s "$catalog") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
+echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
+printf '%-26s %-13s %-13s %-13s %-15s %-15s %s\n' "case" "tolvane" "grep" "rg" "tolvane/grep" "tolvane/rg" "matches tolvane grep rg"
+status=0
+peak=0
+for entry in "${cases[@]}"; do
+    IFS='@' read -r name targs gcmd rcmd <<<"$entry"
+    gcmd=${gcmd//FILE/$catalog}
+    rcmd=${rcmd//FILE/$catalog}
+    tcmd="$search --count $targs $catalog"
+    declare -A wall=() cpu=() count=()
+    for tool in tolvane grep rg; do
+        case $tool in
+            tolvane) cmd=$tcmd ;;
+            grep) cmd="$gcmd | cat" ;; # grep stops early when it writes to /dev/null
+            rg) cmd="$rcmd | cat" ;;
+        esac
+        walls=() cpus=()
+        for ((i = 0; i < runs; i++)); do
+            read -r w c m < <(timed "$cmd")
+            walls+=("$w")
+            cpus+=("$c")
+            [[ $tool == tolvane && $m -gt $peak ]] && peak=$m
+        done
+        wall[$tool]=$(printf '%s\n' "${walls[@]}" | median)
+        cpu[$tool]=$(printf '%s\n' "${cpus[@]}" | median)
+        if [[ $tool == tolvane ]]; then
+            count[$tool]=$(awk '{ print $2 }' "$out/last.out")
+        else
+            count[$tool]=$(tr -d '\n' <"$out/last.out")
+        fi
+    done
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+    agree="ok"
+    [[ ${count[tolvane]} == "${count[grep]}" && ${count[tolvane]} == "${count[rg]}" ]] || { agree="DIFFER"; status=1; }
+    printf '%-26s %-13s %-13s %-13s %-15s %-15s %s %s %s %s\n' "$name" \
+        "${wall[tolvane]}/${cpu[tolvane]}" "${wall[grep]}/${cpu[grep]}" "${wall[rg]}/${cpu[rg]}" \
+        "$(ratio "${wall[tolvane]}" "${wall[grep]}")/$(ratio "${cpu[tolvane]}" "${cpu[grep]}")" \
+        "$(ratio "${wall[tolvane]}" "${wall[rg]}")/$(ratio "${cpu[tolvane]}" "${cpu[rg]}")" \
+        "${count[tolvane]}" "${count[grep]}" "${count[rg]}" "$agree"
+done
+echo "(ratios: wall/CPU; below 1 means tolvane-search is faster)"
+
+read -r _ _ smallPeak < <(timed "$search --count -k kettle --match-case $small")
+echo "Peak memory of tolvane-search: $smallPeak KiB on 128 MiB, $peak KiB on $size MiB"
+
+if [[ -x $build/bench/resultsfill/tolvane-bench-resultsfill ]]; then
+    echo "Results fill benchmark:"
+    "$build/bench/resultsfill/tolvane-bench-resultsfill" || status=1
+fi
+exit $status
