@@ -85,7 +85,11 @@ void CatalogManager::addFromDialog()
     request.filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
     request.defaultSuffix = QStringLiteral("txt");
     request.multiple = true;
-    const QStringList files = DialogService::instance().openFiles(request).files;
+    addFiles(DialogService::instance().openFiles(request).files);
+}
+
+void CatalogManager::addFiles(const QStringList& files)
+{
     for (qsizetype i = 0; i < files.size();) {
         try {
             addCatalog(files[i], true);

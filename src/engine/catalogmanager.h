@@ -39,6 +39,8 @@ public:
 
     // Catalogs.
     void addFromDialog();
+    // Adds each file ticked, in order; a duplicate name asks whether to replace the old catalog.
+    void addFiles(const QStringList& files);
     void addCatalog(const QString& path, bool selected);
     void removeCatalog(const QString& name);
     void removeSelected();

@@ -1,8 +1,9 @@
 #include "common.h"
+#include "tformmain.h"
+#include "tformsynonymlist.h"
 #include "widgetdialogservice.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
@@ -12,9 +13,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(ApplicationTitle());
     DialogService::install(std::make_unique<WidgetDialogService>());
 
-    QMainWindow window;
-    window.setWindowTitle(ApplicationTitle());
-    window.resize(900, 600);
-    window.show();
+    // The main window first, then the windows it uses: their settings load after its own.
+    TFormMain formMain;
+    TFormSynonymList formSynonymList(&formMain);
+    formMain.setSynonymList(&formSynonymList);
+    formMain.show();
     return app.exec();
 }

@@ -1,0 +1,163 @@
+#include "keywordpanel.h"
+
+#include "keywordmanager.h"
+#include "keywordpanellayout.h"
+#include "tkeyword.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+KeywordPanel::KeywordPanel(QWidget* parent) : QGroupBox(QStringLiteral("Keywords"), parent)
+{
+    setMinimumSize(300, 200);
+    lblMatchCase = new QLabel(QStringLiteral("Match Case  "), this);
+    lblMatchCase->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblMatchCase->setTextFormat(Qt::PlainText);
+
+    comboKeyword1 = createKeywordBox();
+    panelANDOR1 = createJoinPanel(rdoAND1, rdoOR1);
+    comboKeyword2 = createKeywordBox();
+    panelANDOR2 = createJoinPanel(rdoAND2, rdoOR2);
+    comboKeyword3 = createKeywordBox();
+    cmdSynonyms1 = createSynonymsButton(comboKeyword1);
+    cmdSynonyms2 = createSynonymsButton(comboKeyword2);
+    cmdSynonyms3 = createSynonymsButton(comboKeyword3);
+    for (QCheckBox** box : {&chkMatchCase1, &chkMatchCase2, &chkMatchCase3}) {
+        *box = new QCheckBox(this);
+        (*box)->setToolTip(QStringLiteral("Match case"));
+    }
+    // Tab goes down the panel: each keyword, its match case, then the join below it.
+    setTabOrder(comboKeyword1, chkMatchCase1);
+    setTabOrder(chkMatchCase1, rdoAND1);
+    setTabOrder(rdoAND1, comboKeyword2);
+    setTabOrder(comboKeyword2, chkMatchCase2);
+    setTabOrder(chkMatchCase2, rdoAND2);
+    setTabOrder(rdoAND2, comboKeyword3);
+    setTabOrder(comboKeyword3, chkMatchCase3);
+
+    prgbarSearching = new QProgressBar(this);
+    prgbarSearching->setRange(0, 100);
+    prgbarSearching->setTextVisible(false);
+    prgbarSearching->hide();
+
+    // toggled() fires whenever the state changes, from a click or from code, as the locks need.
+    connect(rdoOR1, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoOR1Click(); });
+    connect(rdoAND1, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoAND1Click(); });
+    connect(rdoOR2, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoOR2Click(); });
+    connect(rdoAND2, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoAND2Click(); });
+    connect(chkMatchCase1, &QCheckBox::toggled, this, [this] { chkMatchCase1Click(); });
+    connect(chkMatchCase2, &QCheckBox::toggled, this, [this] { chkMatchCase2Click(); });
+}
+
+TKeyword* KeywordPanel::createKeywordBox()
+{
+    auto* box = new TKeyword(this);
+    connect(box, &QComboBox::editTextChanged, this, [box] { KeywordManager::hideSynonyms(box); });
+    connect(box, &TKeyword::keyDown, this,
+            [box](int, Qt::KeyboardModifiers modifiers) { KeywordManager::toggleDropDown(box, modifiers); });
+    return box;
+}
+
+QToolButton* KeywordPanel::createSynonymsButton(TKeyword* box)
+{
+    auto* button = new QToolButton(this);
+    button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    button->setToolTip(QStringLiteral("Show synonyms"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->hide();
+    connect(button, &QToolButton::clicked, this, [this, box] { Q_EMIT synonymsRequested(box); });
+    return button;
+}
+
+QWidget* KeywordPanel::createJoinPanel(QRadioButton*& andButton, QRadioButton*& orButton)
+{
+    // Each join's two buttons live in a panel of their own, so the two joins are separate choices.
+    auto* panel = new QWidget(this);
+    andButton = new QRadioButton(QStringLiteral("AND"), panel);
+    orButton = new QRadioButton(QStringLiteral("OR"), panel);
+    return panel;
+}
+
+void KeywordPanel::rdoOR1Click()
+{
+    chkMatchCase2->setChecked(chkMatchCase1->isChecked());
+    chkMatchCase2->setEnabled(false);
+}
+
+void KeywordPanel::rdoAND1Click()
+{
+    chkMatchCase2->setEnabled(true);
+}
+
+void KeywordPanel::rdoOR2Click()
+{
+    chkMatchCase3->setChecked(chkMatchCase2->isChecked());
+    chkMatchCase3->setEnabled(false);
+}
+
+void KeywordPanel::rdoAND2Click()
+{
+    chkMatchCase3->setEnabled(true);
+}
+
+void KeywordPanel::chkMatchCase1Click()
+{
+    if (rdoOR1->isChecked())
+        chkMatchCase2->setChecked(chkMatchCase1->isChecked());
+}
+
+void KeywordPanel::chkMatchCase2Click()
+{
+    if (rdoOR2->isChecked())
+        chkMatchCase3->setChecked(chkMatchCase2->isChecked());
+}
+
+void KeywordPanel::setSearching(bool searching)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{comboKeyword1, comboKeyword2, comboKeyword3,
+                                                            chkMatchCase1, rdoAND1, rdoOR1, rdoAND2, rdoOR2})
+        control->setEnabled(!searching);
+    chkMatchCase2->setEnabled(!searching && rdoAND1->isChecked());
+    chkMatchCase3->setEnabled(!searching && rdoAND2->isChecked());
+    prgbarSearching->setVisible(searching);
+}
+
+void KeywordPanel::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    layoutControls();
+}
+
+void KeywordPanel::layoutControls()
+{
+    KeywordPanelLayout::Sizes sizes;
+    sizes.keywordHeight = comboKeyword1->sizeHint().height();
+    sizes.radioButton = QSize(50, std::max(17, rdoAND1->sizeHint().height()));
+    sizes.joinPanelHeight = sizes.radioButton.height();
+    sizes.synonymsButton = QSize(20, std::max(23, sizes.keywordHeight));
+    sizes.matchCase = QSize(30, std::max(25, sizes.keywordHeight));
+    const auto layout = KeywordPanelLayout::compute(width(), sizes);
+
+    const std::array<QWidget*, 3> boxes{comboKeyword1, comboKeyword2, comboKeyword3};
+    const std::array<QWidget*, 3> buttons{cmdSynonyms1, cmdSynonyms2, cmdSynonyms3};
+    const std::array<QWidget*, 3> matchCase{chkMatchCase1, chkMatchCase2, chkMatchCase3};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i]->setGeometry(layout.keywordBoxes[i]);
+        buttons[i]->setGeometry(layout.synonymsButtons[i]);
+        matchCase[i]->setGeometry(layout.matchCaseBoxes[i]);
+    }
+    panelANDOR1->setGeometry(layout.joinPanels[0]);
+    panelANDOR2->setGeometry(layout.joinPanels[1]);
+    rdoAND1->setGeometry(layout.andButton);
+    rdoAND2->setGeometry(layout.andButton);
+    rdoOR1->setGeometry(layout.orButton);
+    rdoOR2->setGeometry(layout.orButton);
+
+    const QRect inside = contentsRect();
+    lblMatchCase->setGeometry(0, inside.top(), width() - 4, lblMatchCase->sizeHint().height());
+    prgbarSearching->setGeometry(inside.left() + 4, height() - 24, inside.width() - 8, 20);
+}

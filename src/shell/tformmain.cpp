@@ -1,0 +1,277 @@
+#include "tformmain.h"
+
+#include "catalog.h"
+#include "catalogmanager.h"
+#include "catalogpanel.h"
+#include "cataloglistwidget.h"
+#include "common.h"
+#include "help.h"
+#include "keywordmanager.h"
+#include "keywordpanel.h"
+#include "results.h"
+#include "searchpanel.h"
+#include "tformsynonymlist.h"
+#include "tkeyword.h"
+#include "tolvaneexception.h"
+#include "widgetcommon.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(ApplicationTitle());
+    setMinimumSize(400, 300);
+    resize(620, 533);
+    createControls();
+    createMenus();
+    bindCollaborators();
+    setAcceptDrops(true);
+    initMainWindowState();
+}
+
+TFormMain::~TFormMain()
+{
+    CatalogManager::destroyInstance();
+}
+
+void TFormMain::createControls()
+{
+    grdResults = new QTableView;
+    grdResults->setObjectName(QStringLiteral("grdResults"));
+    frameCatalogs = new CatalogPanel;
+    lstCatalogs = frameCatalogs->lstCatalogs;
+    frameKeywords = new KeywordPanel;
+    frameSearch = new SearchPanel;
+    frameSearch->setFixedWidth(121);
+
+    auto* lower = new QWidget;
+    auto* groups = new QHBoxLayout(lower);
+    groups->setContentsMargins(2, 0, 2, 2);
+    groups->addWidget(frameCatalogs);
+    groups->addWidget(frameKeywords, 1);
+    groups->addWidget(frameSearch);
+
+    Splitter = new QSplitter(Qt::Vertical);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setHandleWidth(8);
+    Splitter->addWidget(grdResults);
+    Splitter->addWidget(lower);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    lower->setMinimumHeight(SplitterMinimum);
+    Splitter->setSizes({DesignedGridHeight, 300});
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { updateScrollRange(); });
+
+    // A window made smaller than its content scrolls instead of squeezing the groups.
+    m_content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(Splitter);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_content);
+    setCentralWidget(m_scroll);
+
+    statusBar = QMainWindow::statusBar();
+    statusBar->setMinimumHeight(15);
+
+    connect(frameSearch->cmdSearch, &QPushButton::clicked, this, &TFormMain::cmdSearchClick);
+    connect(frameSearch->cmdAbortSearch, &QPushButton::clicked, this, &TFormMain::cmdAbortSearchClick);
+    connect(frameSearch->cmdClear, &QPushButton::clicked, this, &TFormMain::cmdClearClick);
+    connect(frameKeywords, &KeywordPanel::synonymsRequested, this, [this](TKeyword* box) {
+        if (m_synonymList)
+            m_synonymList->showFor(box);
+    });
+}
+
+void TFormMain::createMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
+    mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelpContents = mnuHelp->addAction(QStringLiteral("Tolvane &Help"));
+    mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(mnuAddCatalog, &QAction::triggered, this, [] { CatalogManager::instance().addFromDialog(); });
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuHelpContents, &QAction::triggered, this, [this] { CallHtmlHelp(this, DisplayContents); });
+}
+
+void TFormMain::bindCollaborators()
+{
+    KeywordPanel* k = frameKeywords;
+    KeywordControls keywords;
+    keywords.keywordBoxes = k->keywordBoxes();
+    keywords.expressionSlots = {&expressionSlots[0], &expressionSlots[1], &expressionSlots[2]};
+    keywords.matchCaseBoxes = {k->chkMatchCase1, k->chkMatchCase2, k->chkMatchCase3};
+    keywords.orButtons = {k->rdoOR1, k->rdoOR2};
+    keywords.andButtons = {k->rdoAND1, k->rdoAND2};
+    keywords.synonymsButtons = {k->cmdSynonyms1, k->cmdSynonyms2, k->cmdSynonyms3};
+    KeywordManager::bindControls(keywords);
+    KeywordManager::loadSynonyms();
+
+    // The Edit menu, Save Results, Append Results and Change Prices arrive with their commands.
+    Results::bindControls(grdResults, nullptr, nullptr, nullptr, nullptr);
+    grdResults->horizontalHeader()->setStretchLastSection(true);
+    grdResults->setColumnWidth(0, 56);
+    grdResults->setColumnWidth(1, 140);
+
+    Catalog::setProgressBar(k->prgbarSearching);
+    CatalogControls catalogs;
+    catalogs.catalogList = lstCatalogs;
+    catalogs.matchesCount = frameSearch->lblMatchesCount;
+    catalogs.searchedCount = frameSearch->lblSearchedCount;
+    catalogs.searchTimeCount = frameSearch->lblSearchTimeCount;
+    catalogs.statusBar = statusBar;
+    catalogs.sortAction = frameCatalogs->popCatalogSort;
+    catalogs.extensionsAction = frameCatalogs->popCatalogFileExtensions;
+    CatalogManager::createInstance(catalogs);
+    SetStatusBar(statusBar);
+}
+
+void TFormMain::initMainWindowState()
+{
+    frameSearch->cmdAbortSearch->setEnabled(false);
+    Results::clearGrid();
+    frameKeywords->prgbarSearching->hide();
+    if (!frameKeywords->rdoAND1->isChecked() && !frameKeywords->rdoOR1->isChecked()) {
+        KeywordManager::setJoin(0, true);
+        KeywordManager::setJoin(1, true);
+    }
+    for (QLabel* count : {frameSearch->lblMatchesCount, frameSearch->lblSearchedCount,
+                          frameSearch->lblSearchTimeCount})
+        count->setText(QStringLiteral("0"));
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    frameKeywords->comboKeyword1->setFocus();
+    frameKeywords->layoutControls();
+    updateScrollRange();
+}
+
+int TFormMain::updateScrollRange()
+{
+    const int range = grdResults->geometry().top() + grdResults->height() + Splitter->handleWidth() +
+                      SplitterMinimum + statusBar->height();
+    m_content->setMinimumSize(600, range);
+    return range;
+}
+
+// ---- search ------------------------------------------------------------------------------------
+
+void TFormMain::disableSearchControls()
+{
+    frameSearch->setSearching(true);
+    frameKeywords->setSearching(true);
+}
+
+void TFormMain::enableSearchControls()
+{
+    frameSearch->setSearching(false);
+    frameKeywords->setSearching(false);
+    Results::updateMenus();
+}
+
+void TFormMain::cmdSearchClick()
+{
+    // Enter and the button both lead here; a search already running is not started twice.
+    if (CatalogManager::instance().isRunning())
+        return;
+    disableSearchControls();
+    try {
+        CatalogManager::instance().search();
+    } catch (const TolvaneException&) {
+        frameKeywords->comboKeyword1->setEnabled(true);
+        frameKeywords->comboKeyword1->setFocus();
+    }
+    enableSearchControls();
+}
+
+void TFormMain::cmdAbortSearchClick()
+{
+    Catalog::abortRequested = true;
+}
+
+void TFormMain::cmdClearClick()
+{
+    KeywordManager::clearKeywords();
+    CatalogManager::instance().clearResults();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event)
+{
+    // Enter searches and Esc aborts, unless a control uses the key itself (the grid's editor does).
+    const bool inGrid = grdResults->isAncestorOf(QApplication::focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !inGrid &&
+        frameSearch->cmdSearch->isEnabled()) {
+        frameSearch->cmdSearch->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && frameSearch->cmdAbortSearch->isEnabled()) {
+        frameSearch->cmdAbortSearch->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// ---- dropped files -----------------------------------------------------------------------------
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    const bool running = CatalogManager::instance().isRunning();
+    if (!running && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    addDroppedFiles(paths);
+}
+
+void TFormMain::addDroppedFiles(const QStringList& paths)
+{
+    if (CatalogManager::instance().isRunning())
+        return;
+    CatalogManager::instance().addFiles(paths);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    // Closing in the middle of a search stops the search first; the window closes afterwards.
+    if (CatalogManager::instance().isRunning()) {
+        Catalog::abortRequested = true;
+        event->ignore();
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

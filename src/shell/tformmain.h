@@ -1,0 +1,82 @@
+#pragma once
+
+#include "regularexpression.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class CatalogListWidget;
+class CatalogPanel;
+class KeywordPanel;
+class QAction;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class SearchPanel;
+class TFormSynonymList;
+
+// The main window: the results grid above a splitter, the catalog, keyword and search groups
+// below it, the status bar. It creates the collaborators in order, wires the panels' commands,
+// runs searches and takes dropped files as catalogs.
+class TFormMain final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    static constexpr int DesignedGridHeight = 225;
+    static constexpr int SplitterMinimum = 200;
+
+    QTableView* grdResults;
+    QSplitter* Splitter;
+    QStatusBar* statusBar;
+    CatalogPanel* frameCatalogs;
+    KeywordPanel* frameKeywords;
+    SearchPanel* frameSearch;
+    CatalogListWidget* lstCatalogs;
+
+    QMenu* mnuFile;
+    QAction* mnuAddCatalog;
+    QAction* mnuExit;
+    QMenu* mnuHelp;
+    QAction* mnuHelpContents;
+
+    // The expression slots the keywords are compiled into.
+    std::array<RegularExpression, 3> expressionSlots;
+
+    // The synonym list window, created after the main window.
+    void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
+
+    void cmdSearchClick();
+    void cmdAbortSearchClick();
+    void cmdClearClick();
+    // Adds dropped files as ticked catalogs, in drop order.
+    void addDroppedFiles(const QStringList& paths);
+    // The vertical size the window's content needs: grid, splitter, the lower groups, status bar.
+    int updateScrollRange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void bindCollaborators();
+    void initMainWindowState();
+    void disableSearchControls();
+    void enableSearchControls();
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    TFormSynonymList* m_synonymList = nullptr;
+    bool m_shownOnce = false;
+};
