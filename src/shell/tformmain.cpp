@@ -37,8 +37,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(ApplicationTitle());
     setMinimumSize(400, 300);
-    resize(620, 533);
     createControls();
+    // The designed size, or wider where the platform's fonts need it.
+    resize(std::max(620, m_lower->minimumSizeHint().width() + 4), 533);
     createMenus();
     bindCollaborators();
     setAcceptDrops(true);
@@ -60,7 +61,7 @@ void TFormMain::createControls()
     frameSearch = new SearchPanel;
     frameSearch->setFixedWidth(121);
 
-    auto* lower = new QWidget;
+    auto* lower = m_lower = new QWidget;
     auto* groups = new QHBoxLayout(lower);
     groups->setContentsMargins(2, 0, 2, 2);
     groups->addWidget(frameCatalogs);
@@ -176,7 +177,8 @@ int TFormMain::updateScrollRange()
 {
     const int range = grdResults->geometry().top() + grdResults->height() + Splitter->handleWidth() +
                       SplitterMinimum + statusBar->height();
-    m_content->setMinimumSize(600, range);
+    // Never narrower than the groups below the grid need, so they scroll rather than overlap.
+    m_content->setMinimumSize(std::max(600, m_lower->minimumSizeHint().width()), range);
     return range;
 }
 

@@ -77,6 +77,7 @@ private:
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
+    QWidget* m_lower = nullptr;
     TFormSynonymList* m_synonymList = nullptr;
     bool m_shownOnce = false;
 };
