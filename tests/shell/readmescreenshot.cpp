@@ -1,0 +1,72 @@
+// Makes the README's picture: the real main window after a search over a few small price lists,
+// grabbed by the program itself. Run it through tools/readme-screenshot.sh (on an Xvfb display).
+#include "catalogmanager.h"
+#include "keywordpanel.h"
+#include "searchpanel.h"
+#include "tformmain.h"
+#include "tformsynonymlist.h"
+#include "tkeyword.h"
+#include "widgetdialogservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+const char* const kitchen = "Kettle, stainless steel 1.7 l          24.90\n"
+                            "Kettle, glass with blue light 1.5 l     31.50\n"
+                            "Teapot, cast iron 0.8 l                 39.00\n"
+                            "Toaster, 2 slots, chrome                29.95\n"
+                            "Whistling kettle, enamel, red           18.40\n";
+const char* const outdoor = "Camping kettle, aluminium 1 l           12.75\n"
+                            "Gas stove, single burner                34.00\n"
+                            "Teapot, titanium, folding handle        27.60\n";
+const char* const hotel = "Electric kettle, hotel tray set         45.00\r\n"
+                          "Cups, porcelain, set of 6               22.00\r\n";
+
+QString writeCatalog(const QTemporaryDir& dir, const QString& name, const char* content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+    DialogService::install(std::make_unique<WidgetDialogService>());
+    QTemporaryDir dir;
+    TFormMain form;
+    TFormSynonymList synonyms(&form);
+    form.setSynonymList(&synonyms);
+    form.resize(760, 560);
+    form.show();
+
+    CatalogManager::instance().addFiles({writeCatalog(dir, QStringLiteral("kitchen-2026.txt"), kitchen),
+                                         writeCatalog(dir, QStringLiteral("outdoor.txt"), outdoor),
+                                         writeCatalog(dir, QStringLiteral("hotel-supply.txt"), hotel)});
+    form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("kettle"));
+    form.frameKeywords->rdoOR1->setChecked(true);
+    form.frameKeywords->comboKeyword2->setEditText(QStringLiteral("teapot"));
+
+    int status = 1;
+    QTimer::singleShot(300, [&] {
+        form.frameSearch->cmdSearch->click();
+        QTimer::singleShot(300, [&] {
+            status = form.grab().save(output) ? 0 : 1;
+            app.quit();
+        });
+    });
+    app.exec();
+    return status;
+}
