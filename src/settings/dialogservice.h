@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -49,7 +51,10 @@ public:
     virtual MessageAnswer message(const MessageBoxRequest& request) = 0;
     virtual FileDialogResult openFiles(const FileDialogRequest& request) = 0;
     virtual FileDialogResult saveFile(const FileDialogRequest& request) = 0;
-    virtual std::optional<QFont> chooseFont(const QFont& initial, const QString& title) = 0;
+    // apply, when given, offers an Apply button that hands over the font shown without closing.
+    using FontApply = std::function<void(const QFont&)>;
+    virtual std::optional<QFont> chooseFont(const QFont& initial, const QString& title,
+                                            const FontApply& apply = {}) = 0;
     // Opens a file, a folder or a link with the desktop's default application; false on failure.
     virtual bool openUrl(const QUrl& url) = 0;
 

@@ -1,10 +1,12 @@
 #include "widgetdialogservice.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -69,13 +71,21 @@ FileDialogResult WidgetDialogService::saveFile(const FileDialogRequest& request)
     return {dialog.selectedFiles(), dialog.selectedNameFilter()};
 }
 
-std::optional<QFont> WidgetDialogService::chooseFont(const QFont& initial, const QString& title)
+std::optional<QFont> WidgetDialogService::chooseFont(const QFont& initial, const QString& title,
+                                                     const FontApply& apply)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), title);
-    if (!ok)
+    QFontDialog dialog(initial, QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    if (apply) {
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+            QPushButton* applyButton = buttons->addButton(QDialogButtonBox::Apply);
+            QObject::connect(applyButton, &QPushButton::clicked, &dialog,
+                             [&dialog, &apply] { apply(dialog.currentFont()); });
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return font;
+    return dialog.selectedFont();
 }
 
 bool WidgetDialogService::openUrl(const QUrl& url)

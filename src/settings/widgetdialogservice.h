@@ -10,6 +10,6 @@ public:
     MessageAnswer message(const MessageBoxRequest& request) override;
     FileDialogResult openFiles(const FileDialogRequest& request) override;
     FileDialogResult saveFile(const FileDialogRequest& request) override;
-    std::optional<QFont> chooseFont(const QFont& initial, const QString& title) override;
+    std::optional<QFont> chooseFont(const QFont& initial, const QString& title, const FontApply& apply) override;
     bool openUrl(const QUrl& url) override;
 };

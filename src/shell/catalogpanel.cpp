@@ -153,8 +153,7 @@ void CatalogPanel::popCatalogExploreClick()
 
 void CatalogPanel::popCatalogFontClick()
 {
-    if (const auto font = DialogService::instance().chooseFont(lstCatalogs->font(), QStringLiteral("Font"))) {
-        lstCatalogs->setFont(*font);
-        Q_EMIT fontChanged();
-    }
+    const auto applyFont = [this](const QFont& font) { lstCatalogs->setFont(font); };
+    if (const auto font = DialogService::instance().chooseFont(lstCatalogs->font(), QStringLiteral("Font"), applyFont))
+        applyFont(*font);
 }

@@ -33,10 +33,6 @@ public:
     // Sets the popup's captions and enabling for the list as it is now.
     void popCatalogPopup();
 
-Q_SIGNALS:
-    // The list's font was changed by the user (the settings keep it).
-    void fontChanged();
-
 private:
     QAction* addCommand(const QString& caption, const QKeySequence& shortcut, void (CatalogPanel::*handler)());
     void showPopup(const QPoint& position);

@@ -54,15 +54,21 @@ FileDialogResult ScriptedDialogs::saveFile(const FileDialogRequest& request)
     return answer;
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(const QFont&, const QString& title)
+std::optional<QFont> ScriptedDialogs::chooseFont(const QFont&, const QString& title, const FontApply& apply)
 {
     if (m_fontAnswers.empty()) {
         QTest::qFail(qPrintable(QStringLiteral("unexpected font dialog: %1").arg(title)), __FILE__, __LINE__);
         return std::nullopt;
     }
-    auto answer = m_fontAnswers.front();
+    const FontAnswer answer = m_fontAnswers.front();
     m_fontAnswers.pop_front();
-    return answer;
+    if (answer.applied) {
+        if (!apply)
+            QTest::qFail("the font dialog offers no Apply button", __FILE__, __LINE__);
+        else
+            apply(*answer.applied);
+    }
+    return answer.chosen;
 }
 
 bool ScriptedDialogs::openUrl(const QUrl& url)

@@ -19,7 +19,11 @@ public:
     void answerMessage(MessageAnswer answer) { m_messageAnswers.push_back(answer); }
     void answerOpen(const QStringList& files) { m_openAnswers.push_back({files, {}}); }
     void answerSave(const QString& file, const QString& filter = {}) { m_saveAnswers.push_back({{file}, filter}); }
-    void answerFont(std::optional<QFont> font) { m_fontAnswers.push_back(font); }
+    // applied: a font the user applies with the Apply button before the final answer.
+    void answerFont(std::optional<QFont> font, std::optional<QFont> applied = std::nullopt)
+    {
+        m_fontAnswers.push_back({font, applied});
+    }
     void setOpenUrlResult(bool ok) { m_openUrlResult = ok; }
 
     QList<MessageBoxRequest> messages;
@@ -33,13 +37,18 @@ public:
     MessageAnswer message(const MessageBoxRequest& request) override;
     FileDialogResult openFiles(const FileDialogRequest& request) override;
     FileDialogResult saveFile(const FileDialogRequest& request) override;
-    std::optional<QFont> chooseFont(const QFont& initial, const QString& title) override;
+    std::optional<QFont> chooseFont(const QFont& initial, const QString& title, const FontApply& apply) override;
     bool openUrl(const QUrl& url) override;
 
 private:
     std::deque<MessageAnswer> m_messageAnswers;
     std::deque<FileDialogResult> m_openAnswers;
     std::deque<FileDialogResult> m_saveAnswers;
-    std::deque<std::optional<QFont>> m_fontAnswers;
+    struct FontAnswer
+    {
+        std::optional<QFont> chosen;
+        std::optional<QFont> applied;
+    };
+    std::deque<FontAnswer> m_fontAnswers;
     bool m_openUrlResult = true;
 };
