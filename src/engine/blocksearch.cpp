@@ -51,22 +51,6 @@ bool walk(QByteArrayView expression, bool wildcardsAllowed, QByteArray* literal)
     return true;
 }
 
-// How often a byte turns up in catalog text, roughly: higher is commoner.
-int commonness(unsigned char c)
-{
-    static constexpr char ByFrequency[] = " etaoinsrhldcumfpgwybvkxjqz";
-    const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-    if (lower != '\0') {
-        if (const char* found = std::strchr(ByFrequency, lower))
-            return 100 - 2 * int(found - ByFrequency) - (lower != c ? 10 : 0);
-    }
-    if (c >= '0' && c <= '9')
-        return 60;
-    if (c >= 0x80)
-        return 40;
-    return 20;
-}
-
 } // namespace
 
 bool BlockSearch::IsLineBounded(QByteArrayView expression)
@@ -118,7 +102,8 @@ void BlockSearch::chooseRareBytes()
         for (qsizetype i = 0; i < m_literal.size(); ++i) {
             if (i == skip)
                 continue;
-            if (best < 0 || commonness(uchar(m_literal[i])) < commonness(uchar(m_literal[best])))
+            if (best < 0 ||
+                ByteScan::Commonness(uchar(m_literal[i])) < ByteScan::Commonness(uchar(m_literal[best])))
                 best = i;
         }
         return best;

@@ -8,8 +8,10 @@
 namespace ByteScan {
 LineSpan ScanLinesAvx2(const char* begin, const char* end, int64_t wanted, int longLineChunks);
 int64_t CountLinesAvx2(const char* begin, const char* end);
-const char* FindLiteralAvx2(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
-                            size_t rare2);
+const char* FindLiteralAvx2(const char* begin, const char* end, const char* needle, size_t length,
+                            size_t rare1, size_t rare2);
+FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
+                             const CandidateFilter& filter);
 } // namespace ByteScan
 #endif
 
@@ -51,6 +53,35 @@ struct WordMasks
             sub |= gather(equalBytes(word, 26)) << (8 * i);
         }
     }
+    // The LF mask; true when the piece holds a CR or a Ctrl-Z.
+    static bool lineFeeds(const char* p, uint64_t& lf)
+    {
+        uint64_t cr, sub;
+        get(p, lf, cr, sub);
+        return (cr | sub) != 0;
+    }
+};
+
+class WordSieve
+{
+public:
+    explicit WordSieve(const ByteScan::CandidateFilter& filter) : m_filter(filter) {}
+    uint64_t candidates(const char* p) const
+    {
+        uint64_t mask = 0;
+        for (int j = 0; j < m_filter.count; ++j) {
+            const ByteScan::RarePair& pair = m_filter.pairs[j];
+            for (int i = 0; i < 8; ++i) {
+                const uint64_t first = load(p + 8 * i + pair.offset1) | (Ones * pair.fold1);
+                const uint64_t second = load(p + 8 * i + pair.offset2) | (Ones * pair.fold2);
+                mask |= gather(equalBytes(first, pair.byte1) & equalBytes(second, pair.byte2)) << (8 * i);
+            }
+        }
+        return mask;
+    }
+
+private:
+    const ByteScan::CandidateFilter& m_filter;
 };
 
 class WordFinder
@@ -64,8 +95,8 @@ public:
     {
         uint64_t mask = 0;
         for (int i = 0; i < 8; ++i) {
-            const uint64_t both = equalBytes(load(p + 8 * i + rare1), m_first) &
-                                  equalBytes(load(p + 8 * i + rare2), m_second);
+            const uint64_t both =
+                equalBytes(load(p + 8 * i + rare1), m_first) & equalBytes(load(p + 8 * i + rare2), m_second);
             mask |= gather(both) << (8 * i);
         }
         return mask;
@@ -92,10 +123,16 @@ int64_t CountLinesWords(const char* begin, const char* end)
     return total;
 }
 
-const char* FindLiteralWords(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
-                             size_t rare2)
+const char* FindLiteralWords(const char* begin, const char* end, const char* needle, size_t length,
+                             size_t rare1, size_t rare2)
 {
     return findLiteralLoop<WordFinder>(begin, end, needle, length, rare1, rare2);
+}
+
+ByteScan::FilterStop FindCandidateWords(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
+                                        const ByteScan::CandidateFilter& filter)
+{
+    return findCandidateLoop<WordMasks, WordSieve>(begin, end, wanted, maxLine, filter);
 }
 
 struct Dispatch
@@ -103,26 +140,34 @@ struct Dispatch
     decltype(&ScanLinesWords) scanLines = ScanLinesWords;
     decltype(&CountLinesWords) countLines = CountLinesWords;
     decltype(&FindLiteralWords) findLiteral = FindLiteralWords;
+    decltype(&FindCandidateWords) findCandidate = FindCandidateWords;
     bool vectorised = false;
 
-    Dispatch()
+    explicit Dispatch(bool vectorsAllowed)
     {
 #ifdef TOLVANE_BYTESCAN_AVX2
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
+        if (vectorsAllowed && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("popcnt")) {
             scanLines = ByteScan::ScanLinesAvx2;
             countLines = ByteScan::CountLinesAvx2;
             findLiteral = ByteScan::FindLiteralAvx2;
+            findCandidate = ByteScan::FindCandidateAvx2;
             vectorised = true;
         }
+#else
+        (void)vectorsAllowed;
 #endif
     }
 };
 
+bool portableForced = false;
+
 const Dispatch& dispatch()
 {
-    static const Dispatch chosen;
-    return chosen;
+    static const Dispatch chosen(true);
+    static const Dispatch portable(false);
+    return portableForced ? portable : chosen;
 }
 
 } // namespace
@@ -145,6 +190,33 @@ const char* FindLiteral(const char* begin, const char* end, const char* needle, 
     if (length == 1)
         return static_cast<const char*>(std::memchr(begin, needle[0], size_t(end - begin)));
     return dispatch().findLiteral(begin, end, needle, length, rare1, rare2);
+}
+
+FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
+                         const CandidateFilter& filter)
+{
+    return dispatch().findCandidate(begin, end, wanted, maxLine, filter);
+}
+
+void ForcePortable(bool on)
+{
+    portableForced = on;
+}
+
+// How often a byte turns up in catalog text, roughly: higher is commoner.
+int Commonness(unsigned char c)
+{
+    static constexpr char ByFrequency[] = " etaoinsrhldcumfpgwybvkxjqz";
+    const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    if (lower != '\0') {
+        if (const char* found = std::strchr(ByFrequency, lower))
+            return 100 - 2 * int(found - ByFrequency) - (lower != c ? 10 : 0);
+    }
+    if (c >= '0' && c <= '9')
+        return 60;
+    if (c >= 0x80)
+        return 40;
+    return 20;
 }
 
 bool Vectorised()

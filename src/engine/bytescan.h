@@ -28,6 +28,60 @@ int64_t CountLines(const char* begin, const char* end);
 const char* FindLiteral(const char* begin, const char* end, const char* needle, size_t length, size_t rare1,
                         size_t rare2);
 
+// Two bytes at fixed offsets from a candidate position. A fold of 0x20 lets an ASCII letter match in
+// either case (byte is then the lower-case letter); 0 compares exactly.
+struct RarePair
+{
+    uint32_t offset1 = 0;
+    uint32_t offset2 = 0;
+    uint8_t byte1 = 0;
+    uint8_t byte2 = 0;
+    uint8_t fold1 = 0;
+    uint8_t fold2 = 0;
+};
+
+// What FindCandidate looks for: positions where any of the pairs holds, each confirmed by accept.
+struct CandidateFilter
+{
+    static constexpr int MaxPairs = 8;
+    RarePair pairs[MaxPairs];
+    int count = 0;
+    uint32_t reach = 1; // the largest offset of any pair, at least 1
+    // A position where some pair holds; true keeps it. [begin, end) is the range being walked.
+    bool (*accept)(const void* context, const char* at, const char* begin, const char* end) = nullptr;
+    const void* context = nullptr;
+};
+
+// Where FindCandidate stopped.
+struct FilterStop
+{
+    enum class Kind
+    {
+        Candidate, // at: an accepted position; lines: LFs before it
+        Counted,   // at: just after the wanted-th LF; lines == wanted
+        End,       // at: end; lines: LFs in the range (fewer than wanted)
+        Irregular  // at: the start of a line that may hold a lone CR, a Ctrl-Z or too many bytes;
+                   // lines: LFs before it. Only record reading is exact on that line.
+    };
+    Kind kind = Kind::End;
+    const char* at = nullptr;
+    int64_t lines = 0;
+};
+
+// One pass over whole LF-ended lines [begin, end) (begin starts a line, end follows an LF) that counts
+// LFs and looks for candidates at once. Stops at the first accepted candidate, at the wanted-th LF, or
+// before a line that is not plain (maxLine: a line of that many bytes before its LF may be over-long),
+// whichever comes first in the text.
+FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
+                         const CandidateFilter& filter);
+
+// Test knob: true makes every byte pass use the portable build (the results must not change).
+void ForcePortable(bool on);
+
+// How often a byte turns up in catalog text, roughly: higher is commoner (upper-case letters rarer
+// than lower-case ones).
+int Commonness(unsigned char c);
+
 // True when the vectorised versions are in use (for the benchmark's notes and the tests' names).
 bool Vectorised();
 

@@ -11,7 +11,8 @@ namespace {
 
 // ChunkMasks::get(p, lf, cr, sub) sets bit i of each mask when p[i] is LF, CR, Ctrl-Z (64 bytes).
 template <typename ChunkMasks>
-inline ByteScan::LineSpan scanLinesLoop(const char* begin, const char* end, int64_t wanted, int longLineChunks)
+inline ByteScan::LineSpan scanLinesLoop(const char* begin, const char* end, int64_t wanted,
+                                        int longLineChunks)
 {
     ByteScan::LineSpan span;
     int run = 0;
@@ -81,10 +82,96 @@ inline const char* findLiteralLoop(const char* begin, const char* end, const cha
         }
     }
     for (; p <= last; ++p) {
-        if (p[rare1] == needle[rare1] && p[rare2] == needle[rare2] && __builtin_memcmp(p, needle, length) == 0)
+        if (p[rare1] == needle[rare1] && p[rare2] == needle[rare2] &&
+            __builtin_memcmp(p, needle, length) == 0)
             return p;
     }
     return nullptr;
+}
+
+// Whether any pair of the filter holds at `at` (the pairs' bytes must lie before end).
+inline bool pairsHoldAt(const ByteScan::CandidateFilter& filter, const char* at, const char* end)
+{
+    for (int i = 0; i < filter.count; ++i) {
+        const ByteScan::RarePair& pair = filter.pairs[i];
+        if (end - at > int64_t(pair.offset1) && end - at > int64_t(pair.offset2) &&
+            (static_cast<unsigned char>(at[pair.offset1]) | pair.fold1) == pair.byte1 &&
+            (static_cast<unsigned char>(at[pair.offset2]) | pair.fold2) == pair.byte2)
+            return true;
+    }
+    return false;
+}
+
+// The wanted-th set bit of mask (1 = the lowest); mask holds at least that many.
+inline int nthBit(uint64_t mask, int64_t wanted)
+{
+    for (; wanted > 1; --wanted)
+        mask &= mask - 1;
+    return __builtin_ctzll(mask);
+}
+
+// LF counting, the plain-line checks and the candidate search in one walk over 64-byte pieces.
+// ChunkMasks as above; Sieve(filter).candidates(p) gives the mask of offsets i in [0, 64) where some
+// pair holds at p + i (it may read up to p + 63 + filter.reach).
+template <typename ChunkMasks, typename Sieve>
+inline ByteScan::FilterStop findCandidateLoop(const char* begin, const char* end, int64_t wanted,
+                                              int64_t maxLine, const ByteScan::CandidateFilter& filter)
+{
+    using Kind = ByteScan::FilterStop::Kind;
+    const Sieve sieve(filter);
+    const int64_t reach = int64_t(filter.reach);
+    int64_t lines = 0;
+    const char* lineStart = begin;
+    const char* p = begin;
+    for (; end - p >= 64 + reach; p += 64) {
+        uint64_t lf, cr, sub;
+        if (ChunkMasks::lineFeeds(p, lf)) {
+            ChunkMasks::get(p, lf, cr, sub);
+            // A CR is harmless only right before an LF (a CR LF line end); p[64] exists as reach >= 1.
+            uint64_t lone = cr & ~(lf >> 1);
+            if ((lone >> 63) && p[64] == '\n')
+                lone &= ~(uint64_t(1) << 63);
+            if (sub || lone)
+                return {Kind::Irregular, lineStart, lines};
+        }
+        // Lines inside one piece are short; only the one that reaches into it from before may be long.
+        const char* const firstLf = lf ? p + __builtin_ctzll(lf) : p + 64;
+        if (firstLf - lineStart >= maxLine)
+            return {Kind::Irregular, lineStart, lines};
+        uint64_t candidates = sieve.candidates(p);
+        const int count = __builtin_popcountll(lf);
+        const int boundary = count >= wanted - lines ? nthBit(lf, wanted - lines) : 64;
+        while (candidates) {
+            const int at = __builtin_ctzll(candidates);
+            if (at > boundary)
+                break;
+            if (filter.accept(filter.context, p + at, begin, end)) {
+                const uint64_t before = at ? lf & (~uint64_t(0) >> (64 - at)) : 0;
+                return {Kind::Candidate, p + at, lines + __builtin_popcountll(before)};
+            }
+            candidates &= candidates - 1;
+        }
+        if (boundary < 64)
+            return {Kind::Counted, p + boundary + 1, wanted};
+        lines += count;
+        if (lf)
+            lineStart = p + 64 - __builtin_clzll(lf);
+    }
+    for (; p < end; ++p) {
+        if (pairsHoldAt(filter, p, end) && filter.accept(filter.context, p, begin, end))
+            return {Kind::Candidate, p, lines};
+        const char c = *p;
+        if (c == '\n') {
+            if (p - lineStart >= maxLine)
+                return {Kind::Irregular, lineStart, lines};
+            lineStart = p + 1;
+            if (++lines == wanted)
+                return {Kind::Counted, p + 1, lines};
+        } else if (c == 26 || (c == '\r' && (p + 1 == end || p[1] != '\n'))) {
+            return {Kind::Irregular, lineStart, lines};
+        }
+    }
+    return {Kind::End, end, lines};
 }
 
 } // namespace

@@ -16,6 +16,7 @@ struct ScanOptions
     // (the results are the same either way).
     qsizetype readSize = 1 << 20;
     bool blockSearch = true;
+    bool prefilter = true; // block search through the keyword prefilter where the slots allow it
 };
 
 struct ScanReport

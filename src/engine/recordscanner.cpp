@@ -39,7 +39,11 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     // CRs are dropped before records are cut and a Ctrl-Z ends the data: neither can be a delimiter.
     const int delimiter = m_options.lineDelimiter;
     m_delimiterFindable = delimiter >= 0 && delimiter <= 255 && delimiter != Cr && delimiter != CtrlZ;
-    m_blockMode = m_options.blockSearch && delimiter == Lf && m_blockSearch.prepare(*m_slots[0]);
+    // The filter's byte pass takes every line within one 64-byte piece for a short one.
+    m_filterMode = m_options.blockSearch && m_options.prefilter && delimiter == Lf &&
+                   m_options.maxLineLength >= 128 && m_prefilter.prepare(m_slots, m_slotCount);
+    m_blockMode =
+        m_options.blockSearch && delimiter == Lf && (m_filterMode || m_blockSearch.prepare(*m_slots[0]));
     // The shortest over-long line holds this many whole 64-byte pieces without a line feed.
     m_longLineChunks = qMax(1, m_options.maxLineLength / 64 - 1);
     m_line = std::make_unique<char[]>(size_t(m_options.maxLineLength));
@@ -82,7 +86,10 @@ void RecordScanner::scanBuffer(const char* begin, const char* end)
         p = lf + 1;
     }
     if (const char* lastLf = p < end ? findLast(p, end, Lf) : nullptr; lastLf && !stopped()) {
-        scanLines(p, lastLf + 1);
+        if (m_filterMode)
+            filterLines(p, lastLf + 1);
+        else
+            scanLines(p, lastLf + 1);
         p = lastLf + 1;
     }
     if (!stopped())
@@ -133,7 +140,8 @@ void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
         const char* textEnd = lineEnd > lineStart && lineEnd[-1] == Cr ? lineEnd - 1 : lineEnd;
         const qsizetype limit = m_options.maxLineLength - 1;
         const bool overLong = textEnd - lineStart > limit;
-        record(QByteArrayView(lineStart, overLong ? limit : textEnd - lineStart), overLong, positionOf(lineEnd + 1));
+        record(QByteArrayView(lineStart, overLong ? limit : textEnd - lineStart), overLong,
+               positionOf(lineEnd + 1));
         if (stopped())
             return;
         counted = lineEnd + 1;
@@ -141,6 +149,60 @@ void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
     }
     if (counted != end)
         reachCount(last, positionOf(end));
+}
+
+void RecordScanner::filterLines(const char* begin, const char* end)
+{
+    using Kind = ByteScan::FilterStop::Kind;
+    const char* p = begin;
+    while (p < end && !stopped()) {
+        // Each walk stops at the next refresh point at the latest, so progress and abort come exactly
+        // where record-by-record reading would bring them.
+        const qint64 wanted = m_options.refreshRate - m_report.recordCount % m_options.refreshRate;
+        const ByteScan::FilterStop stop =
+            ByteScan::FindCandidate(p, end, wanted, m_options.maxLineLength, m_prefilter.filter());
+        switch (stop.kind) {
+        case Kind::Counted:
+            reachCount(m_report.recordCount + stop.lines, positionOf(stop.at));
+            p = stop.at;
+            break;
+        case Kind::End:
+            m_report.recordCount += stop.lines;
+            p = end;
+            break;
+        case Kind::Irregular: {
+            m_report.recordCount += stop.lines;
+            const char* lineEnd = find(stop.at, end, Lf);
+            readRecords(stop.at, lineEnd + 1);
+            p = lineEnd + 1;
+            break;
+        }
+        case Kind::Candidate:
+            m_report.recordCount += stop.lines;
+            p = testCandidateLine(p, stop.at, end);
+            break;
+        }
+    }
+}
+
+// Tests the line around a candidate (the walk began at `begin`, a line start); returns where the next
+// line starts.
+const char* RecordScanner::testCandidateLine(const char* begin, const char* candidate, const char* end)
+{
+    const char* previousLf = candidate > begin ? findLast(begin, candidate, Lf) : nullptr;
+    const char* lineStart = previousLf ? previousLf + 1 : begin;
+    const char* lineEnd = find(candidate, end, Lf);
+    Q_ASSERT(lineEnd);
+    // The walk only vouches for the lines it passed: this one is read in place only when it is plain.
+    const char* textEnd = lineEnd > lineStart && lineEnd[-1] == Cr ? lineEnd - 1 : lineEnd;
+    if (textEnd - lineStart < m_options.maxLineLength && !find(lineStart, textEnd, Cr) &&
+        !find(lineStart, textEnd, CtrlZ)) {
+        const int known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match ? m_prefilter.slot() : -1;
+        record(QByteArrayView(lineStart, textEnd - lineStart), false, positionOf(lineEnd + 1), known);
+    } else {
+        readRecords(lineStart, lineEnd + 1);
+    }
+    return lineEnd + 1;
 }
 
 const char* RecordScanner::findDelimiter(const char* p, const char* end) const
@@ -231,22 +293,25 @@ void RecordScanner::finish()
     }
 }
 
-void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position)
+void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, int knownSlot)
 {
     const qint64 number = m_report.recordCount + 1;
     if (overLong)
         m_report.overLongLine = number;
-    if (matches(text, number))
+    if (matches(text, number, knownSlot))
         m_sink.match(text, number);
     reachCount(number, position);
 }
 
-bool RecordScanner::matches(QByteArrayView text, qint64 number)
+// knownSlot: a slot already known to match the text (its test is skipped), or -1.
+bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
 {
     // The expression library refuses a null subject even when it is empty.
     if (!text.data())
         text = QByteArrayView("", 0);
     for (int i = 0; i < m_slotCount; ++i) {
+        if (i == knownSlot)
+            continue;
         switch (m_slots[i]->match(text)) {
         case MatchOutcome::Match:
             continue;

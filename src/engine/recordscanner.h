@@ -2,6 +2,7 @@
 
 #include "blocksearch.h"
 #include "catalogscan.h"
+#include "prefilter.h"
 
 #include <QByteArrayView>
 
@@ -18,7 +19,8 @@ class ScanSink;
 class RecordScanner final
 {
 public:
-    RecordScanner(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink);
+    RecordScanner(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                  ScanSink& sink);
     RecordScanner(const RecordScanner&) = delete;
     RecordScanner& operator=(const RecordScanner&) = delete;
 
@@ -31,21 +33,25 @@ private:
     void scanBuffer(const char* begin, const char* end);
     void scanLines(const char* begin, const char* end);
     void searchSpan(const char* begin, const char* end, qint64 lines);
+    void filterLines(const char* begin, const char* end);
+    const char* testCandidateLine(const char* begin, const char* candidate, const char* end);
     void readRecords(const char* begin, const char* end);
     const char* findDelimiter(const char* p, const char* end) const;
     bool appendToLine(const char* begin, const char* end);
     QByteArrayView wholeRecord(const char* begin, const char* end, bool* overLong);
     void finish();
 
-    void record(QByteArrayView text, bool overLong, qint64 position);
-    bool matches(QByteArrayView text, qint64 number);
+    void record(QByteArrayView text, bool overLong, qint64 position, int knownSlot = -1);
+    bool matches(QByteArrayView text, qint64 number, int knownSlot);
     void reachCount(qint64 count, qint64 position);
 
     ScanOptions m_options;
     std::array<RegularExpression*, 3> m_slots;
     ScanSink& m_sink;
     BlockSearch m_blockSearch;
+    Prefilter m_prefilter;
     bool m_blockMode = false;
+    bool m_filterMode = false; // block mode through the prefilter rather than the block search
     int m_longLineChunks = 0;
     int m_slotCount = 1; // slots consulted: up to the first empty one
     bool m_delimiterFindable = true;

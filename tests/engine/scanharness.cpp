@@ -1,5 +1,6 @@
 #include "scanharness.h"
 
+#include "bytescan.h"
 #include "expressionbuilder.h"
 #include "regularexpression.h"
 #include "scansink.h"
@@ -42,9 +43,10 @@ bool sameReport(const ScanReport& a, const ScanReport& b)
 
 QByteArray describe(const ScanReport& r)
 {
-    return QByteArray("records ") + QByteArray::number(r.recordCount) + " aborted " + QByteArray::number(r.aborted) +
-           " overLong " + QByteArray::number(r.overLongLine) + " untestable " +
-           QByteArray::number(r.untestableCount) + " first " + QByteArray::number(r.firstUntestableRecord);
+    return QByteArray("records ") + QByteArray::number(r.recordCount) + " aborted " +
+           QByteArray::number(r.aborted) + " overLong " + QByteArray::number(r.overLongLine) +
+           " untestable " + QByteArray::number(r.untestableCount) + " first " +
+           QByteArray::number(r.firstUntestableRecord);
 }
 
 } // namespace
@@ -86,7 +88,8 @@ ScanTrace ScanHarness::scanFile(const QString& path, const ScanOptions& options,
     return trace;
 }
 
-ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
+                                    const std::array<RegularExpression*, 3>& exprSlots,
                                     int abortAtRefresh) const
 {
     QTemporaryFile file;
@@ -98,17 +101,29 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options, const std::array
     ScanOptions reference = options;
     reference.blockSearch = false;
     const ScanTrace expected = scanFile(file.fileName(), reference, exprSlots, abortAtRefresh);
-    for (const bool block : {false, true}) {
+    // Record by record; the block search; the prefilter's byte pass, vectorised and portable.
+    enum class Way
+    {
+        Record,
+        Block,
+        Prefilter,
+        PortablePrefilter
+    };
+    for (const Way kind : {Way::Record, Way::Block, Way::Prefilter, Way::PortablePrefilter}) {
         for (const qsizetype readSize : {qsizetype(1), qsizetype(7), qsizetype(4093), qsizetype(1) << 20}) {
             // Byte-sized reads of a large fixture would only make the test slow.
             if (readSize < 64 && m_content.size() > 256 * 1024)
                 continue;
             ScanOptions way = options;
-            way.blockSearch = block;
+            way.blockSearch = kind != Way::Record;
+            way.prefilter = kind == Way::Prefilter || kind == Way::PortablePrefilter;
             way.readSize = readSize;
+            ByteScan::ForcePortable(kind == Way::PortablePrefilter);
             const ScanTrace got = scanFile(file.fileName(), way, exprSlots, abortAtRefresh);
-            const QByteArray where = QByteArray(block ? "block" : "record") + " search, reads of " +
-                                     QByteArray::number(readSize);
+            ByteScan::ForcePortable(false);
+            static constexpr const char* Names[] = {"record", "block", "prefilter", "portable prefilter"};
+            const QByteArray where =
+                QByteArray(Names[int(kind)]) + " search, reads of " + QByteArray::number(readSize);
             if (got.events != expected.events) {
                 qWarning("%s: events differ\n got: %s\nwant: %s", where.constData(),
                          got.events.join(" | ").left(2000).constData(),

@@ -1,0 +1,250 @@
+#include "prefilter.h"
+
+#include "regularexpression.h"
+
+#include <cstring>
+
+namespace {
+
+// The grammar of a keyword's expression (see TranslateKeyword) with synonyms as "|" alternatives:
+// plain bytes, the punctuation escaped with a backslash, "." and "(.*)". Anything else (a synonym
+// written as an expression of its own) is not analysed.
+constexpr char EscapedSet[] = "$()+,-.:<>[]^{|}";
+constexpr char Operators[] = "\\^$.[]|()?*+{}";
+constexpr QByteArrayView AnyRun = "(.*)";
+
+bool isEscapable(char c)
+{
+    return c != '\0' && std::strchr(EscapedSet, c) != nullptr;
+}
+
+bool isPlainByte(char c)
+{
+    return c != '\r' && c != '\n' && (c == '\0' || std::strchr(Operators, c) == nullptr);
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+struct Alternative
+{
+    QList<QByteArray> segments{QByteArray()}; // the texts between wildcards
+    bool wildcard = false;
+};
+
+// Splits the expression into its alternatives; false when it is outside the keyword grammar.
+bool split(QByteArrayView expression, QList<Alternative>* alternatives)
+{
+    alternatives->append(Alternative());
+    qsizetype i = 0;
+    while (i < expression.size()) {
+        Alternative& current = alternatives->last();
+        const char c = expression[i];
+        if (c == '|') {
+            alternatives->append(Alternative());
+            ++i;
+        } else if (c == '\\' && i + 1 < expression.size() && isEscapable(expression[i + 1])) {
+            current.segments.last() += expression[i + 1];
+            i += 2;
+        } else if (c == '.' || (c == '(' && expression.sliced(i).startsWith(AnyRun))) {
+            current.wildcard = true;
+            current.segments.append(QByteArray());
+            i += c == '.' ? 1 : AnyRun.size();
+        } else if (isPlainByte(c)) {
+            current.segments.last() += c;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+int caselessCommonness(char c)
+{
+    const char lower = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+    return ByteScan::Commonness(static_cast<unsigned char>(lower));
+}
+
+} // namespace
+
+bool Prefilter::FoldsWithinAscii(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && c != 'k' && c != 'K' && c != 's' && c != 'S';
+}
+
+bool Prefilter::bestRun(const QByteArray& segment, bool caseless, Needle* needle)
+{
+    // In caseless mode a run stops at any byte whose matches may be other bytes (or more of them).
+    const auto usable = [caseless](char c) { return !caseless || FoldsWithinAscii(c); };
+    const auto commonness = [caseless](char c) {
+        return caseless ? caselessCommonness(c) : ByteScan::Commonness(static_cast<unsigned char>(c));
+    };
+    bool found = false;
+    for (qsizetype start = 0; start < segment.size();) {
+        qsizetype stop = start;
+        while (stop < segment.size() && usable(segment[stop]))
+            ++stop;
+        if (stop - start >= 2) {
+            // The rarest byte, then the rarest at another offset.
+            qsizetype rare1 = start;
+            for (qsizetype i = start; i < stop; ++i)
+                rare1 = commonness(segment[i]) < commonness(segment[rare1]) ? i : rare1;
+            qsizetype rare2 = rare1 == start ? start + 1 : start;
+            for (qsizetype i = start; i < stop; ++i)
+                rare2 = i != rare1 && commonness(segment[i]) < commonness(segment[rare2]) ? i : rare2;
+            const int score = commonness(segment[rare1]) + commonness(segment[rare2]);
+            if (!found || score < needle->score ||
+                (score == needle->score && stop - start > needle->run.size())) {
+                found = true;
+                needle->score = score;
+                needle->run = segment.mid(start, stop - start);
+                needle->runOffset = start;
+                const auto pairByte = [&](qsizetype i, uint8_t* byte, uint8_t* fold) {
+                    *fold = caseless && isAsciiLetter(segment[i]) ? 0x20 : 0;
+                    *byte = static_cast<unsigned char>(segment[i]) | *fold;
+                };
+                needle->pair.offset1 = uint32_t(rare1 - start);
+                needle->pair.offset2 = uint32_t(rare2 - start);
+                pairByte(rare1, &needle->pair.byte1, &needle->pair.fold1);
+                pairByte(rare2, &needle->pair.byte2, &needle->pair.fold2);
+            }
+        }
+        start = stop + 1;
+    }
+    return found;
+}
+
+bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle>* needles)
+{
+    QList<Alternative> alternatives;
+    if (expression.isEmpty() || !split(expression, &alternatives) ||
+        alternatives.size() > ByteScan::CandidateFilter::MaxPairs)
+        return false;
+    for (const Alternative& alternative : alternatives) {
+        Needle needle;
+        bool found = false;
+        for (const QByteArray& segment : alternative.segments) {
+            Needle inSegment;
+            if (bestRun(segment, caseless, &inSegment) && (!found || inSegment.score < needle.score)) {
+                found = true;
+                needle = inSegment;
+            }
+        }
+        if (!found)
+            return false;
+        if (!alternative.wildcard && isAscii(alternative.segments.first()))
+            needle.text = alternative.segments.first();
+        needles->append(needle);
+    }
+    return true;
+}
+
+bool Prefilter::isPlainText(QByteArrayView expression)
+{
+    QList<Alternative> alternatives;
+    if (!split(expression, &alternatives))
+        return false;
+    for (const Alternative& alternative : alternatives) {
+        if (alternative.wildcard)
+            return false;
+    }
+    return true;
+}
+
+QList<QByteArray> Prefilter::Runs(QByteArrayView expression, bool caseless)
+{
+    QList<Needle> needles;
+    QList<QByteArray> runs;
+    if (needlesOf(expression, caseless, &needles)) {
+        for (const Needle& needle : needles)
+            runs.append(needle.run);
+    }
+    return runs;
+}
+
+bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int slotCount)
+{
+    m_needles.clear();
+    m_slot = -1;
+    int bestScore = 0;
+    for (int i = 0; i < slotCount; ++i) {
+        const RegularExpression& slot = *exprSlots[i];
+        QList<Needle> needles;
+        if (needlesOf(slot.GetExpression(), slot.caseInsensitive(), &needles)) {
+            int score = 0;
+            for (const Needle& needle : needles)
+                score += needle.score;
+            if (m_slot < 0 || score < bestScore) {
+                m_slot = i;
+                bestScore = score;
+                m_needles = needles;
+                m_caseless = slot.caseInsensitive();
+            }
+        }
+        // A record skipped by the filter is never tested by the slots before the filtered one: that
+        // is the same only when none of them could have hit a limit on it.
+        if (!isPlainText(slot.GetExpression()))
+            break;
+    }
+    if (m_slot < 0)
+        return false;
+    m_filter = ByteScan::CandidateFilter();
+    m_filter.count = int(m_needles.size());
+    for (int j = 0; j < m_filter.count; ++j) {
+        m_filter.pairs[j] = m_needles[j].pair;
+        m_filter.reach = std::max({m_filter.reach, m_needles[j].pair.offset1, m_needles[j].pair.offset2});
+    }
+    m_filter.accept = &Prefilter::accept;
+    m_filter.context = this;
+    return true;
+}
+
+bool Prefilter::accept(const void* context, const char* at, const char* begin, const char* end)
+{
+    const auto* self = static_cast<const Prefilter*>(context);
+    self->m_lastVerdict = self->check(at, begin, end);
+    return self->m_lastVerdict != Verdict::None;
+}
+
+Prefilter::Verdict Prefilter::check(const char* at, const char* begin, const char* end) const
+{
+    Verdict verdict = Verdict::None;
+    for (const Needle& needle : m_needles) {
+        if (end - at < needle.run.size() || !same(at, needle.run))
+            continue;
+        if (!needle.text.isEmpty()) {
+            // Plain text holds no line feed: found in full, it lies within the candidate's line.
+            const char* textStart = at - needle.runOffset;
+            if (textStart >= begin && end - textStart >= needle.text.size() && same(textStart, needle.text))
+                return Verdict::Match;
+        }
+        verdict = Verdict::Candidate;
+    }
+    return verdict;
+}
+
+bool Prefilter::same(const char* at, const QByteArray& bytes) const
+{
+    if (!m_caseless)
+        return std::memcmp(at, bytes.constData(), size_t(bytes.size())) == 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char want = bytes[i];
+        // Two bytes equal after setting 0x20 are the same ASCII letter in either case.
+        if (isAsciiLetter(want) ? (at[i] | 0x20) != (want | 0x20) : at[i] != want)
+            return false;
+    }
+    return true;
+}

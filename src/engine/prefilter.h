@@ -1,0 +1,70 @@
+#pragma once
+
+#include "bytescan.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <array>
+
+class RegularExpression;
+
+// The candidate filter of the block search. For every alternative of one expression slot it keeps a
+// run of bytes that each match of that alternative must contain, and two rare bytes of the run that
+// the byte pass looks for in all alternatives at once. A place where a run is found is a candidate:
+// the record around it is tested by the expression slots. When the whole alternative is plain ASCII
+// text and is found in full, the record is known to match that slot without asking the expression.
+class Prefilter final
+{
+public:
+    enum class Verdict
+    {
+        None,
+        Candidate,
+        Match
+    };
+
+    Prefilter() = default;
+    Prefilter(const Prefilter&) = delete;
+    Prefilter& operator=(const Prefilter&) = delete;
+
+    // Chooses the slot whose runs filter best among those that may be looked at first (the first
+    // slot, or a later one when every slot before it is plain text that can never hit a limit);
+    // false when none can be filtered this way.
+    bool prepare(const std::array<RegularExpression*, 3>& exprSlots, int slotCount);
+    int slot() const { return m_slot; }
+    const ByteScan::CandidateFilter& filter() const { return m_filter; }
+    // What the byte pass's last accepted candidate is.
+    Verdict lastVerdict() const { return m_lastVerdict; }
+
+    // The runs chosen for one expression (one per alternative), empty when some alternative has no
+    // run of two bytes that every match of it contains.
+    static QList<QByteArray> Runs(QByteArrayView expression, bool caseless);
+    // True when the ASCII byte c matches, without regard to case, nothing but itself and its other
+    // case (not so for k and s: the Kelvin sign and the long s fold to them).
+    static bool FoldsWithinAscii(char c);
+
+private:
+    struct Needle
+    {
+        QByteArray run;
+        QByteArray text; // the whole alternative when it is plain ASCII text, else empty
+        qsizetype runOffset = 0;
+        ByteScan::RarePair pair;
+        int score = 0;
+    };
+
+    static bool needlesOf(QByteArrayView expression, bool caseless, QList<Needle>* needles);
+    static bool bestRun(const QByteArray& segment, bool caseless, Needle* needle);
+    static bool isPlainText(QByteArrayView expression);
+    static bool accept(const void* context, const char* at, const char* begin, const char* end);
+    Verdict check(const char* at, const char* begin, const char* end) const;
+    bool same(const char* at, const QByteArray& bytes) const;
+
+    QList<Needle> m_needles;
+    bool m_caseless = false;
+    int m_slot = -1;
+    ByteScan::CandidateFilter m_filter;
+    mutable Verdict m_lastVerdict = Verdict::None;
+};
