@@ -19,6 +19,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 targets=(tolvane-search tolvane-catalogen)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
+targets+=(tolvane-bench-guiscan)
 ninja -C "$build" "${targets[@]}" >/dev/null
 search=$build/src/shell/tolvane-search
 
@@ -43,6 +44,11 @@ timed() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # name @ tolvane-search arguments @ grep command @ rg command (FILE stands for the catalog)
+# The same question to each tool: tolvane's any-case mode is Unicode caseless (k also finds the Kelvin
+# sign), as grep -i and rg -i are in a UTF-8 locale; OR and synonyms are case-sensitive alternations
+# everywhere (--match-case on the group's first keyword); AND is a pipe of two searches for grep and rg;
+# a wildcard keyword "*" is ".*" within one line. Every tool reads the file through read() (no mmap)
+# and the counts must agree.
 cases=(
     "1 literal, match case@-k kettle --match-case@grep -c kettle FILE@rg -c --no-mmap kettle FILE"
     "2 literal, any case@-k kettle@grep -c -i kettle FILE@rg -c --no-mmap -i kettle FILE"
@@ -98,6 +104,9 @@ echo "(ratios: wall/CPU; below 1 means tolvane-search is faster)"
 
 read -r _ _ smallPeak < <(timed "$search --count -k kettle --match-case $small")
 echo "Peak memory of tolvane-search: $smallPeak KiB on 128 MiB, $peak KiB on $size MiB"
+
+echo "Window scan path (Catalog::scan, offscreen, shown progress bar) against the headless scan, $runs runs:"
+QT_QPA_PLATFORM=offscreen "$build/bench/guiscan/tolvane-bench-guiscan" "$catalog" "$runs" 2>/dev/null || status=1
 
 if [[ -x $build/bench/resultsfill/tolvane-bench-resultsfill ]]; then
     echo "Results fill benchmark:"

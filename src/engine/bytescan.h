@@ -66,6 +66,7 @@ struct FilterStop
     Kind kind = Kind::End;
     const char* at = nullptr;
     int64_t lines = 0;
+    const char* lineStart = nullptr; // Candidate: the start of its line
 };
 
 // One pass over whole LF-ended lines [begin, end) (begin starts a line, end follows an LF) that counts

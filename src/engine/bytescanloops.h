@@ -147,7 +147,8 @@ inline ByteScan::FilterStop findCandidateLoop(const char* begin, const char* end
                 break;
             if (filter.accept(filter.context, p + at, begin, end)) {
                 const uint64_t before = at ? lf & (~uint64_t(0) >> (64 - at)) : 0;
-                return {Kind::Candidate, p + at, lines + __builtin_popcountll(before)};
+                return {Kind::Candidate, p + at, lines + __builtin_popcountll(before),
+                        before ? p + 64 - __builtin_clzll(before) : lineStart};
             }
             candidates &= candidates - 1;
         }
@@ -159,7 +160,7 @@ inline ByteScan::FilterStop findCandidateLoop(const char* begin, const char* end
     }
     for (; p < end; ++p) {
         if (pairsHoldAt(filter, p, end) && filter.accept(filter.context, p, begin, end))
-            return {Kind::Candidate, p, lines};
+            return {Kind::Candidate, p, lines, lineStart};
         const char c = *p;
         if (c == '\n') {
             if (p - lineStart >= maxLine)

@@ -44,16 +44,26 @@ public:
 
     bool refresh(qint64, qint64 bytePosition) override
     {
-        QCoreApplication::processEvents();
-        // QProgressBar repaints at once, and only when the change is visible.
-        if (m_bar)
-            m_bar->setValue(int(std::min(bytePosition, m_size) >> m_shift));
+        // Handling events and repainting the bar cost about as much as scanning a few thousand
+        // records: both are done at the first refresh (a click made before the scan began counts at
+        // once) and then only as often as a person can notice. The abort flag itself is read at every
+        // refresh.
+        if (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= EventIntervalMs) {
+            QCoreApplication::processEvents();
+            // QProgressBar repaints at once, and only when the change is visible.
+            if (m_bar)
+                m_bar->setValue(int(std::min(bytePosition, m_size) >> m_shift));
+            m_sinceEvents.start();
+        }
         return !Catalog::abortRequested;
     }
 
 private:
+    static constexpr qint64 EventIntervalMs = 15;
+
     Results& m_results;
     QProgressBar* m_bar;
+    QElapsedTimer m_sinceEvents;
     int m_shift;
     qint64 m_size;
 };
@@ -86,9 +96,10 @@ qint64 Catalog::scan()
     // A folder opens as a file on this platform; it is no catalog all the same.
     if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
         m_openable = false;
-        throw CatalogOpenError(QStringLiteral("Unable to open catalog file: '") + m_name +
-                               QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
-                                              "repeated failure"));
+        throw CatalogOpenError(
+            QStringLiteral("Unable to open catalog file: '") + m_name +
+            QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
+                           "repeated failure"));
     }
     m_openable = true;
     m_results.clear();
@@ -101,7 +112,8 @@ qint64 Catalog::scan()
     CatalogScanSink sink(m_results, s_progressBar, std::max(m_fileSize, file.size()));
     QElapsedTimer timer;
     timer.start();
-    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
+    const ScanReport report =
+        ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
     m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
     m_recordCount = report.recordCount;
     if (s_progressBar)
@@ -120,11 +132,12 @@ qint64 Catalog::scan()
 
 void Catalog::reportOverLongLine(qint64 lineNumber) const
 {
-    ShowMessage(QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
-                    QStringLiteral(" of the file '") + m_name +
-                    QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
-                    QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
-                ApplicationTitle(), MessageIcon::Information);
+    ShowMessage(
+        QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
+            QStringLiteral(" of the file '") + m_name +
+            QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
+            QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
+        ApplicationTitle(), MessageIcon::Information);
 }
 
 void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const

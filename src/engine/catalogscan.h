@@ -14,7 +14,7 @@ struct ScanOptions
     int lineDelimiter = 10;   // the byte that ends a record
     // Tuning and test knobs: the size of one read, and whether whole blocks may be searched at once
     // (the results are the same either way).
-    qsizetype readSize = 1 << 20;
+    qsizetype readSize = 1 << 18;
     bool blockSearch = true;
     bool prefilter = true; // block search through the keyword prefilter where the slots allow it
 };

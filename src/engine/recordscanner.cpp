@@ -179,18 +179,15 @@ void RecordScanner::filterLines(const char* begin, const char* end)
         }
         case Kind::Candidate:
             m_report.recordCount += stop.lines;
-            p = testCandidateLine(p, stop.at, end);
+            p = testCandidateLine(stop.lineStart, stop.at, end);
             break;
         }
     }
 }
 
-// Tests the line around a candidate (the walk began at `begin`, a line start); returns where the next
-// line starts.
-const char* RecordScanner::testCandidateLine(const char* begin, const char* candidate, const char* end)
+// Tests the line of a candidate; returns where the next line starts.
+const char* RecordScanner::testCandidateLine(const char* lineStart, const char* candidate, const char* end)
 {
-    const char* previousLf = candidate > begin ? findLast(begin, candidate, Lf) : nullptr;
-    const char* lineStart = previousLf ? previousLf + 1 : begin;
     const char* lineEnd = find(candidate, end, Lf);
     Q_ASSERT(lineEnd);
     // The walk only vouches for the lines it passed: this one is read in place only when it is plain.

@@ -34,7 +34,7 @@ private:
     void scanLines(const char* begin, const char* end);
     void searchSpan(const char* begin, const char* end, qint64 lines);
     void filterLines(const char* begin, const char* end);
-    const char* testCandidateLine(const char* begin, const char* candidate, const char* end);
+    const char* testCandidateLine(const char* lineStart, const char* candidate, const char* end);
     void readRecords(const char* begin, const char* end);
     const char* findDelimiter(const char* p, const char* end) const;
     bool appendToLine(const char* begin, const char* end);
