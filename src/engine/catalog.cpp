@@ -96,10 +96,9 @@ qint64 Catalog::scan()
     // A folder opens as a file on this platform; it is no catalog all the same.
     if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
         m_openable = false;
-        throw CatalogOpenError(
-            QStringLiteral("Unable to open catalog file: '") + m_name +
-            QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
-                           "repeated failure"));
+        throw CatalogOpenError(QStringLiteral("Unable to open catalog file: '") + m_name +
+                               QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
+                                              "repeated failure"));
     }
     m_openable = true;
     m_results.clear();
@@ -112,8 +111,7 @@ qint64 Catalog::scan()
     CatalogScanSink sink(m_results, s_progressBar, std::max(m_fileSize, file.size()));
     QElapsedTimer timer;
     timer.start();
-    const ScanReport report =
-        ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
+    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
     m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
     m_recordCount = report.recordCount;
     if (s_progressBar)
@@ -132,12 +130,11 @@ qint64 Catalog::scan()
 
 void Catalog::reportOverLongLine(qint64 lineNumber) const
 {
-    ShowMessage(
-        QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
-            QStringLiteral(" of the file '") + m_name +
-            QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
-            QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
-        ApplicationTitle(), MessageIcon::Information);
+    ShowMessage(QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
+                    QStringLiteral(" of the file '") + m_name +
+                    QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
+                    QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
+                ApplicationTitle(), MessageIcon::Information);
 }
 
 void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const

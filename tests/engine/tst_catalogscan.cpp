@@ -1,5 +1,6 @@
 #include "blocksearch.h"
 #include "catalogscan.h"
+#include "prefilter.h"
 #include "regularexpression.h"
 #include "scanharness.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +30,45 @@ QByteArray lines(const char* prefix, int count)
     return text;
 }
 
+// Lines that test the prefilter's claims: case folds beyond ASCII (the Kelvin sign, the long s),
+// accented letters, alternatives that are prefixes of others, invalid UTF-8 next to a hit, a lone CR
+// inside a keyword, candidates in over-long lines, and a Ctrl-Z after a hit; between them CR LF and
+// LF filler lines enough for the vectorised walk.
+QByteArray prefilterCatalog()
+{
+    const QList<QByteArray> specials = {
+        "\xE2\x84\xAA"
+        "ETTLE with a Kelvin sign",
+        "a \xC5\xBF"
+        "OFA with a long s",
+        "CR\xC3\x88ME BR\xC3\x9BL\xC3\x89"
+        "E set",
+        "ketkettle and kettles",
+        "\xff\xfe"
+        "kettle\xc3 invalid around",
+        "\xc3kettle\xe2\x82",
+        "split ket\rtle by a lone CR",
+        "KeTtLe mixed case",
+        "toast toaster blender",
+        "settee, sofa; couch divan",
+        QByteArray(3000, '.') + " kettle beyond the limit",
+        "kettle " + QByteArray(3000, '-'),
+        "ket and then le",
+        "blend blende blender steel",
+        "\xE2\x84\xAA"
+        "ettle \xC5\xBF"
+        "ettee",
+    };
+    QByteArray content;
+    for (int i = 0; i < 320; ++i) {
+        content += "filler " + QByteArray::number(i) + " stainless kestrel item" + (i % 3 ? "\n" : "\r\n");
+        if (i % 20 == 7)
+            content += specials[(i / 20) % specials.size()] + '\n';
+    }
+    return content + "last kettle\x1a"
+                     "kettle after the end\n";
+}
+
 } // namespace
 
 class TestCatalogScan : public QObject
@@ -39,6 +80,11 @@ private Q_SLOTS:
     void readingRules();
     void keywordOracle_data();
     void keywordOracle();
+    void prefilterAgreesWithRecordReading_data();
+    void prefilterAgreesWithRecordReading();
+    void prefilterRuns_data();
+    void prefilterRuns();
+    void asciiFoldsOfTheExpressionLibrary();
     void lineBoundedExpressions_data();
     void lineBoundedExpressions();
     void refreshPointsAndMatchOrder_data();
@@ -60,40 +106,47 @@ void TestCatalogScan::readingRules_data()
 
     const QByteArray x999(999, 'x');
     const QByteArray x1000(1000, 'x');
-    QTest::newRow("CR dropped wherever it stands") << QByteArray("a\rb\r\n\rc\r\n") << 10 << 2048
-                                                  << Records{"ab", "c"} << qint64(0);
+    QTest::newRow("CR dropped wherever it stands")
+        << QByteArray("a\rb\r\n\rc\r\n") << 10 << 2048 << Records{"ab", "c"} << qint64(0);
     QTest::newRow("CR LF and LF give the same records")
         << QByteArray("one\r\ntwo\nthree\r\n") << 10 << 2048 << Records{"one", "two", "three"} << qint64(0);
-    QTest::newRow("Ctrl-Z ends the data") << QByteArray("a\nb\x1a" "c\nd\n") << 10 << 2048 << Records{"a", "b"}
-                                          << qint64(0);
-    QTest::newRow("three empty lines") << QByteArray("\n\n\n") << 10 << 2048 << Records{"", "", ""} << qint64(0);
-    QTest::newRow("CR LF empty lines") << QByteArray("\r\n\r\n") << 10 << 2048 << Records{"", ""} << qint64(0);
-    QTest::newRow("last line without delimiter") << QByteArray("a\nb") << 10 << 2048 << Records{"a", "b"}
-                                                 << qint64(0);
+    QTest::newRow("Ctrl-Z ends the data") << QByteArray("a\nb\x1a"
+                                                        "c\nd\n")
+                                          << 10 << 2048 << Records{"a", "b"} << qint64(0);
+    QTest::newRow("three empty lines")
+        << QByteArray("\n\n\n") << 10 << 2048 << Records{"", "", ""} << qint64(0);
+    QTest::newRow("CR LF empty lines")
+        << QByteArray("\r\n\r\n") << 10 << 2048 << Records{"", ""} << qint64(0);
+    QTest::newRow("last line without delimiter")
+        << QByteArray("a\nb") << 10 << 2048 << Records{"a", "b"} << qint64(0);
     QTest::newRow("no empty last record") << QByteArray("a\n") << 10 << 2048 << Records{"a"} << qint64(0);
-    QTest::newRow("only CRs after the last delimiter") << QByteArray("a\n\r\r") << 10 << 2048 << Records{"a"}
-                                                       << qint64(0);
+    QTest::newRow("only CRs after the last delimiter")
+        << QByteArray("a\n\r\r") << 10 << 2048 << Records{"a"} << qint64(0);
     QTest::newRow("empty file") << QByteArray() << 10 << 2048 << Records{} << qint64(0);
-    QTest::newRow("NUL bytes are ordinary") << QByteArray("a\0b\n\0\n", 6) << 10 << 2048
-                                            << Records{QByteArray("a\0b", 3), QByteArray(1, '\0')} << qint64(0);
-    QTest::newRow("999 bytes read whole") << x999 + "\nnext\n" << 10 << 1000 << Records{x999, "next"} << qint64(0);
-    QTest::newRow("999 bytes whole as last line") << "a\n" + x999 << 10 << 1000 << Records{"a", x999} << qint64(0);
-    QTest::newRow("1000 bytes shortened") << "a\n" + x1000 + "\nnext\n" << 10 << 1000
-                                          << Records{"a", x999, "next"} << qint64(2);
-    QTest::newRow("1000 bytes shortened as last line") << "a\n" + x1000 << 10 << 1000 << Records{"a", x999}
-                                                       << qint64(2);
-    QTest::newRow("CRs do not count toward the length") << x999 + "\r\r\r\nnext" << 10 << 1000
-                                                        << Records{x999, "next"} << qint64(0);
+    QTest::newRow("NUL bytes are ordinary")
+        << QByteArray("a\0b\n\0\n", 6) << 10 << 2048 << Records{QByteArray("a\0b", 3), QByteArray(1, '\0')}
+        << qint64(0);
+    QTest::newRow("999 bytes read whole") << x999 + "\nnext\n"
+                                          << 10 << 1000 << Records{x999, "next"} << qint64(0);
+    QTest::newRow("999 bytes whole as last line")
+        << "a\n" + x999 << 10 << 1000 << Records{"a", x999} << qint64(0);
+    QTest::newRow("1000 bytes shortened") << "a\n" + x1000 + "\nnext\n"
+                                          << 10 << 1000 << Records{"a", x999, "next"} << qint64(2);
+    QTest::newRow("1000 bytes shortened as last line")
+        << "a\n" + x1000 << 10 << 1000 << Records{"a", x999} << qint64(2);
+    QTest::newRow("CRs do not count toward the length")
+        << x999 + "\r\r\r\nnext" << 10 << 1000 << Records{x999, "next"} << qint64(0);
     QTest::newRow("over-long lines 5 and 9: the last is named")
-        << "1\n2\n3\n4\n" + x1000 + "\n6\n7\n8\n" + QByteArray(5000, 'y') + "\n10\n" << 10 << 1000
-        << Records{"1", "2", "3", "4", x999, "6", "7", "8", QByteArray(999, 'y'), "10"} << qint64(9);
+        << "1\n2\n3\n4\n" + x1000 + "\n6\n7\n8\n" + QByteArray(5000, 'y') + "\n10\n"
+        << 10 << 1000 << Records{"1", "2", "3", "4", x999, "6", "7", "8", QByteArray(999, 'y'), "10"}
+        << qint64(9);
     QTest::newRow("delimiter 13 on a file of LFs: one record")
         << QByteArray("a\r\nb\r\nc\r\n") << 13 << 2048 << Records{"a\nb\nc\n"} << qint64(0);
     QTest::newRow("delimiter 13 on a long file: shortened, line 1")
         << QByteArray(600, 'a') + "\n" + QByteArray(600, 'b') << 13 << 1000
         << Records{QByteArray(600, 'a') + "\n" + QByteArray(398, 'b')} << qint64(1);
-    QTest::newRow("other delimiter keeps LFs in records") << QByteArray("a\nb;c;") << 59 << 2048
-                                                          << Records{"a\nb", "c"} << qint64(0);
+    QTest::newRow("other delimiter keeps LFs in records")
+        << QByteArray("a\nb;c;") << 59 << 2048 << Records{"a\nb", "c"} << qint64(0);
 }
 
 void TestCatalogScan::readingRules()
@@ -126,29 +179,34 @@ void TestCatalogScan::keywordOracle_data()
     using N = QList<qint64>;
     using B = QList<bool>;
     const QString kettle = QStringLiteral("kettle");
-    QTest::newRow("plain, any case") << QStringList{kettle} << B{} << B{} << QByteArray() << N{1, 2, 3, 8, 11};
-    QTest::newRow("plain, match case") << QStringList{kettle} << B{true} << B{} << QByteArray() << N{2, 8, 11};
+    QTest::newRow("plain, any case") << QStringList{kettle} << B{} << B{} << QByteArray()
+                                     << N{1, 2, 3, 8, 11};
+    QTest::newRow("plain, match case")
+        << QStringList{kettle} << B{true} << B{} << QByteArray() << N{2, 8, 11};
     QTest::newRow("star wildcard") << QStringList{QStringLiteral("ket*le")} << B{true} << B{} << QByteArray()
                                    << N{2, 8, 11, 12};
-    QTest::newRow("star wildcard, any case") << QStringList{QStringLiteral("ket*le")} << B{} << B{} << QByteArray()
-                                             << N{1, 2, 3, 8, 11, 12};
-    QTest::newRow("question mark") << QStringList{QStringLiteral("t?cket")} << B{} << B{} << QByteArray() << N{4};
-    QTest::newRow("accents, any case") << QStringList{QStringLiteral("rème brûlée")} << B{} << B{}
-                                       << QByteArray() << N{5, 6};
-    QTest::newRow("accents, match case") << QStringList{QStringLiteral("rème brûlée")} << B{true} << B{}
-                                         << QByteArray() << N{5};
-    QTest::newRow("escaped characters") << QStringList{QStringLiteral("$5.00 [net]")} << B{true} << B{}
-                                        << QByteArray() << N{7};
-    QTest::newRow("a dot is a dot") << QStringList{QStringLiteral("a.b+c")} << B{} << B{} << QByteArray() << N{9};
+    QTest::newRow("star wildcard, any case")
+        << QStringList{QStringLiteral("ket*le")} << B{} << B{} << QByteArray() << N{1, 2, 3, 8, 11, 12};
+    QTest::newRow("question mark") << QStringList{QStringLiteral("t?cket")} << B{} << B{} << QByteArray()
+                                   << N{4};
+    QTest::newRow("accents, any case")
+        << QStringList{QStringLiteral("rème brûlée")} << B{} << B{} << QByteArray() << N{5, 6};
+    QTest::newRow("accents, match case")
+        << QStringList{QStringLiteral("rème brûlée")} << B{true} << B{} << QByteArray() << N{5};
+    QTest::newRow("escaped characters")
+        << QStringList{QStringLiteral("$5.00 [net]")} << B{true} << B{} << QByteArray() << N{7};
+    QTest::newRow("a dot is a dot") << QStringList{QStringLiteral("a.b+c")} << B{} << B{} << QByteArray()
+                                    << N{9};
     QTest::newRow("OR takes the first keyword's case")
-        << QStringList{kettle, QStringLiteral("TEAPOT")} << B{true, false} << B{true} << QByteArray() << N{2, 8, 11};
+        << QStringList{kettle, QStringLiteral("TEAPOT")} << B{true, false} << B{true} << QByteArray()
+        << N{2, 8, 11};
     QTest::newRow("OR, any case") << QStringList{kettle, QStringLiteral("teapot")} << B{} << B{true}
                                   << QByteArray() << N{1, 2, 3, 8, 10, 11};
     QTest::newRow("AND") << QStringList{kettle, QStringLiteral("lid")} << B{} << B{} << QByteArray() << N{3};
-    QTest::newRow("three AND") << QStringList{kettle, QStringLiteral("pcs"), QStringLiteral("(3")} << B{} << B{}
-                               << QByteArray() << N{2};
-    QTest::newRow("synonyms are alternatives") << QStringList{QStringLiteral("pot")} << B{} << B{}
-                                               << QByteArray("lid|holder") << N{3, 4, 10};
+    QTest::newRow("three AND") << QStringList{kettle, QStringLiteral("pcs"), QStringLiteral("(3")} << B{}
+                               << B{} << QByteArray() << N{2};
+    QTest::newRow("synonyms are alternatives")
+        << QStringList{QStringLiteral("pot")} << B{} << B{} << QByteArray("lid|holder") << N{3, 4, 10};
     QTest::newRow("invalid bytes around an ASCII keyword")
         << QStringList{QStringLiteral("descaler")} << B{true} << B{} << QByteArray() << N{2, 11};
     QTest::newRow("CR inside a line is dropped before the test")
@@ -193,6 +251,132 @@ void TestCatalogScan::keywordOracle()
     const ScanTrace trace = ScanHarness(catalog).scanEveryWay(ScanOptions(), slots.slots());
     QCOMPARE(trace.matchedNumbers(), matching);
     QCOMPARE(trace.report.recordCount, qint64(13));
+}
+
+void TestCatalogScan::prefilterAgreesWithRecordReading_data()
+{
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QList<bool>>("matchCase");
+    QTest::addColumn<QList<bool>>("orJoin");
+    QTest::addColumn<QByteArray>("synonyms");
+    QTest::addColumn<QList<QByteArray>>("mustMatch");
+
+    using B = QList<bool>;
+    using R = QList<QByteArray>;
+    const QString kettle = QStringLiteral("kettle");
+    QTest::newRow("any case: the Kelvin sign is a k")
+        << QStringList{kettle} << B{} << B{} << QByteArray()
+        << R{"\xE2\x84\xAA"
+             "ETTLE with a Kelvin sign",
+             "KeTtLe mixed case", "split kettle by a lone CR", "last kettle"};
+    QTest::newRow("match case") << QStringList{kettle} << B{true} << B{} << QByteArray()
+                                << R{"\xc3kettle\xe2\x82", "split kettle by a lone CR"};
+    QTest::newRow("any case: the long s is an s")
+        << QStringList{QStringLiteral("sofa")} << B{} << B{} << QByteArray()
+        << R{"a \xC5\xBF"
+             "OFA with a long s"};
+    QTest::newRow("any case: accented capitals")
+        << QStringList{QStringLiteral("crème brûlée")} << B{} << B{} << QByteArray()
+        << R{"CR\xC3\x88ME BR\xC3\x9BL\xC3\x89"
+             "E set"};
+    QTest::newRow("an alternative that is a prefix of another")
+        << QStringList{QStringLiteral("ket"), kettle} << B{} << B{true} << QByteArray()
+        << R{"ket and then le", "ketkettle and kettles"};
+    QTest::newRow("three alternatives, match case")
+        << QStringList{kettle, QStringLiteral("toaster"), QStringLiteral("blender")} << B{true}
+        << B{true, true} << QByteArray() << R{"toast toaster blender"};
+    QTest::newRow("wildcard, any case")
+        << QStringList{QStringLiteral("ket*le")} << B{} << B{} << QByteArray() << R{"ket and then le"};
+    QTest::newRow("AND: the rarer later slot filters")
+        << QStringList{QStringLiteral("steel"), QStringLiteral("blender")} << B{true, true} << B{}
+        << QByteArray() << R{"blend blende blender steel"};
+    QTest::newRow("AND after a wildcard slot")
+        << QStringList{QStringLiteral("f*r"), QStringLiteral("kestrel")} << B{} << B{} << QByteArray() << R{};
+    QTest::newRow("synonyms, any case")
+        << QStringList{QStringLiteral("sofa")} << B{} << B{} << QByteArray("couch|settee|divan")
+        << R{"settee, sofa; couch divan", "\xE2\x84\xAA"
+                                          "ettle \xC5\xBF"
+                                          "ettee"};
+    QTest::newRow("no run to filter by")
+        << QStringList{QStringLiteral("k?s")} << B{} << B{} << QByteArray() << R{};
+}
+
+void TestCatalogScan::prefilterAgreesWithRecordReading()
+{
+    QFETCH(QStringList, keywords);
+    QFETCH(QList<bool>, matchCase);
+    QFETCH(QList<bool>, orJoin);
+    QFETCH(QByteArray, synonyms);
+    QFETCH(QList<QByteArray>, mustMatch);
+
+    std::array<QString, 3> texts;
+    std::array<bool, 3> cases{};
+    std::array<bool, 2> joins{};
+    for (int i = 0; i < keywords.size(); ++i)
+        texts[i] = keywords[i];
+    for (int i = 0; i < matchCase.size(); ++i)
+        cases[i] = matchCase[i];
+    for (int i = 0; i < orJoin.size(); ++i)
+        joins[i] = orJoin[i];
+    const KeywordSlots slots(texts, cases, joins, synonyms);
+    QVERIFY(slots.ok());
+    // A small refresh rate puts refresh points inside the byte pass's 64-byte pieces.
+    for (const int refreshRate : {7, 2000}) {
+        ScanOptions options;
+        options.refreshRate = refreshRate;
+        const ScanTrace trace = ScanHarness(prefilterCatalog()).scanEveryWay(options, slots.slots());
+        const QList<QByteArray> matched = trace.matchedRecords();
+        for (const QByteArray& record : mustMatch)
+            QVERIFY2(matched.contains(record), record.constData());
+        QVERIFY(!trace.report.aborted);
+    }
+}
+
+void TestCatalogScan::prefilterRuns_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<bool>("caseless");
+    QTest::addColumn<QList<QByteArray>>("runs");
+
+    using R = QList<QByteArray>;
+    QTest::newRow("word, match case") << QByteArray("kettle") << false << R{"kettle"};
+    QTest::newRow("word, any case: k may be the Kelvin sign") << QByteArray("kettle") << true << R{"ettle"};
+    QTest::newRow("any case: s may be the long s") << QByteArray("sofa|couch") << true << R{"ofa", "couch"};
+    QTest::newRow("wildcard: the rarer side") << QByteArray("ket(.*)le") << false << R{"ket"};
+    QTest::newRow("accents kept in match case") << QByteArray("crème") << false << R{"crème"};
+    QTest::newRow("accents end a run in any case") << QByteArray("crème") << true << R{"cr"};
+    QTest::newRow("escaped punctuation") << QByteArray("\\$5\\.00") << false << R{"$5.00"};
+    QTest::newRow("no run of two bytes") << QByteArray("a.b") << false << R{};
+    QTest::newRow("an empty alternative matches everything") << QByteArray("kettle|") << false << R{};
+    QTest::newRow("an expression of its own") << QByteArray("(a+)+$") << false << R{};
+}
+
+void TestCatalogScan::prefilterRuns()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(bool, caseless);
+    QFETCH(QList<QByteArray>, runs);
+    QCOMPARE(Prefilter::Runs(expression, caseless), runs);
+}
+
+void TestCatalogScan::asciiFoldsOfTheExpressionLibrary()
+{
+    // Every character beyond ASCII, encoded as UTF-8: a caseless ASCII character that matches one of
+    // them may not be looked for by its bytes alone.
+    QByteArray all;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF)
+            all += QString::fromUcs4(&c, 1).toUtf8();
+    }
+    for (char c = '!'; c <= '~'; ++c) {
+        RegularExpression single;
+        single.SetExpression(c == '\\' || std::strchr("^$.[]|()?*+{}", c) ? QByteArray("\\") + c
+                                                                          : QByteArray(1, c));
+        single.setCaseInsensitive(true);
+        QCOMPARE(single.ParseExpression(), 0);
+        const bool foldsBeyond = single.match(all) == MatchOutcome::Match;
+        QVERIFY2(foldsBeyond == !Prefilter::FoldsWithinAscii(c), QByteArray(1, c).constData());
+    }
 }
 
 void TestCatalogScan::lineBoundedExpressions_data()
@@ -308,8 +492,8 @@ void TestCatalogScan::limitExceededIsUntestable()
     QCOMPARE(first.ParseExpression(), 0);
     ScanOptions options;
     options.maxLineLength = 32767;
-    const ScanTrace trace =
-        ScanHarness("ok\n" + subject + "\nok\n" + subject + "\n").scanEveryWay(options, {&first, &second, &third});
+    const ScanTrace trace = ScanHarness("ok\n" + subject + "\nok\n" + subject + "\n")
+                                .scanEveryWay(options, {&first, &second, &third});
     QCOMPARE(trace.report.recordCount, qint64(4));
     QCOMPARE(trace.report.untestableCount, qint64(2));
     QCOMPARE(trace.report.firstUntestableRecord, qint64(2));
