@@ -70,6 +70,12 @@ public:
     static void updateMenus();
     static void focusGrid();
 
+    // What a saved results file holds besides the records: the search info line, each record's
+    // result number and its catalog's file name. Set by the options.
+    static inline bool saveSearchInfo = true;
+    static inline bool saveResultNumber = true;
+    static inline bool saveFileName = true;
+
 private:
     static void selectRows(int top, int bottom);
 };

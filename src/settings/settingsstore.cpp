@@ -1,0 +1,321 @@
+#include "settingsstore.h"
+
+#include "catalogmanager.h"
+#include "keywordmanager.h"
+#include "registry.h"
+#include "settingskeys.h"
+#include "tkeyword.h"
+#include "tolvaneexception.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSplitter>
+
+#include <algorithm>
+
+namespace {
+
+QString historyKey(int boxNumber)
+{
+    return SettingsKey::History + QLatin1Char('/') + QString::number(boxNumber);
+}
+
+QString numbered(const char* word, int n)
+{
+    return QLatin1String(word) + QString::number(n);
+}
+
+// A font set in pixels has no point size of its own; the size it is drawn at is what the user sees.
+int pointSizeOf(const QWidget& widget)
+{
+    const int size = widget.font().pointSize();
+    return size > 0 ? size : QFontInfo(widget.font()).pointSize();
+}
+
+void setGridHeight(const SettingsTargets& targets, int height)
+{
+    if (height < 1 || height > MaxStoredGridHeight)
+        return;
+    const int index = targets.splitter ? targets.splitter->indexOf(targets.grid) : -1;
+    if (index < 0) {
+        targets.grid->resize(targets.grid->width(), height);
+        return;
+    }
+    // The pane after the grid (before it, when the grid is last) gives or takes the difference,
+    // so the splitter's total stays and the grid gets exactly the height asked for.
+    QList<int> sizes = targets.splitter->sizes();
+    const int neighbour = index + 1 < sizes.size() ? index + 1 : index - 1;
+    if (neighbour >= 0)
+        sizes[neighbour] = std::max(0, sizes[neighbour] + sizes[index] - height);
+    sizes[index] = height;
+    targets.splitter->setSizes(sizes);
+}
+
+int gridHeight(const SettingsTargets& targets)
+{
+    const int index = targets.splitter ? targets.splitter->indexOf(targets.grid) : -1;
+    return index < 0 ? targets.grid->height() : targets.splitter->sizes().at(index);
+}
+
+// Face first, then size, as separate reads: an empty face leaves the face alone, and a face
+// already read stays applied when the size cannot be read.
+void loadFont(const Registry& registry, QWidget& widget, const QString& nameValue, const QString& sizeValue)
+{
+    QFont font = widget.font();
+    const QString face = registry.readString(nameValue);
+    if (!face.isEmpty()) {
+        font.setFamily(face);
+        widget.setFont(font);
+    }
+    const int size = registry.readInteger(sizeValue);
+    if (size >= 1 && size <= MaxStoredFontSize) {
+        font.setPointSize(size);
+        widget.setFont(font);
+    }
+}
+
+void replaceItems(TKeyword& box, const QStringList& items)
+{
+    // The history changes under the text being typed, not the text itself.
+    const QString typed = box.currentText();
+    box.clear();
+    box.addItems(items);
+    box.setEditText(typed);
+}
+
+} // namespace
+
+void LoadSettings(const SettingsTargets& targets)
+{
+    LoadWindowLayout(targets);
+    LoadCatalogList();
+    LoadKeywordHistory();
+    LoadMatchCase();
+    LoadJoinOperators();
+    LoadFonts(targets);
+}
+
+void SaveSettings(const SettingsTargets& targets)
+{
+    SaveWindowLayout(targets);
+    SaveCatalogList(targets);
+    SaveKeywordHistory();
+    SaveMatchCase();
+    SaveJoinOperators();
+    SaveFonts(targets);
+}
+
+// ---- window layout and fonts -------------------------------------------------------------------
+
+void LoadWindowLayout(const SettingsTargets& targets)
+{
+    try {
+        Registry registry;
+        if (!registry.openKey(SettingsKey::MainWindow, false))
+            return;
+        const QByteArray placement = registry.readBinary(QStringLiteral("WindowPlacement"));
+        // restoreGeometry checks the record itself and ignores one it does not understand.
+        if (!placement.isEmpty())
+            targets.window->restoreGeometry(placement);
+        setGridHeight(targets, registry.readInteger(QStringLiteral("GridHeight")));
+    } catch (const RegistryError&) {
+    }
+}
+
+void SaveWindowLayout(const SettingsTargets& targets)
+{
+    try {
+        Registry registry;
+        registry.openKey(SettingsKey::MainWindow, true);
+        registry.writeBinary(QStringLiteral("WindowPlacement"), targets.window->saveGeometry());
+        registry.writeInteger(QStringLiteral("GridHeight"), gridHeight(targets));
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+void LoadFonts(const SettingsTargets& targets)
+{
+    try {
+        Registry registry;
+        if (!registry.openKey(SettingsKey::MainWindow, false))
+            return;
+        loadFont(registry, *targets.grid, QStringLiteral("ResultsFontName"),
+                 QStringLiteral("ResultsFontSize"));
+        loadFont(registry, *targets.catalogList, QStringLiteral("CatListFontName"),
+                 QStringLiteral("CatListFontSize"));
+    } catch (const RegistryError&) {
+    }
+}
+
+void SaveFonts(const SettingsTargets& targets)
+{
+    try {
+        Registry registry;
+        registry.openKey(SettingsKey::MainWindow, true);
+        registry.writeString(QStringLiteral("ResultsFontName"), targets.grid->font().family());
+        registry.writeInteger(QStringLiteral("ResultsFontSize"), pointSizeOf(*targets.grid));
+        registry.writeString(QStringLiteral("CatListFontName"), targets.catalogList->font().family());
+        registry.writeInteger(QStringLiteral("CatListFontSize"), pointSizeOf(*targets.catalogList));
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+// ---- catalog list ------------------------------------------------------------------------------
+
+void LoadCatalogList()
+{
+    bool displayExtensions = true;
+    bool sorted = false;
+    {
+        Registry registry;
+        if (registry.openKey(SettingsKey::CatalogList, false)) {
+            try {
+                for (int n = 0;; ++n) {
+                    const QString path = registry.readString(numbered("file", n));
+                    if (path.isEmpty())
+                        break;
+                    const bool selected = registry.readBool(numbered("selected", n));
+                    try {
+                        CatalogManager::instance().addCatalog(path, selected);
+                    } catch (const TolvaneException&) {
+                        // A second entry of the same name: the first one stays.
+                    }
+                }
+            } catch (const RegistryError&) {
+            }
+            try {
+                const bool display = registry.readBool(QStringLiteral("DisplayFileExtensions"));
+                displayExtensions = display;
+                sorted = registry.readBool(QStringLiteral("Sorted"));
+            } catch (const RegistryError&) {
+            }
+        }
+    }
+    CatalogManager::instance().setDisplayExtensions(displayExtensions);
+    CatalogManager::instance().setSorted(sorted);
+}
+
+void SaveCatalogList(const SettingsTargets& targets)
+{
+    try {
+        Registry registry;
+        // The key is rebuilt whole, so no entry of a removed catalog survives.
+        if (registry.keyExists(SettingsKey::CatalogList))
+            registry.deleteKey(SettingsKey::CatalogList);
+        registry.openKey(SettingsKey::CatalogList, true);
+        const CatalogManager& manager = CatalogManager::instance();
+        const QListWidget& list = *targets.catalogList;
+        // Entries are numbered by what is written, not by list position: an item without a
+        // catalog leaves no gap at which the next load would stop.
+        int n = 0;
+        for (int i = 0; i < list.count(); ++i) {
+            const auto it = manager.catalogs().find(list.item(i)->text());
+            if (it == manager.catalogs().end())
+                continue;
+            registry.writeString(numbered("file", n), it->second.getPath());
+            registry.writeBool(numbered("selected", n), it->second.isSelected());
+            ++n;
+        }
+        registry.writeBool(QStringLiteral("DisplayFileExtensions"), manager.getDisplayExtensions());
+        registry.writeBool(QStringLiteral("Sorted"), manager.isSorted());
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+// ---- keywords ----------------------------------------------------------------------------------
+
+void LoadKeywordHistory()
+{
+    Registry registry;
+    const KeywordControls& controls = KeywordManager::controls();
+    for (int box = 1; box <= 3; ++box) {
+        try {
+            if (!registry.openKey(historyKey(box), false))
+                continue;
+            QStringList items;
+            for (int n = 0;; ++n) {
+                const QString item = registry.readString(QString::number(n));
+                if (item.isEmpty())
+                    break;
+                items << item;
+            }
+            if (!items.isEmpty())
+                replaceItems(*controls.keywordBoxes[box - 1], items);
+        } catch (const RegistryError&) {
+        }
+        registry.closeKey();
+    }
+}
+
+void SaveKeywordHistory()
+{
+    try {
+        Registry registry;
+        const KeywordControls& controls = KeywordManager::controls();
+        for (int box = 1; box <= 3; ++box) {
+            const QString key = historyKey(box);
+            if (registry.keyExists(key))
+                registry.deleteKey(key);
+            registry.openKey(key, true);
+            const TKeyword& keywordBox = *controls.keywordBoxes[box - 1];
+            for (int n = 0; n < keywordBox.count(); ++n)
+                registry.writeString(QString::number(n), keywordBox.itemText(n));
+            registry.closeKey();
+        }
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+void LoadMatchCase()
+{
+    try {
+        Registry registry;
+        if (!registry.openKey(SettingsKey::MatchCase, false))
+            return;
+        for (int i = 0; i < 3; ++i)
+            KeywordManager::setMatchCase(i, registry.readBool(QString::number(i)));
+    } catch (const RegistryError&) {
+    }
+}
+
+void SaveMatchCase()
+{
+    try {
+        Registry registry;
+        registry.openKey(SettingsKey::MatchCase, true);
+        for (int i = 0; i < 3; ++i)
+            registry.writeBool(QString::number(i), KeywordManager::controls().matchCaseBoxes[i]->isChecked());
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+void LoadJoinOperators()
+{
+    try {
+        Registry registry;
+        if (!registry.openKey(SettingsKey::RadioAnd, false))
+            return;
+        for (int i = 0; i < 2; ++i)
+            KeywordManager::setJoin(i, registry.readBool(QString::number(i)));
+    } catch (const RegistryError&) {
+    }
+}
+
+void SaveJoinOperators()
+{
+    try {
+        Registry registry;
+        registry.openKey(SettingsKey::RadioAnd, true);
+        for (int i = 0; i < 2; ++i)
+            registry.writeBool(QString::number(i), KeywordManager::controls().andButtons[i]->isChecked());
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
