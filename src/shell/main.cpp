@@ -1,5 +1,6 @@
 #include "common.h"
 #include "tformmain.h"
+#include "tformoptions.h"
 #include "tformsynonymlist.h"
 #include "widgetdialogservice.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     TFormMain formMain;
     TFormSynonymList formSynonymList(&formMain);
     formMain.setSynonymList(&formSynonymList);
+    TFormOptions formOptions(&formMain);
+    formMain.setOptions(&formOptions);
     formMain.show();
     return app.exec();
 }

@@ -10,6 +10,8 @@
 #include "keywordpanel.h"
 #include "results.h"
 #include "searchpanel.h"
+#include "settingsstore.h"
+#include "tformoptions.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
 #include "tolvaneexception.h"
@@ -48,6 +50,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    SaveSettings(settingsTargets());
     CatalogManager::destroyInstance();
 }
 
@@ -108,11 +111,17 @@ void TFormMain::createMenus()
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = mnuHelp->addAction(QStringLiteral("Tolvane &Help"));
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(mnuAddCatalog, &QAction::triggered, this, [] { CatalogManager::instance().addFromDialog(); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuOptions, &QAction::triggered, this, [this] {
+        if (m_options)
+            m_options->exec();
+    });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { CallHtmlHelp(this, DisplayContents); });
 }
 
@@ -146,6 +155,12 @@ void TFormMain::bindCollaborators()
     catalogs.extensionsAction = frameCatalogs->popCatalogFileExtensions;
     CatalogManager::createInstance(catalogs);
     SetStatusBar(statusBar);
+    LoadSettings(settingsTargets());
+}
+
+SettingsTargets TFormMain::settingsTargets() const
+{
+    return {const_cast<TFormMain*>(this), Splitter, grdResults, lstCatalogs};
 }
 
 void TFormMain::initMainWindowState()

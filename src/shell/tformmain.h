@@ -16,7 +16,9 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class SearchPanel;
+class TFormOptions;
 class TFormSynonymList;
+struct SettingsTargets;
 
 // The main window: the results grid above a splitter, the catalog, keyword and search groups
 // below it, the status bar. It creates the collaborators in order, wires the panels' commands,
@@ -43,6 +45,8 @@ public:
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
     QAction* mnuExit;
+    QMenu* mnuTools;
+    QAction* mnuOptions;
     QMenu* mnuHelp;
     QAction* mnuHelpContents;
 
@@ -51,6 +55,8 @@ public:
 
     // The synonym list window, created after the main window.
     void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
+    // The options dialog of Tools > Options..., created after the main window.
+    void setOptions(TFormOptions* options) { m_options = options; }
 
     void cmdSearchClick();
     void cmdAbortSearchClick();
@@ -72,6 +78,7 @@ private:
     void createMenus();
     void bindCollaborators();
     void initMainWindowState();
+    SettingsTargets settingsTargets() const;
     void disableSearchControls();
     void enableSearchControls();
 
@@ -79,5 +86,6 @@ private:
     QWidget* m_content = nullptr;
     QWidget* m_lower = nullptr;
     TFormSynonymList* m_synonymList = nullptr;
+    TFormOptions* m_options = nullptr;
     bool m_shownOnce = false;
 };
