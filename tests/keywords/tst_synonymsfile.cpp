@@ -14,6 +14,7 @@ private Q_SLOTS:
     void table();
     void unreadableFileKeepsTable();
     void anyBytesNeverCrash();
+    void writtenFieldsReadBack();
 };
 
 void SynonymsFileTest::fields_data()
@@ -70,26 +71,99 @@ void SynonymsFileTest::unreadableFileKeepsTable()
     QCOMPARE(table.size(), size_t(1));
 }
 
+namespace {
+
+// A small seeded generator, so a failure repeats.
+struct Random
+{
+    quint32 state;
+    quint32 next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    quint32 below(quint32 n) { return next() % n; }
+};
+
+bool isBlankOrControl(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 1 && code <= 32;
+}
+
+// A field as the synonym editor writes it: quoted when it holds a comma or a quote. Fields the
+// reader would trim (blanks or control characters at either end) are quoted too, as they must be
+// to survive.
+QByteArray written(const QByteArray& field)
+{
+    const bool quoted = field.contains(',') || field.contains('"') ||
+                        (!field.isEmpty() && (isBlankOrControl(field.front()) || isBlankOrControl(field.back())));
+    if (!quoted)
+        return field;
+    return '"' + QByteArray(field).replace("\"", "\"\"") + '"';
+}
+
+} // namespace
+
 void SynonymsFileTest::anyBytesNeverCrash()
 {
-    // A seeded random sweep over short lines of the bytes that steer the reader; the fuzz target
-    // explores further.
-    quint32 state = 12345;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
+    // A million short inputs over the bytes that steer the reader; the fuzz target explores further.
+    Random random{12345};
     static constexpr char alphabet[] = {',', '"', ' ', '\t', '\r', '\n', 'a', 'b', '\0', '\x1f', '\xff'};
-    for (int round = 0; round < 20000; ++round) {
-        QByteArray input;
-        const int size = int(next() % 24);
+    for (int round = 0; round < 1000000; ++round) {
+        char input[24];
+        const int size = int(random.below(sizeof input + 1));
         for (int i = 0; i < size; ++i)
-            input += alphabet[next() % sizeof alphabet];
-        const SynonymTable table = ParseSynonymTable(input);
+            input[i] = alphabet[random.below(sizeof alphabet)];
+        const SynonymTable table = ParseSynonymTable(QByteArrayView(input, size));
         for (const auto& [key, value] : table) {
-            QVERIFY(!key.isEmpty());
-            QVERIFY(!value.isEmpty());
+            if (key.isEmpty() || value.isEmpty() || key.contains('\n') || key.contains('\r'))
+                QFAIL(QByteArray(input, size).toHex().constData());
         }
+    }
+}
+
+void SynonymsFileTest::writtenFieldsReadBack()
+{
+    // Random rows written as the editor writes them read back field for field, and a file of such
+    // rows gives the table the rows describe. Cells hold no line breaks.
+    Random random{2002};
+    static constexpr char alphabet[] = {',', '"', ' ', '\t', 'a', 'B', '|', '\0', '\x01', '\xe9', '\xff'};
+    for (int round = 0; round < 100000; ++round) {
+        QByteArray file;
+        SynonymTable expected;
+        const int rows = 1 + int(random.below(4));
+        for (int row = 0; row < rows; ++row) {
+            QByteArrayList fields;
+            const int count = int(random.below(7));
+            for (int f = 0; f < count; ++f) {
+                QByteArray field;
+                const int length = int(random.below(5));
+                for (int i = 0; i < length; ++i)
+                    field += alphabet[random.below(sizeof alphabet)];
+                fields << field;
+            }
+            QByteArrayList line;
+            for (const QByteArray& field : fields)
+                line << written(field);
+            const QByteArray text = line.join(',');
+
+            // A comma at the very end of a line gives no further field.
+            QByteArrayList readBack = fields;
+            if (!readBack.isEmpty() && readBack.last().isEmpty())
+                readBack.removeLast();
+            if (ReadSynonymFields(text) != readBack)
+                QFAIL(text.toHex().constData());
+
+            file += text + (random.below(2) ? "\r\n" : "\n");
+            fields.removeAll(QByteArray());
+            if (fields.size() >= 2) {
+                const QByteArray key = fields.takeFirst();
+                expected[key] = fields.join('|');
+            }
+        }
+        if (ParseSynonymTable(file) != expected)
+            QFAIL(file.toHex().constData());
     }
 }
 

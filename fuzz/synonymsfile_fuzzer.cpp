@@ -1,0 +1,26 @@
+// libFuzzer target for the synonyms.csv reader: any bytes, as one line and as a whole file.
+#include "synonymsfile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    const QList<QByteArray> fields = ReadSynonymFields(bytes);
+    qsizetype total = 0;
+    for (const QByteArray& field : fields)
+        total += field.size();
+    // A field never holds more than the line it came from.
+    if (total > bytes.size())
+        __builtin_trap();
+
+    for (const auto& [key, value] : ParseSynonymTable(bytes)) {
+        // Lines are split at CR and LF, and empty fields never make a key or a synonym.
+        if (key.isEmpty() || value.isEmpty() || key.contains('\n') || key.contains('\r') ||
+            value.startsWith('|') || value.endsWith('|') || value.contains("||"))
+            __builtin_trap();
+    }
+    return 0;
+}
