@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     for (const auto& [key, value] : ParseSynonymTable(bytes)) {
-        // Lines are split at CR and LF, and empty fields never make a key or a synonym.
+        // Lines are split at CR and LF, and an empty field never makes a key or a value. (A
+        // synonym may itself hold "|", so the joined value says nothing more.)
         if (key.isEmpty() || value.isEmpty() || key.contains('\n') || key.contains('\r') ||
-            value.startsWith('|') || value.endsWith('|') || value.contains("||"))
+            value.contains('\n') || value.contains('\r'))
             __builtin_trap();
     }
     return 0;
