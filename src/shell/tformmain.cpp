@@ -62,7 +62,8 @@ void TFormMain::createControls()
     lstCatalogs = frameCatalogs->lstCatalogs;
     frameKeywords = new KeywordPanel;
     frameSearch = new SearchPanel;
-    frameSearch->setFixedWidth(121);
+    // The designed width, or wider where the platform's fonts need it for the counts.
+    frameSearch->setFixedWidth(std::max(121, frameSearch->sizeHint().width() + 16));
 
     auto* lower = m_lower = new QWidget;
     auto* groups = new QHBoxLayout(lower);
@@ -141,6 +142,9 @@ void TFormMain::bindCollaborators()
     // The Edit menu, Save Results, Append Results and Change Prices arrive with their commands.
     Results::bindControls(grdResults, nullptr, nullptr, nullptr, nullptr);
     grdResults->horizontalHeader()->setStretchLastSection(true);
+    // Rows of one fixed height: a million of them then cost the view nothing to lay out.
+    grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdResults->verticalHeader()->setDefaultSectionSize(grdResults->fontMetrics().height() + 6);
     grdResults->setColumnWidth(0, 56);
     grdResults->setColumnWidth(1, 140);
 

@@ -6,9 +6,11 @@
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "keywordpanellayout.h"
+#include "registry.h"
 #include "results.h"
 #include "scripteddialogs.h"
 #include "searchpanel.h"
+#include "testfiles.h"
 #include "tformmain.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
@@ -24,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
@@ -53,15 +56,7 @@ struct Window
     KeywordPanel& keywords() { return *form.frameKeywords; }
     SearchPanel& search() { return *form.frameSearch; }
 
-    QString write(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& content) { return WriteTestFile(dir, name, content); }
 
     void drop(const QStringList& paths)
     {
@@ -144,6 +139,11 @@ private Q_SLOTS:
     void popupOnEmptyAndFilledList();
     void synonymsButtonShowsList();
     void extensionsHiddenInDrawing();
+    void droppedDuplicate_data();
+    void droppedDuplicate();
+    void splitterMovesScrollRange();
+    void listFontWithApply_data();
+    void listFontWithApply();
 
 private:
     QByteArray m_long;
@@ -159,6 +159,8 @@ void MainWindowTest::initTestCase()
 void MainWindowTest::init()
 {
     Catalog::setRefreshRate(2000);
+    // Each window starts as on a first run: the one before saved its settings when it closed.
+    QFile::remove(Registry::filePath());
 }
 
 void MainWindowTest::firstStart()
@@ -422,6 +424,67 @@ void MainWindowTest::extensionsHiddenInDrawing()
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("prices.2004.txt")), QStringLiteral("prices.2004"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("README")), QStringLiteral("README"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral(".profile")), QStringLiteral(".profile"));
+}
+
+void MainWindowTest::droppedDuplicate_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("Yes replaces") << true;
+    QTest::newRow("No keeps the old one") << false;
+}
+
+void MainWindowTest::droppedDuplicate()
+{
+    QFETCH(bool, replace);
+    Window w;
+    const QString old = w.write(QStringLiteral("old/b.txt"), "x\n");
+    CatalogManager::instance().addCatalog(old, false);
+    const QString dropped = w.write(QStringLiteral("new/b.txt"), "x\n");
+    w.dialogs.answerMessage(replace ? MessageAnswer::Yes : MessageAnswer::No);
+    w.drop({w.write(QStringLiteral("new/a.txt"), "x\n"), dropped, w.write(QStringLiteral("new/c.txt"), "x\n")});
+    QCOMPARE(w.dialogs.messages.size(), 1);
+    QCOMPARE(w.dialogs.messages[0].title, QStringLiteral("Duplicate Catalog"));
+    QCOMPARE(w.listItems(), replace ? (QStringList{"a.txt", "b.txt", "c.txt"}) : (QStringList{"b.txt", "a.txt", "c.txt"}));
+    QCOMPARE(CatalogManager::instance().findCatalog(QStringLiteral("b.txt")).getPath(), replace ? dropped : old);
+    QVERIFY(w.ticked(QStringLiteral("a.txt")) && w.ticked(QStringLiteral("c.txt")));
+    QCOMPARE(w.ticked(QStringLiteral("b.txt")), replace);
+}
+
+void MainWindowTest::splitterMovesScrollRange()
+{
+    Window w;
+    const int before = w.form.updateScrollRange();
+    QCOMPARE(before, w.form.grdResults->geometry().top() + TFormMain::DesignedGridHeight + w.form.Splitter->handleWidth() +
+                         TFormMain::SplitterMinimum + w.form.statusBar->height());
+    w.form.Splitter->setSizes({TFormMain::DesignedGridHeight + 50, w.form.Splitter->sizes()[1] - 50});
+    QCOMPARE(w.form.updateScrollRange(), before + 50);
+}
+
+void MainWindowTest::listFontWithApply_data()
+{
+    QTest::addColumn<int>("applied"); // point size applied before closing, 0: none
+    QTest::addColumn<int>("chosen");  // point size confirmed with OK, 0: cancelled
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << 0 << 14 << 14;
+    QTest::newRow("Apply then Cancel keeps the applied font") << 17 << 0 << 17;
+    QTest::newRow("Apply then OK") << 17 << 15 << 15;
+}
+
+void MainWindowTest::listFontWithApply()
+{
+    QFETCH(int, applied);
+    QFETCH(int, chosen);
+    QFETCH(int, result);
+    Window w;
+    auto sized = [&w](int points) {
+        QFont font = w.form.lstCatalogs->font();
+        font.setPointSize(points);
+        return font;
+    };
+    w.dialogs.answerFont(chosen ? std::optional<QFont>(sized(chosen)) : std::nullopt,
+                         applied ? std::optional<QFont>(sized(applied)) : std::nullopt);
+    w.form.frameCatalogs->popCatalogFont->trigger();
+    QCOMPARE(w.form.lstCatalogs->font().pointSize(), result);
 }
 
 QTEST_MAIN(MainWindowTest)

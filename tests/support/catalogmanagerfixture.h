@@ -5,6 +5,7 @@
 #include "keywordpanelfixture.h"
 #include "results.h"
 #include "scripteddialogs.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -48,16 +49,7 @@ struct CatalogManagerFixture
 
     CatalogManager& manager() { return CatalogManager::instance(); }
 
-    // Writes a catalog file (in a sub-folder when name holds one) and returns its path.
-    QString write(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& content) { return WriteTestFile(dir, name, content); }
 
     QStringList listItems() const
     {
