@@ -57,8 +57,16 @@ bool CallHtmlHelp(QWidget* owner, HelpCommand command, int context)
     if (page.isEmpty() || !QFileInfo(page).isFile())
         return false;
 
-    if (!helpWindow)
-        helpWindow = new HelpWindow(owner);
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    if (!helpWindow) {
+        helpWindow = new HelpWindow(ownerWindow);
+    } else if (helpWindow->parentWidget() != ownerWindow) {
+        // A window of the main window is blocked while a modal dialog is open: the help follows
+        // the window that asks for it, keeping its place on the screen.
+        const QByteArray geometry = helpWindow->saveGeometry();
+        helpWindow->setParent(ownerWindow, helpWindow->windowFlags());
+        helpWindow->restoreGeometry(geometry);
+    }
     helpWindow->setContentsPage(HelpFilePath());
     helpWindow->showPage(page);
     return true;

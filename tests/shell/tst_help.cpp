@@ -3,6 +3,7 @@
 #include "scripteddialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,6 +212,24 @@ private Q_SLOTS:
             const QString html = readPage(QDir(QStringLiteral(TOLVANE_HELP_SOURCE)).filePath(page));
             QVERIFY2(html.contains(QStringLiteral("href=\"index.html\"")), qPrintable(page));
         }
+    }
+
+    void helpFollowsAModalDialog()
+    {
+        QVERIFY(CallHtmlHelp(m_mainWindow, DisplayContents));
+        HelpWindow* first = ActiveHelpWindow();
+        // A modal dialog blocks the main window and its windows; its Help must still be usable.
+        auto* dialog = new QDialog(m_mainWindow);
+        dialog->setModal(true);
+        dialog->show();
+        QVERIFY(CallHtmlHelp(dialog, HelpContext, HelpContextOptions));
+        QCOMPARE(ActiveHelpWindow(), first);
+        QCOMPARE(first->parentWidget(), static_cast<QWidget*>(dialog));
+        QVERIFY(first->isVisible());
+        QCOMPARE(shownFileName(), QStringLiteral("options.html"));
+        delete dialog; // the help window goes with its owner; the next call makes a new one
+        QVERIFY(!ActiveHelpWindow());
+        QVERIFY(CallHtmlHelp(m_mainWindow, DisplayContents));
     }
 };
 
