@@ -12,6 +12,18 @@ const char* FindLiteralAvx2(const char* begin, const char* end, const char* need
                             size_t rare1, size_t rare2);
 FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
                              const CandidateFilter& filter);
+bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
+const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter);
+} // namespace ByteScan
+#endif
+
+#ifdef TOLVANE_BYTESCAN_AVX512
+namespace ByteScan {
+LineSpan ScanLinesAvx512(const char* begin, const char* end, int64_t wanted, int longLineChunks);
+FilterStop FindCandidateAvx512(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
+                               const CandidateFilter& filter);
+bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
+const char* FindPairAvx512(const char* from, const char* end, const CandidateFilter& filter);
 } // namespace ByteScan
 #endif
 
@@ -135,39 +147,74 @@ ByteScan::FilterStop FindCandidateWords(const char* begin, const char* end, int6
     return findCandidateLoop<WordMasks, WordSieve>(begin, end, wanted, maxLine, filter);
 }
 
+bool IndexLinesWords(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before)
+{
+    return indexLinesLoop<WordMasks>(begin, end, longLineChunks, bits, before);
+}
+
+const char* FindPairWords(const char* from, const char* end, const ByteScan::CandidateFilter& filter)
+{
+    return findPairLoop<WordSieve>(from, end, filter);
+}
+
+using ByteScan::Level;
+
+// Each pass takes the highest build it has that the processor runs and the limit allows.
 struct Dispatch
 {
     decltype(&ScanLinesWords) scanLines = ScanLinesWords;
     decltype(&CountLinesWords) countLines = CountLinesWords;
     decltype(&FindLiteralWords) findLiteral = FindLiteralWords;
     decltype(&FindCandidateWords) findCandidate = FindCandidateWords;
-    bool vectorised = false;
+    decltype(&IndexLinesWords) indexLines = IndexLinesWords;
+    decltype(&FindPairWords) findPair = FindPairWords;
+    Level level = Level::Portable;
 
-    explicit Dispatch(bool vectorsAllowed)
+    explicit Dispatch(Level highest)
     {
-#ifdef TOLVANE_BYTESCAN_AVX2
         __builtin_cpu_init();
-        if (vectorsAllowed && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+#ifdef TOLVANE_BYTESCAN_AVX2
+        if (highest >= Level::Avx2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
             __builtin_cpu_supports("popcnt")) {
             scanLines = ByteScan::ScanLinesAvx2;
             countLines = ByteScan::CountLinesAvx2;
             findLiteral = ByteScan::FindLiteralAvx2;
             findCandidate = ByteScan::FindCandidateAvx2;
-            vectorised = true;
+            indexLines = ByteScan::IndexLinesAvx2;
+            findPair = ByteScan::FindPairAvx2;
+            level = Level::Avx2;
         }
-#else
-        (void)vectorsAllowed;
 #endif
+#ifdef TOLVANE_BYTESCAN_AVX512
+        if (level == Level::Avx2 && highest >= Level::Avx512 && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw")) {
+            scanLines = ByteScan::ScanLinesAvx512;
+            findCandidate = ByteScan::FindCandidateAvx512;
+            indexLines = ByteScan::IndexLinesAvx512;
+            findPair = ByteScan::FindPairAvx512;
+            level = Level::Avx512;
+        }
+#endif
+        (void)highest;
     }
 };
 
-bool portableForced = false;
+Level limit = Level::Avx512;
 
 const Dispatch& dispatch()
 {
-    static const Dispatch chosen(true);
-    static const Dispatch portable(false);
-    return portableForced ? portable : chosen;
+    static const Dispatch best(Level::Avx512);
+    static const Dispatch avx2(Level::Avx2);
+    static const Dispatch portable(Level::Portable);
+    switch (limit) {
+    case Level::Portable:
+        return portable;
+    case Level::Avx2:
+        return avx2;
+    case Level::Avx512:
+        break;
+    }
+    return best;
 }
 
 } // namespace
@@ -198,9 +245,29 @@ FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int
     return dispatch().findCandidate(begin, end, wanted, maxLine, filter);
 }
 
+bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before)
+{
+    return dispatch().indexLines(begin, end, longLineChunks, bits, before);
+}
+
+const char* FindPair(const char* from, const char* end, const CandidateFilter& filter)
+{
+    return dispatch().findPair(from, end, filter);
+}
+
+void LimitLevel(Level highest)
+{
+    limit = highest;
+}
+
 void ForcePortable(bool on)
 {
-    portableForced = on;
+    limit = on ? Level::Portable : Level::Avx512;
+}
+
+Level CurrentLevel()
+{
+    return dispatch().level;
 }
 
 // How often a byte turns up in catalog text, roughly: higher is commoner.
@@ -221,7 +288,7 @@ int Commonness(unsigned char c)
 
 bool Vectorised()
 {
-    return dispatch().vectorised;
+    return dispatch().level != Level::Portable;
 }
 
 } // namespace ByteScan

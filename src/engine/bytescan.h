@@ -76,8 +76,32 @@ struct FilterStop
 FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
                          const CandidateFilter& filter);
 
-// Test knob: true makes every byte pass use the portable build (the results must not change).
+// The two passes of the swept block scan. IndexLines marks the LFs of whole LF-ended lines
+// [begin, end) in bits (bit i % 64 of bits[i / 64] for the byte at begin + i; words = (end - begin +
+// 63) / 64 of them), sets before[w] to the number of LFs in the words before w (w = 0..words, so
+// before[words] is the total; fewer than 2^32 LFs) and checks that every line is plain: false when
+// one may hold a lone CR or a Ctrl-Z, or may be over-long (a run of longLineChunks 64-byte pieces
+// without an LF); the bits and counts are then incomplete.
+bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
+
+// The first position in [from, end) where some pair of the filter holds with both bytes before end,
+// or nullptr. Nothing else is looked at: this is the memchr-speed half of the swept scan.
+const char* FindPair(const char* from, const char* end, const CandidateFilter& filter);
+
+// The builds of the byte passes, plainest first.
+enum class Level
+{
+    Portable,
+    Avx2,
+    Avx512
+};
+
+// Test knob: the byte passes use no build above `highest` (the results must not change).
+void LimitLevel(Level highest);
+// Shorthand for LimitLevel(Portable) or for lifting the limit.
 void ForcePortable(bool on);
+// The build in use for the passes that have one of that level.
+Level CurrentLevel();
 
 // How often a byte turns up in catalog text, roughly: higher is commoner (upper-case letters rarer
 // than lower-case ones).

@@ -153,4 +153,15 @@ FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted,
     return findCandidateLoop<Avx2Masks, Avx2Sieve>(begin, end, wanted, maxLine, filter);
 }
 
+bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint64_t* bits,
+                    uint32_t* before)
+{
+    return indexLinesLoop<Avx2Masks>(begin, end, longLineChunks, bits, before);
+}
+
+const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter)
+{
+    return findPairLoop<Avx2Sieve>(from, end, filter);
+}
+
 } // namespace ByteScan

@@ -175,4 +175,61 @@ inline ByteScan::FilterStop findCandidateLoop(const char* begin, const char* end
     return {Kind::End, end, lines};
 }
 
+// The first pass of the swept scan: the LF bitmap and the plain-line checks, branch-free per piece
+// except for the (never taken, on clean text) exit. ChunkMasks as above.
+template <typename ChunkMasks>
+inline bool indexLinesLoop(const char* begin, const char* end, int longLineChunks, uint64_t* bits,
+                           uint32_t* before)
+{
+    int64_t run = 0; // 64-byte pieces since the last LF
+    uint32_t total = 0;
+    const char* p = begin;
+    for (; end - p >= 64; p += 64) {
+        uint64_t lf, cr, sub;
+        ChunkMasks::get(p, lf, cr, sub);
+        *bits++ = lf;
+        *before++ = total;
+        total += uint32_t(__builtin_popcountll(lf));
+        // A CR is harmless only right before an LF (a CR LF line end).
+        const uint64_t lfAfter = (lf >> 1) | (end - p > 64 && p[64] == '\n' ? uint64_t(1) << 63 : 0);
+        run = (run + 1) & -int64_t(lf == 0);
+        if ((sub | (cr & ~lfAfter)) != 0 || run >= longLineChunks)
+            return false;
+    }
+    // The last piece: a long line ending here already showed its run of pieces above.
+    uint64_t lf = 0;
+    for (int i = 0; p + i < end; ++i) {
+        const char c = p[i];
+        if (c == '\n')
+            lf |= uint64_t(1) << i;
+        else if (c == 26 || (c == '\r' && (p + i + 1 == end || p[i + 1] != '\n')))
+            return false;
+    }
+    if (p < end) {
+        *bits = lf;
+        *before++ = total;
+        total += uint32_t(__builtin_popcountll(lf));
+    }
+    *before = total;
+    return true;
+}
+
+// The second pass of the swept scan: nothing but the pairs. Sieve as for findCandidateLoop.
+template <typename Sieve>
+inline const char* findPairLoop(const char* from, const char* end, const ByteScan::CandidateFilter& filter)
+{
+    const Sieve sieve(filter);
+    const int64_t reach = int64_t(filter.reach);
+    const char* p = from;
+    for (; end - p >= 64 + reach; p += 64) {
+        if (const uint64_t candidates = sieve.candidates(p))
+            return p + __builtin_ctzll(candidates);
+    }
+    for (; p < end; ++p) {
+        if (pairsHoldAt(filter, p, end))
+            return p;
+    }
+    return nullptr;
+}
+
 } // namespace

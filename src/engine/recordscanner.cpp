@@ -32,7 +32,8 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
 {
     m_options.maxLineLength = qMax(m_options.maxLineLength, 1);
     m_options.refreshRate = qMax(m_options.refreshRate, 1);
-    m_options.readSize = qMax<qsizetype>(m_options.readSize, 1);
+    // The line index of a read counts its LFs in 32 bits.
+    m_options.readSize = qBound<qsizetype>(1, m_options.readSize, qsizetype(1) << 30);
     // The first empty slot ends the list; slots after it are never consulted.
     while (m_slotCount < 3 && m_slots[m_slotCount] && !m_slots[m_slotCount]->GetExpression().isEmpty())
         ++m_slotCount;
@@ -52,6 +53,8 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
 ScanReport RecordScanner::run(int fd)
 {
     m_buffer = std::make_unique<char[]>(size_t(m_options.readSize));
+    if (m_filterMode)
+        m_lineIndex.reserve(m_options.readSize);
     while (!stopped()) {
         const ssize_t got = ::read(fd, m_buffer.get(), size_t(m_options.readSize));
         if (got < 0 && errno == EINTR)
@@ -87,7 +90,7 @@ void RecordScanner::scanBuffer(const char* begin, const char* end)
     }
     if (const char* lastLf = p < end ? findLast(p, end, Lf) : nullptr; lastLf && !stopped()) {
         if (m_filterMode)
-            filterLines(p, lastLf + 1);
+            sweepLines(p, lastLf + 1);
         else
             scanLines(p, lastLf + 1);
         p = lastLf + 1;
@@ -149,6 +152,59 @@ void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
     }
     if (counted != end)
         reachCount(last, positionOf(end));
+}
+
+void RecordScanner::sweepLines(const char* begin, const char* end)
+{
+    if (!m_lineIndex.build(begin, end, m_longLineChunks)) {
+        // Some line needs the exact walk; such reads are rare (a lone CR, a Ctrl-Z, an over-long line).
+        filterLines(begin, end);
+        return;
+    }
+    // Every line here is plain: a candidate's line is its text, less a CR before the LF.
+    const ByteScan::CandidateFilter& filter = m_prefilter.filter();
+    const qsizetype size = end - begin;
+    qsizetype counted = 0; // LFs before this offset are in m_report.recordCount
+    const char* from = begin;
+    while (!stopped()) {
+        const char* at = ByteScan::FindPair(from, end, filter);
+        if (!at)
+            break;
+        if (!filter.accept(filter.context, at, begin, end)) {
+            from = at + 1;
+            continue;
+        }
+        const qsizetype lineStart = m_lineIndex.lineStart(at - begin);
+        const qsizetype lineEnd = m_lineIndex.lineEnd(at - begin);
+        passLines(begin, counted, lineStart);
+        if (stopped())
+            return;
+        const qsizetype textEnd = lineEnd > lineStart && begin[lineEnd - 1] == Cr ? lineEnd - 1 : lineEnd;
+        const int known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match ? m_prefilter.slot() : -1;
+        record(QByteArrayView(begin + lineStart, textEnd - lineStart), false, positionOf(begin + lineEnd + 1),
+               known);
+        counted = lineEnd + 1;
+        from = begin + counted;
+    }
+    passLines(begin, counted, size);
+}
+
+// Counts the lines of [from, to) of the swept run as read and not matching, with the refresh points
+// among them exactly where record-by-record reading would bring them.
+void RecordScanner::passLines(const char* begin, qsizetype from, qsizetype to)
+{
+    const qint64 rate = m_options.refreshRate;
+    for (qint64 lines = m_lineIndex.count(from, to); lines > 0 && !stopped();) {
+        const qint64 untilRefresh = rate - m_report.recordCount % rate;
+        if (lines < untilRefresh) {
+            m_report.recordCount += lines;
+            return;
+        }
+        const qsizetype lf = m_lineIndex.nthLf(from, untilRefresh);
+        reachCount(m_report.recordCount + untilRefresh, positionOf(begin + lf + 1));
+        lines -= untilRefresh;
+        from = lf + 1;
+    }
 }
 
 void RecordScanner::filterLines(const char* begin, const char* end)

@@ -2,6 +2,7 @@
 
 #include "blocksearch.h"
 #include "catalogscan.h"
+#include "lineindex.h"
 #include "prefilter.h"
 
 #include <QByteArrayView>
@@ -16,6 +17,11 @@ class ScanSink;
 // (every CR dropped, Ctrl-Z ends the data, over-long records shortened), tests the records and
 // reports matches and progress to the sink. Where the first slot allows it, whole runs of lines are
 // searched at once and only the records around a hit are read one by one.
+//
+// The paths, fastest first: the swept scan (sweepLines: one pass indexes the LFs of a read's whole
+// lines and vouches they are plain, a second looks for the prefilter's byte pairs alone); the
+// prefilter's combined walk (filterLines, for reads holding irregular lines); the block search
+// (scanLines, when the keywords give the prefilter nothing); record by record (readRecords).
 class RecordScanner final
 {
 public:
@@ -33,6 +39,8 @@ private:
     void scanBuffer(const char* begin, const char* end);
     void scanLines(const char* begin, const char* end);
     void searchSpan(const char* begin, const char* end, qint64 lines);
+    void sweepLines(const char* begin, const char* end);
+    void passLines(const char* begin, qsizetype from, qsizetype to);
     void filterLines(const char* begin, const char* end);
     const char* testCandidateLine(const char* lineStart, const char* candidate, const char* end);
     void readRecords(const char* begin, const char* end);
@@ -50,6 +58,7 @@ private:
     ScanSink& m_sink;
     BlockSearch m_blockSearch;
     Prefilter m_prefilter;
+    LineIndex m_lineIndex;
     bool m_blockMode = false;
     bool m_filterMode = false; // block mode through the prefilter rather than the block search
     int m_longLineChunks = 0;

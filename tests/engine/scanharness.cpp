@@ -101,27 +101,34 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
     ScanOptions reference = options;
     reference.blockSearch = false;
     const ScanTrace expected = scanFile(file.fileName(), reference, exprSlots, abortAtRefresh);
-    // Record by record; the block search; the prefilter's byte pass, vectorised and portable.
+    // Record by record; the block search; the prefilter's byte passes in every build this processor
+    // runs (the best one, AVX2 when a better one exists, and the portable one).
     enum class Way
     {
         Record,
         Block,
         Prefilter,
+        Avx2Prefilter,
         PortablePrefilter
     };
-    for (const Way kind : {Way::Record, Way::Block, Way::Prefilter, Way::PortablePrefilter}) {
+    for (const Way kind : {Way::Record, Way::Block, Way::Prefilter, Way::Avx2Prefilter, Way::PortablePrefilter}) {
+        if (kind == Way::Avx2Prefilter && ByteScan::CurrentLevel() != ByteScan::Level::Avx512)
+            continue;
         for (const qsizetype readSize : {qsizetype(1), qsizetype(7), qsizetype(4093), qsizetype(1) << 20}) {
             // Byte-sized reads of a large fixture would only make the test slow.
             if (readSize < 64 && m_content.size() > 256 * 1024)
                 continue;
             ScanOptions way = options;
             way.blockSearch = kind != Way::Record;
-            way.prefilter = kind == Way::Prefilter || kind == Way::PortablePrefilter;
+            way.prefilter = kind >= Way::Prefilter;
             way.readSize = readSize;
-            ByteScan::ForcePortable(kind == Way::PortablePrefilter);
+            ByteScan::LimitLevel(kind == Way::PortablePrefilter ? ByteScan::Level::Portable
+                                 : kind == Way::Avx2Prefilter   ? ByteScan::Level::Avx2
+                                                                : ByteScan::Level::Avx512);
             const ScanTrace got = scanFile(file.fileName(), way, exprSlots, abortAtRefresh);
-            ByteScan::ForcePortable(false);
-            static constexpr const char* Names[] = {"record", "block", "prefilter", "portable prefilter"};
+            ByteScan::LimitLevel(ByteScan::Level::Avx512);
+            static constexpr const char* Names[] = {"record", "block", "prefilter", "AVX2 prefilter",
+                                                    "portable prefilter"};
             const QByteArray where =
                 QByteArray(Names[int(kind)]) + " search, reads of " + QByteArray::number(readSize);
             if (got.events != expected.events) {
