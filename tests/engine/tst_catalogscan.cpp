@@ -1,5 +1,7 @@
 #include "blocksearch.h"
+#include "bytescan.h"
 #include "catalogscan.h"
+#include "lineindex.h"
 #include "prefilter.h"
 #include "regularexpression.h"
 #include "scanharness.h"
@@ -69,6 +71,26 @@ QByteArray prefilterCatalog()
                      "kettle after the end\n";
 }
 
+// Plain lines only (LF and CR LF ends, no lone CR, no Ctrl-Z, none over-long), so whole reads take
+// the swept path; hits at the start and end of lines, two in one line, and runs of lines without any.
+QByteArray sweptCatalog(int count)
+{
+    QByteArray content;
+    for (int i = 1; i <= count; ++i) {
+        QByteArray line = "row " + QByteArray::number(i);
+        if (i % 7 == 0)
+            line = "kettle " + line;
+        if (i % 11 == 0)
+            line += " Kettle and kettle";
+        if (i % 13 == 0)
+            line += " toaster";
+        if (i % 500 > 480)
+            line += " blender kettles";
+        content += line + (i % 4 == 1 ? "\r\n" : "\n");
+    }
+    return content;
+}
+
 } // namespace
 
 class TestCatalogScan : public QObject
@@ -82,6 +104,10 @@ private Q_SLOTS:
     void keywordOracle();
     void prefilterAgreesWithRecordReading_data();
     void prefilterAgreesWithRecordReading();
+    void sweptReadsAgreeWithRecordReading_data();
+    void sweptReadsAgreeWithRecordReading();
+    void lineIndexAnswers_data();
+    void lineIndexAnswers();
     void prefilterRuns_data();
     void prefilterRuns();
     void asciiFoldsOfTheExpressionLibrary();
@@ -329,6 +355,90 @@ void TestCatalogScan::prefilterAgreesWithRecordReading()
         for (const QByteArray& record : mustMatch)
             QVERIFY2(matched.contains(record), record.constData());
         QVERIFY(!trace.report.aborted);
+    }
+}
+
+void TestCatalogScan::sweptReadsAgreeWithRecordReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("orJoin");
+    QTest::addColumn<int>("abortAt");
+
+    const QByteArray clean = sweptCatalog(2500);
+    // The same lines with one irregular line late on: the reads before it stay swept.
+    const QByteArray lateLoneCr = clean + "a ket\rtle here\n" + sweptCatalog(100);
+    const QByteArray lateLongLine = clean + QByteArray(5000, 'x') + " kettle\n" + sweptCatalog(100);
+    const QStringList kettle{QStringLiteral("kettle")};
+    const QStringList three{QStringLiteral("kettle"), QStringLiteral("toaster"), QStringLiteral("blender")};
+    QTest::newRow("match case") << clean << kettle << true << false << 0;
+    QTest::newRow("any case") << clean << kettle << false << false << 0;
+    QTest::newRow("three keywords OR") << clean << three << true << true << 0;
+    QTest::newRow("AND") << clean << three << true << false << 0;
+    QTest::newRow("wildcard") << clean << QStringList{QStringLiteral("ket*le")} << true << false << 0;
+    QTest::newRow("abort at the first refresh") << clean << kettle << true << false << 1;
+    QTest::newRow("abort at the third refresh") << clean << three << true << true << 3;
+    QTest::newRow("a lone CR late on") << lateLoneCr << kettle << true << false << 0;
+    QTest::newRow("an over-long line late on") << lateLongLine << kettle << false << false << 0;
+}
+
+void TestCatalogScan::sweptReadsAgreeWithRecordReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, keywords);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, orJoin);
+    QFETCH(int, abortAt);
+
+    std::array<QString, 3> texts;
+    for (int i = 0; i < keywords.size(); ++i)
+        texts[i] = keywords[i];
+    const KeywordSlots slots(texts, {matchCase, matchCase, matchCase}, {orJoin, orJoin});
+    QVERIFY(slots.ok());
+    // A refresh rate of 7 puts several refresh points between two hits; 500 puts many hits between two.
+    for (const int refreshRate : {7, 500}) {
+        ScanOptions options;
+        options.refreshRate = refreshRate;
+        const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots(), abortAt);
+        QVERIFY(!trace.matchedNumbers().isEmpty());
+        QCOMPARE(trace.report.aborted, abortAt > 0);
+    }
+}
+
+void TestCatalogScan::lineIndexAnswers_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("short lines") << sweptCatalog(40);
+    QTest::newRow("one line per piece and more") << QByteArray(63, 'a') + '\n' + QByteArray(64, 'b') + '\n' +
+                                                        QByteArray(65, 'c') + "\n\n\n" + QByteArray(130, 'd') + '\n';
+    QTest::newRow("a single LF") << QByteArray("\n");
+    QTest::newRow("ends on a piece boundary") << QByteArray(127, 'e') + '\n';
+}
+
+// The bitmap's answers against counting bytes, at every offset, in each build of the byte pass.
+void TestCatalogScan::lineIndexAnswers()
+{
+    QFETCH(QByteArray, content);
+    const char* text = content.constData();
+    const qsizetype size = content.size();
+    for (const ByteScan::Level level : {ByteScan::Level::Portable, ByteScan::Level::Avx2, ByteScan::Level::Avx512}) {
+        ByteScan::LimitLevel(level);
+        LineIndex index;
+        const bool built = index.build(text, text + size, 30);
+        ByteScan::LimitLevel(ByteScan::Level::Avx512);
+        QVERIFY(built);
+        for (qsizetype at = 0; at < size; ++at) {
+            const qsizetype start = at > 0 ? content.lastIndexOf('\n', at - 1) + 1 : 0;
+            QCOMPARE(index.lineStart(at), start);
+            QCOMPARE(index.lineEnd(at), content.indexOf('\n', at));
+            QCOMPARE(index.count(0, at), qint64(content.left(at).count('\n')));
+            QCOMPARE(index.count(at, size), qint64(content.mid(at).count('\n')));
+            qsizetype lf = at - 1;
+            for (qint64 n = 1; (lf = content.indexOf('\n', lf + 1)) >= 0; ++n)
+                QCOMPARE(index.nthLf(at, n), lf);
+        }
     }
 }
 
