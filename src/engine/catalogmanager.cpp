@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelection>
 #include <QListWidget>
 
 #include <cstring>
@@ -25,15 +26,6 @@ public:
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
 };
-
-QListWidgetItem* itemNamed(const QListWidget& list, const QString& name)
-{
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.item(i)->text() == name)
-            return list.item(i);
-    }
-    return nullptr;
-}
 
 QAction* checkableAction(QAction* given, QObject* parent, bool checked)
 {
@@ -117,9 +109,13 @@ void CatalogManager::addCatalog(const QString& path, bool selected)
         return;
     }
     m_catalogs.emplace(name, Catalog(name, path));
-    m_controls.catalogList->addItem(new CatalogListItem(name));
-    fitList();
-    setSelectedByName(name, selected, true);
+    auto* item = new CatalogListItem(name);
+    m_controls.catalogList->addItem(item);
+    m_items.insert(name, item);
+    const bool bulk = m_bulkAdds > 0;
+    if (!bulk)
+        fitList();
+    setSelectedByName(name, selected, !bulk);
 }
 
 bool CatalogManager::isLikelyBinary(const QString& path)
@@ -136,7 +132,7 @@ bool CatalogManager::isLikelyBinary(const QString& path)
 void CatalogManager::removeCatalog(const QString& name)
 {
     m_catalogs.erase(name);
-    delete itemNamed(*m_controls.catalogList, name);
+    delete m_items.take(name);
     fitList();
 }
 
@@ -188,7 +184,7 @@ void CatalogManager::setCatalogSelected(Catalog& catalog, bool value, bool syncL
     catalog.setSelected(value);
     if (!syncList)
         return;
-    if (QListWidgetItem* item = itemNamed(*m_controls.catalogList, catalog.getName()))
+    if (QListWidgetItem* item = m_items.value(catalog.getName()))
         item->setSelected(value);
 }
 
@@ -205,8 +201,33 @@ void CatalogManager::resyncItem(const QString& name)
 
 void CatalogManager::syncListSelection()
 {
-    for (auto& [name, catalog] : m_catalogs)
-        setCatalogSelected(catalog, catalog.isSelected(), true);
+    // One selection for the whole list: item by item, a long list would be reworked each time.
+    QListWidget* list = m_controls.catalogList;
+    QItemSelection ticked;
+    for (int row = 0; row < list->count(); ++row) {
+        const auto it = m_catalogs.find(list->item(row)->text());
+        if (it == m_catalogs.end() || !it->second.isSelected())
+            continue;
+        const QModelIndex index = list->model()->index(row, 0);
+        if (!ticked.isEmpty() && ticked.last().bottom() == row - 1)
+            ticked.last() = QItemSelectionRange(ticked.last().topLeft(), index);
+        else
+            ticked.append(QItemSelectionRange(index));
+    }
+    list->selectionModel()->select(ticked, QItemSelectionModel::ClearAndSelect);
+}
+
+CatalogManager::BulkAdd::BulkAdd(CatalogManager& manager) : m_manager(manager)
+{
+    ++m_manager.m_bulkAdds;
+}
+
+CatalogManager::BulkAdd::~BulkAdd()
+{
+    if (--m_manager.m_bulkAdds == 0) {
+        m_manager.fitList();
+        m_manager.syncListSelection();
+    }
 }
 
 void CatalogManager::selectAll(bool value)

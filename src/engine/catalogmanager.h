@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "results.h"
 
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QStatusBar;
 
 // The main window's controls the catalog manager keeps in step with its catalogs.
@@ -36,6 +38,20 @@ public:
     static CatalogManager& instance();
     static void destroyInstance();
     static bool hasInstance() { return s_instance != nullptr; }
+
+    // While one lives, adding catalogs leaves the list's ticks and scroll width alone; both are
+    // brought in step once at its end, so loading thousands of saved catalogs stays quick.
+    class BulkAdd
+    {
+    public:
+        explicit BulkAdd(CatalogManager& manager);
+        ~BulkAdd();
+        BulkAdd(const BulkAdd&) = delete;
+        BulkAdd& operator=(const BulkAdd&) = delete;
+
+    private:
+        CatalogManager& m_manager;
+    };
 
     // Catalogs.
     void addFromDialog();
@@ -90,10 +106,13 @@ private:
 
     CatalogControls m_controls;
     CatalogMap m_catalogs;
+    // Each catalog's item in the list (owned by the list; sorting moves items, never replaces them).
+    QHash<QString, QListWidgetItem*> m_items;
     Results m_masterResults{QStringLiteral("CatalogManager")};
     std::chrono::nanoseconds m_totalSearchTime{0};
     qint64 m_totalRecords = 0;
     bool m_running = false;
+    int m_bulkAdds = 0;
 
     static inline std::unique_ptr<CatalogManager> s_instance;
 };

@@ -173,6 +173,7 @@ void LoadCatalogList()
     {
         Registry registry;
         if (registry.openKey(SettingsKey::CatalogList, false)) {
+            const CatalogManager::BulkAdd bulk(CatalogManager::instance());
             try {
                 for (int n = 0;; ++n) {
                     const QString path = registry.readString(numbered("file", n));
