@@ -44,7 +44,6 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     resize(std::max(620, m_lower->minimumSizeHint().width() + 4), 533);
     createMenus();
     bindCollaborators();
-    setAcceptDrops(true);
     initMainWindowState();
 }
 
@@ -159,6 +158,7 @@ void TFormMain::bindCollaborators()
     catalogs.extensionsAction = frameCatalogs->popCatalogFileExtensions;
     CatalogManager::createInstance(catalogs);
     SetStatusBar(statusBar);
+    setAcceptDrops(true);
     LoadSettings(settingsTargets());
 }
 
@@ -207,12 +207,17 @@ void TFormMain::disableSearchControls()
 {
     frameSearch->setSearching(true);
     frameKeywords->setSearching(true);
+    // Nothing may change the catalogs a run is walking; the options wait until it is done.
+    mnuAddCatalog->setEnabled(false);
+    mnuOptions->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()
 {
     frameSearch->setSearching(false);
     frameKeywords->setSearching(false);
+    mnuAddCatalog->setEnabled(true);
+    mnuOptions->setEnabled(true);
     Results::updateMenus();
 }
 

@@ -237,7 +237,8 @@ void MainWindowTest::abortLongSearch()
             return;
         // While the run is going, the list and a dropped file are refused, Abort is offered.
         sawRunningState = !w.form.lstCatalogs->isEnabled() && w.search().cmdAbortSearch->isEnabled() &&
-                          !w.search().cmdSearch->isEnabled() && w.keywords().prgbarSearching->isVisible();
+                          !w.search().cmdSearch->isEnabled() && w.keywords().prgbarSearching->isVisible() &&
+                          !w.form.mnuAddCatalog->isEnabled() && !w.form.mnuOptions->isEnabled();
         w.form.addDroppedFiles({w.write(QStringLiteral("3.txt"), "x\n")});
         QTest::mouseClick(w.search().cmdAbortSearch, Qt::LeftButton);
     });
@@ -253,6 +254,7 @@ void MainWindowTest::abortLongSearch()
     QCOMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Ready"));
     QVERIFY(w.idle());
     QVERIFY(w.form.lstCatalogs->isEnabled());
+    QVERIFY(w.form.mnuAddCatalog->isEnabled() && w.form.mnuOptions->isEnabled());
 }
 
 void MainWindowTest::enterSearchesEscAborts()
