@@ -28,8 +28,12 @@ SearchPanel::SearchPanel(QWidget* parent) : QGroupBox(QStringLiteral("Search"), 
     lblMatchesCount = new QLabel(QStringLiteral("0"), this);
     lblSearchTime = new QLabel(QStringLiteral("Time(sec):"), this);
     lblSearchTimeCount = new QLabel(QStringLiteral("0"), this);
-    for (QLabel* count : {lblSearchedCount, lblMatchesCount, lblSearchTimeCount})
+    // Room for the counts of a big search, so the group does not jump or clip when they grow.
+    const int countWidth = fontMetrics().horizontalAdvance(QStringLiteral("99,999,999"));
+    for (QLabel* count : {lblSearchedCount, lblMatchesCount, lblSearchTimeCount}) {
         count->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        count->setMinimumWidth(countWidth);
+    }
 
     cmdSearch = makeButton(QStringLiteral("Search"), QStyle::SP_FileDialogContentsView, QString(), this);
     cmdAbortSearch = makeButton(QStringLiteral("Abort"), QStyle::SP_BrowserStop, QStringLiteral("Abort current search"),

@@ -2,6 +2,7 @@
 // grabbed by the program itself. Run it through tools/readme-screenshot.sh (on an Xvfb display).
 #include "catalogmanager.h"
 #include "keywordpanel.h"
+#include "registry.h"
 #include "searchpanel.h"
 #include "tformmain.h"
 #include "tformsynonymlist.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
     DialogService::install(std::make_unique<WidgetDialogService>());
     QTemporaryDir dir;
+    // The picture's catalogs must not end up in the user's own settings.
+    Registry::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
     TFormMain form;
     TFormSynonymList synonyms(&form);
     form.setSynonymList(&synonyms);
