@@ -2,6 +2,7 @@
 
 #include "regularexpression.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,7 @@ struct Alternative
 {
     QList<QByteArray> segments{QByteArray()}; // the texts between wildcards
     bool wildcard = false;
+    bool singleWildcard = false; // some wildcard is "." (one character) rather than "(.*)"
 };
 
 // Splits the expression into its alternatives; false when it is outside the keyword grammar.
@@ -50,6 +52,7 @@ bool split(QByteArrayView expression, QList<Alternative>* alternatives)
             i += 2;
         } else if (c == '.' || (c == '(' && expression.sliced(i).startsWith(AnyRun))) {
             current.wildcard = true;
+            current.singleWildcard = current.singleWildcard || c == '.';
             current.segments.append(QByteArray());
             i += c == '.' ? 1 : AnyRun.size();
         } else if (isPlainByte(c)) {
@@ -147,6 +150,14 @@ bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle
             return false;
         if (!alternative.wildcard && isAscii(alternative.segments.first()))
             needle.text = alternative.segments.first();
+        if (alternative.wildcard && !alternative.singleWildcard &&
+            std::all_of(alternative.segments.cbegin(), alternative.segments.cend(), isAscii)) {
+            for (const QByteArray& segment : alternative.segments) {
+                if (!segment.isEmpty())
+                    needle.pieces.append(segment);
+            }
+            needle.openStart = alternative.segments.first().isEmpty();
+        }
         needles->append(needle);
     }
     return true;
@@ -201,6 +212,8 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
     }
     if (m_slot < 0)
         return false;
+    m_wildcardConfirms = std::any_of(m_needles.cbegin(), m_needles.cend(),
+                                     [](const Needle& needle) { return !needle.pieces.isEmpty(); });
     m_filter = ByteScan::CandidateFilter();
     m_filter.count = int(m_needles.size());
     for (int j = 0; j < m_filter.count; ++j) {
@@ -234,6 +247,46 @@ Prefilter::Verdict Prefilter::check(const char* at, const char* begin, const cha
         verdict = Verdict::Candidate;
     }
     return verdict;
+}
+
+bool Prefilter::confirms(QByteArrayView line) const
+{
+    if (!m_wildcardConfirms)
+        return false;
+    const char* const end = line.data() + line.size();
+    for (const Needle& needle : m_needles) {
+        if (needle.pieces.isEmpty())
+            continue;
+        // The earliest place of each piece after the previous one: if any placing works, this one does,
+        // but only ASCII between them is sure to be matched by "(.*)".
+        const auto ascii = [](const char* from, const char* to) {
+            return std::all_of(from, to, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        };
+        const char* p = findPiece(line.data(), end, needle.pieces.first());
+        // A leading "(.*)" makes the library try the line's start only (the expression is anchored).
+        bool found = p && (!needle.openStart || ascii(line.data(), p));
+        for (qsizetype i = 1; found && i < needle.pieces.size(); ++i) {
+            const char* const afterPrevious = p + needle.pieces[i - 1].size();
+            p = findPiece(afterPrevious, end, needle.pieces[i]);
+            found = p && ascii(afterPrevious, p);
+        }
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+const char* Prefilter::findPiece(const char* from, const char* end, const QByteArray& piece) const
+{
+    if (!m_caseless)
+        return static_cast<const char*>(memmem(from, size_t(end - from), piece.constData(), size_t(piece.size())));
+    const char first = piece.front();
+    const char folded = isAsciiLetter(first) ? char(first | 0x20) : first;
+    for (const char* p = from; end - p >= piece.size(); ++p) {
+        if ((isAsciiLetter(first) ? char(*p | 0x20) : *p) == folded && same(p, piece))
+            return p;
+    }
+    return nullptr;
 }
 
 bool Prefilter::same(const char* at, const QByteArray& bytes) const

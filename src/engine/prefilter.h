@@ -37,6 +37,10 @@ public:
     const ByteScan::CandidateFilter& filter() const { return m_filter; }
     // What the byte pass's last accepted candidate is.
     Verdict lastVerdict() const { return m_lastVerdict; }
+    // True when the line (a whole record of plain bytes) is known to match the filtered slot through
+    // one of its wildcard alternatives: its pieces are found in order with only ASCII between them,
+    // which "(.*)" matches whatever the library makes of other bytes. False means only "ask the slot".
+    bool confirms(QByteArrayView line) const;
 
     // The runs chosen for one expression (one per alternative), empty when some alternative has no
     // run of two bytes that every match of it contains.
@@ -50,6 +54,8 @@ private:
     {
         QByteArray run;
         QByteArray text; // the whole alternative when it is plain ASCII text, else empty
+        QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
+        bool openStart = false;   // the alternative starts with "(.*)"
         qsizetype runOffset = 0;
         ByteScan::RarePair pair;
         int score = 0;
@@ -61,8 +67,10 @@ private:
     static bool accept(const void* context, const char* at, const char* begin, const char* end);
     Verdict check(const char* at, const char* begin, const char* end) const;
     bool same(const char* at, const QByteArray& bytes) const;
+    const char* findPiece(const char* from, const char* end, const QByteArray& piece) const;
 
     QList<Needle> m_needles;
+    bool m_wildcardConfirms = false; // some needle has pieces
     bool m_caseless = false;
     int m_slot = -1;
     ByteScan::CandidateFilter m_filter;

@@ -180,9 +180,9 @@ void RecordScanner::sweepLines(const char* begin, const char* end)
         if (stopped())
             return;
         const qsizetype textEnd = lineEnd > lineStart && begin[lineEnd - 1] == Cr ? lineEnd - 1 : lineEnd;
-        const int known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match ? m_prefilter.slot() : -1;
-        record(QByteArrayView(begin + lineStart, textEnd - lineStart), false, positionOf(begin + lineEnd + 1),
-               known);
+        const QByteArrayView text(begin + lineStart, textEnd - lineStart);
+        const bool known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match || m_prefilter.confirms(text);
+        record(text, false, positionOf(begin + lineEnd + 1), known ? m_prefilter.slot() : -1);
         counted = lineEnd + 1;
         from = begin + counted;
     }

@@ -379,6 +379,18 @@ void TestCatalogScan::sweptReadsAgreeWithRecordReading_data()
     QTest::newRow("wildcard") << clean << QStringList{QStringLiteral("ket*le")} << true << false << 0;
     QTest::newRow("abort at the first refresh") << clean << kettle << true << false << 1;
     QTest::newRow("abort at the third refresh") << clean << three << true << true << 3;
+    // Wildcard pieces with other bytes between them: only ASCII between lets the filter vouch for
+    // the line; the library does not let "." match an invalid byte.
+    const QByteArray wildcardLines = sweptCatalog(300) +
+                                     "ketle adjacent\nket\xC3\xA9le accented\nket\xffle invalid\n"
+                                     "\xffket then le\nKET and LE\nle before ket\nket k t e le\n" +
+                                     sweptCatalog(300);
+    QTest::newRow("wildcard pieces, match case")
+        << wildcardLines << QStringList{QStringLiteral("ket*le")} << true << false << 0;
+    QTest::newRow("wildcard pieces, any case")
+        << wildcardLines << QStringList{QStringLiteral("ket*le")} << false << false << 0;
+    QTest::newRow("wildcard pieces, three of them and open ends")
+        << wildcardLines << QStringList{QStringLiteral("*k*t*le*")} << true << false << 0;
     QTest::newRow("a lone CR late on") << lateLoneCr << kettle << true << false << 0;
     QTest::newRow("an over-long line late on") << lateLongLine << kettle << false << false << 0;
 }
