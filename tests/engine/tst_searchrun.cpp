@@ -36,6 +36,9 @@ private Q_SLOTS:
     void abortAtFirstRefresh();
     void overLongLineWarning();
     void clearResultsResetsCounts();
+    void oddCatalogs_data();
+    void oddCatalogs();
+    void catalogTruncatedWhileScanned();
     void scanOptionBounds_data();
     void scanOptionBounds();
 };
@@ -258,6 +261,72 @@ void SearchRunTest::clearResultsResetsCounts()
     for (QLabel* label : {f.matches, f.searched, f.time})
         QCOMPARE(label->text(), QStringLiteral("0"));
     QVERIFY(!f.edit->isEnabled());
+}
+
+void SearchRunTest::oddCatalogs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("records");
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<QString>("message"); // start of the one message expected, empty: none
+    QTest::newRow("empty file") << "empty" << qint64(0) << 0 << "";
+    QTest::newRow("replaced by a folder") << "folder" << qint64(0) << 0 << "Unable to open catalog file: 'odd.txt'";
+    QTest::newRow("one record of 100 MB") << "huge" << qint64(3) << 2 << "The number of characters in line number 2 ";
+    QTest::newRow("NUL bytes and invalid UTF-8") << "binary" << qint64(2) << 1 << "";
+}
+
+void SearchRunTest::oddCatalogs()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, records);
+    QFETCH(int, matches);
+    QFETCH(QString, message);
+    CatalogManagerFixture f;
+    const QString path = f.write(QStringLiteral("odd.txt"), "placeholder\n");
+    f.manager().addCatalog(path, true);
+    QFile::remove(path);
+    if (kind == QLatin1String("empty")) {
+        f.write(QStringLiteral("odd.txt"), QByteArray());
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("huge")) {
+        // The keyword within the kept part matches; the one past the cut is never seen.
+        QByteArray huge = "head " + QByteArray(100 * 1024 * 1024, 'x') + " kettle tail";
+        f.write(QStringLiteral("odd.txt"), "kettle 1\n" + huge + "\nkettle 3");
+    } else {
+        f.write(QStringLiteral("odd.txt"), QByteArray("\x00\xff\xfe kettle \x00\n\x80\x00 cup\n", 20));
+    }
+    f.panel.type(QStringLiteral("kettle"));
+    f.manager().search();
+
+    QCOMPARE(f.manager().totalRecords(), records);
+    QCOMPARE(f.manager().masterResults().count(), qsizetype(matches));
+    QCOMPARE(f.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY(f.dialogs.messages[0].text.startsWith(message));
+    if (kind == QLatin1String("huge"))
+        QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle 3"));
+    if (kind == QLatin1String("binary"))
+        QCOMPARE(f.manager().masterResults().getLines().at(0), QByteArrayView("\x00\xff\xfe kettle \x00", 12));
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+}
+
+void SearchRunTest::catalogTruncatedWhileScanned()
+{
+    CatalogManagerFixture f;
+    Catalog::setRefreshRate(1000);
+    const QString path = f.write(QStringLiteral("shrinking.txt"), lines(100'000, "a price list line with a kettle in it "));
+    f.manager().addCatalog(path, true);
+    f.panel.type(QStringLiteral("kettle"));
+    // Another program cuts the file short while the search is reading it.
+    QTimer::singleShot(0, [&path] { QFile::resize(path, 100); });
+    f.manager().search();
+    const qint64 records = f.manager().totalRecords();
+    QVERIFY(records >= 1000 && records < 100'000);
+    // Every whole line matched; the line cut in two by the truncation is a last record without "kettle".
+    QVERIFY(f.manager().masterResults().count() >= records - 1);
+    QVERIFY(f.manager().masterResults().count() <= records);
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
 }
 
 void SearchRunTest::scanOptionBounds_data()
