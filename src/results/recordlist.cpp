@@ -1,7 +1,11 @@
 #include "recordlist.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 #include <limits>
 #include <utility>
 
@@ -108,13 +112,34 @@ char* RecordList::reserveBytes(qsizetype size, quint32* chunk, quint32* offset)
         // A record larger than a chunk gets a chunk of exactly its size.
         const qsizetype grown = std::clamp<qsizetype>(m_recordBytes, FirstChunkSize, ChunkLimit);
         const qsizetype capacity = std::max(grown, size);
-        m_chunks.push_back({std::make_unique_for_overwrite<char[]>(size_t(capacity)), quint32(capacity), 0});
+        m_chunks.push_back({std::unique_ptr<char[], ChunkFree>(allocateChunk(capacity)), quint32(capacity), 0});
     }
     Chunk& last = m_chunks.back();
     *chunk = quint32(m_chunks.size() - 1);
     *offset = last.used;
     last.used += quint32(size);
     return last.data.get() + *offset;
+}
+
+char* RecordList::allocateChunk(qsizetype capacity)
+{
+    // A full-size chunk is one huge page where the system offers them: a search that keeps a
+    // million matches then writes its fresh memory with a few hundred page faults instead of tens
+    // of thousands.
+    void* bytes = capacity == ChunkLimit ? std::aligned_alloc(size_t(ChunkLimit), size_t(capacity))
+                                         : std::malloc(size_t(capacity));
+    if (!bytes)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (capacity == ChunkLimit)
+        madvise(bytes, size_t(capacity), MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(bytes);
+}
+
+void RecordList::ChunkFree::operator()(char* bytes) const
+{
+    std::free(bytes);
 }
 
 RecordList::Span& RecordList::spanAt(qsizetype index)

@@ -14,7 +14,7 @@
 class RecordList
 {
 public:
-    static constexpr qsizetype ChunkLimit = 1 << 20;
+    static constexpr qsizetype ChunkLimit = 2 << 20;
 
     RecordList() = default;
     RecordList(const RecordList& other);
@@ -39,9 +39,14 @@ public:
     qint64 bytesUsed() const;
 
 private:
+    struct ChunkFree
+    {
+        void operator()(char* bytes) const;
+    };
+
     struct Chunk
     {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], ChunkFree> data;
         quint32 capacity = 0;
         quint32 used = 0;
     };
@@ -58,6 +63,7 @@ private:
     static constexpr qsizetype SpanBlockSize = qsizetype(1) << SpanBlockShift;
 
     char* reserveBytes(qsizetype size, quint32* chunk, quint32* offset);
+    static char* allocateChunk(qsizetype capacity);
     Span& spanAt(qsizetype index);
     const Span& spanAt(qsizetype index) const;
 
