@@ -1,27 +1,14 @@
 #include "blocksearch.h"
 
 #include "bytescan.h"
-
-#include <cstring>
+#include "keywordsyntax.h"
 
 namespace {
 
-// The punctuation a keyword's characters are escaped to; a backslash before anything else is an
-// expression construct (a class, an anchor, a back-reference...).
-constexpr char EscapedSet[] = "$()+,-.:<>[]^{|}";
-// Characters with a meaning of their own outside a class.
-constexpr char Operators[] = "\\^$.[]|()?*+{}";
-constexpr QByteArrayView AnyRun = "(.*)";
-
-bool isEscapable(char c)
-{
-    return c != '\0' && std::strchr(EscapedSet, c) != nullptr;
-}
-
-bool isPlainByte(char c)
-{
-    return c != '\r' && c != '\n' && (c == '\0' || std::strchr(Operators, c) == nullptr);
-}
+// A backslash before anything but an escaped character is an expression construct (a class, an
+// anchor, a back-reference...), which the block search leaves to the record-by-record test.
+using KeywordSyntax::AnyRun;
+using KeywordSyntax::isPlainByte;
 
 // Walks one expression text piece by piece; literal bytes go to `literal` when given, and any
 // wildcard piece makes the walk fail in that mode.
@@ -32,7 +19,7 @@ bool walk(QByteArrayView expression, bool wildcardsAllowed, QByteArray* literal)
         const char c = expression[i];
         if (c == '|' && wildcardsAllowed) {
             ++i;
-        } else if (c == '\\' && i + 1 < expression.size() && isEscapable(expression[i + 1])) {
+        } else if (c == '\\' && i + 1 < expression.size() && KeywordSyntax::isEscaped(expression[i + 1])) {
             if (literal)
                 *literal += expression[i + 1];
             i += 2;

@@ -1,5 +1,6 @@
 #include "prefilter.h"
 
+#include "keywordsyntax.h"
 #include "regularexpression.h"
 
 #include <algorithm>
@@ -10,19 +11,8 @@ namespace {
 // The grammar of a keyword's expression (see TranslateKeyword) with synonyms as "|" alternatives:
 // plain bytes, the punctuation escaped with a backslash, "." and "(.*)". Anything else (a synonym
 // written as an expression of its own) is not analysed.
-constexpr char EscapedSet[] = "$()+,-.:<>[]^{|}";
-constexpr char Operators[] = "\\^$.[]|()?*+{}";
-constexpr QByteArrayView AnyRun = "(.*)";
-
-bool isEscapable(char c)
-{
-    return c != '\0' && std::strchr(EscapedSet, c) != nullptr;
-}
-
-bool isPlainByte(char c)
-{
-    return c != '\r' && c != '\n' && (c == '\0' || std::strchr(Operators, c) == nullptr);
-}
+using KeywordSyntax::AnyRun;
+using KeywordSyntax::isPlainByte;
 
 bool isAsciiLetter(char c)
 {
@@ -47,7 +37,7 @@ bool split(QByteArrayView expression, QList<Alternative>* alternatives)
         if (c == '|') {
             alternatives->append(Alternative());
             ++i;
-        } else if (c == '\\' && i + 1 < expression.size() && isEscapable(expression[i + 1])) {
+        } else if (c == '\\' && i + 1 < expression.size() && KeywordSyntax::isEscaped(expression[i + 1])) {
             current.segments.last() += expression[i + 1];
             i += 2;
         } else if (c == '.' || (c == '(' && expression.sliced(i).startsWith(AnyRun))) {

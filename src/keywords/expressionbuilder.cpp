@@ -1,12 +1,10 @@
 #include "expressionbuilder.h"
 
+#include "keywordsyntax.h"
 #include "regularexpression.h"
-
-#include <cstring>
 
 QByteArray TranslateKeyword(const QByteArray& keyword)
 {
-    static constexpr char escaped[] = "$()+,-.:<>[]^{|}";
     QByteArray expression;
     expression.reserve(keyword.size() * 2);
     for (const char c : keyword) {
@@ -15,7 +13,7 @@ QByteArray TranslateKeyword(const QByteArray& keyword)
         } else if (c == '?') {
             expression += '.';
         } else {
-            if (c != '\0' && std::strchr(escaped, c))
+            if (KeywordSyntax::isEscaped(c))
                 expression += '\\';
             expression += c;
         }
