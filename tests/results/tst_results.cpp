@@ -1,4 +1,5 @@
 #include "results.h"
+#include "recordlists.h"
 #include "resultsmodel.h"
 
 #include "regularexpression.h"
@@ -25,13 +26,6 @@ struct CatalogMatches
 };
 using SearchRun = QList<CatalogMatches>;
 
-RecordList listOf(const QByteArrayList& records)
-{
-    RecordList list;
-    for (const QByteArray& record : records)
-        list.add(record);
-    return list;
-}
 
 // What a search run does after each catalog's scan.
 void addCatalogToGrid(Results& master, const CatalogMatches& catalog)

@@ -1,4 +1,5 @@
 #include "resultsmodel.h"
+#include "recordlists.h"
 
 #include <QAbstractItemModelTester>
 #include <QByteArrayList>
@@ -8,14 +9,6 @@
 #include <memory>
 
 namespace {
-
-RecordList listOf(const QByteArrayList& records)
-{
-    RecordList list;
-    for (const QByteArray& record : records)
-        list.add(record);
-    return list;
-}
 
 RecordList numberedLines(int count, int length = 100)
 {

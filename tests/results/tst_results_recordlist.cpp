@@ -1,17 +1,10 @@
 #include "recordlist.h"
+#include "recordlists.h"
 
 #include <QByteArrayList>
 #include <QTest>
 
 namespace {
-
-RecordList listOf(const QByteArrayList& records)
-{
-    RecordList list;
-    for (const QByteArray& record : records)
-        list.add(record);
-    return list;
-}
 
 QByteArrayList contents(const RecordList& list)
 {
