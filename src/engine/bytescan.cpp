@@ -14,6 +14,8 @@ FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted,
                              const CandidateFilter& filter);
 bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter);
+bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
+                         uint64_t* bits, uint32_t* before, uint64_t* pairs);
 } // namespace ByteScan
 #endif
 
@@ -24,6 +26,8 @@ FilterStop FindCandidateAvx512(const char* begin, const char* end, int64_t wante
                                const CandidateFilter& filter);
 bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 const char* FindPairAvx512(const char* from, const char* end, const CandidateFilter& filter);
+bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks,
+                           const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairs);
 } // namespace ByteScan
 #endif
 
@@ -157,6 +161,13 @@ const char* FindPairWords(const char* from, const char* end, const ByteScan::Can
     return findPairLoop<WordSieve>(from, end, filter);
 }
 
+bool IndexLinesPairsWords(const char* begin, const char* end, int longLineChunks,
+                          const ByteScan::CandidateFilter& filter, uint64_t* bits, uint32_t* before,
+                          uint64_t* pairs)
+{
+    return indexLinesPairsLoop<WordMasks, WordSieve>(begin, end, longLineChunks, filter, bits, before, pairs);
+}
+
 using ByteScan::Level;
 
 // Each pass takes the highest build it has that the processor runs and the limit allows.
@@ -168,6 +179,7 @@ struct Dispatch
     decltype(&FindCandidateWords) findCandidate = FindCandidateWords;
     decltype(&IndexLinesWords) indexLines = IndexLinesWords;
     decltype(&FindPairWords) findPair = FindPairWords;
+    decltype(&IndexLinesPairsWords) indexLinesPairs = IndexLinesPairsWords;
     Level level = Level::Portable;
 
     explicit Dispatch(Level highest)
@@ -182,6 +194,7 @@ struct Dispatch
             findCandidate = ByteScan::FindCandidateAvx2;
             indexLines = ByteScan::IndexLinesAvx2;
             findPair = ByteScan::FindPairAvx2;
+            indexLinesPairs = ByteScan::IndexLinesPairsAvx2;
             level = Level::Avx2;
         }
 #endif
@@ -192,6 +205,7 @@ struct Dispatch
             findCandidate = ByteScan::FindCandidateAvx512;
             indexLines = ByteScan::IndexLinesAvx512;
             findPair = ByteScan::FindPairAvx512;
+            indexLinesPairs = ByteScan::IndexLinesPairsAvx512;
             level = Level::Avx512;
         }
 #endif
@@ -248,6 +262,12 @@ FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int
 bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before)
 {
     return dispatch().indexLines(begin, end, longLineChunks, bits, before);
+}
+
+bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
+                     uint64_t* bits, uint32_t* before, uint64_t* pairs)
+{
+    return dispatch().indexLinesPairs(begin, end, longLineChunks, filter, bits, before, pairs);
 }
 
 const char* FindPair(const char* from, const char* end, const CandidateFilter& filter)

@@ -84,6 +84,11 @@ FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int
 // without an LF); the bits and counts are then incomplete.
 bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 
+// IndexLines and, in pairs (as many words as bits), bit i % 64 of pairs[i / 64] set where some pair of
+// the filter holds at begin + i with both its bytes before end: both passes of the swept scan in one.
+bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
+                     uint64_t* bits, uint32_t* before, uint64_t* pairs);
+
 // The first position in [from, end) where some pair of the filter holds with both bytes before end,
 // or nullptr. Nothing else is looked at: this is the memchr-speed half of the swept scan.
 const char* FindPair(const char* from, const char* end, const CandidateFilter& filter);

@@ -214,6 +214,60 @@ inline bool indexLinesLoop(const char* begin, const char* end, int longLineChunk
     return true;
 }
 
+// Both passes of the swept scan in one walk: the LF bitmap and the plain-line checks as indexLinesLoop,
+// and in pairs a bitmap of the same shape with bit i set where some pair of the filter holds at
+// begin + i with both its bytes before end. Sieve as for findCandidateLoop.
+template <typename ChunkMasks, typename Sieve>
+inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLineChunks,
+                                const ByteScan::CandidateFilter& filter, uint64_t* bits, uint32_t* before,
+                                uint64_t* pairs)
+{
+    const Sieve sieve(filter);
+    const int64_t reach = int64_t(filter.reach);
+    int64_t run = 0; // 64-byte pieces since the last LF
+    uint32_t total = 0;
+    const char* p = begin;
+    // The sieve reads up to p + 63 + reach; p[64] exists as reach >= 1.
+    for (; end - p >= 64 + reach; p += 64) {
+        uint64_t lf, cr, sub;
+        ChunkMasks::get(p, lf, cr, sub);
+        *bits++ = lf;
+        *pairs++ = sieve.candidates(p);
+        *before++ = total;
+        total += uint32_t(__builtin_popcountll(lf));
+        // A CR is harmless only right before an LF (a CR LF line end).
+        const uint64_t lfAfter = (lf >> 1) | (p[64] == '\n' ? uint64_t(1) << 63 : 0);
+        run = (run + 1) & -int64_t(lf == 0);
+        if ((sub | (cr & ~lfAfter)) != 0 || run >= longLineChunks)
+            return false;
+    }
+    // The last pieces, byte by byte.
+    for (; p < end; p += 64) {
+        uint64_t lf = 0;
+        uint64_t found = 0;
+        const int64_t size = end - p < 64 ? end - p : 64;
+        for (int i = 0; i < size; ++i) {
+            const char c = p[i];
+            if (c == '\n')
+                lf |= uint64_t(1) << i;
+            else if (c == 26 || (c == '\r' && (p + i + 1 == end || p[i + 1] != '\n')))
+                return false;
+            if (pairsHoldAt(filter, p + i, end))
+                found |= uint64_t(1) << i;
+        }
+        *bits++ = lf;
+        *pairs++ = found;
+        *before++ = total;
+        total += uint32_t(__builtin_popcountll(lf));
+        run = (run + 1) & -int64_t(lf == 0);
+        // A piece cut short by the end holds the final LF, so only whole pieces lengthen a run.
+        if (size == 64 && run >= longLineChunks)
+            return false;
+    }
+    *before = total;
+    return true;
+}
+
 // The second pass of the swept scan: nothing but the pairs. Sieve as for findCandidateLoop.
 template <typename Sieve>
 inline const char* findPairLoop(const char* from, const char* end, const ByteScan::CandidateFilter& filter)

@@ -29,6 +29,7 @@ void LineIndex::reserve(qsizetype bytes)
     const qsizetype words = (bytes + 63) / 64;
     if (words > m_words) {
         m_bits = std::make_unique<uint64_t[]>(size_t(words));
+        m_pairs = std::make_unique<uint64_t[]>(size_t(words));
         m_before = std::make_unique<uint32_t[]>(size_t(words) + 1);
         m_words = words;
     }
@@ -39,6 +40,29 @@ bool LineIndex::build(const char* begin, const char* end, int longLineChunks)
     reserve(end - begin);
     m_used = (end - begin + 63) / 64;
     return ByteScan::IndexLines(begin, end, longLineChunks, m_bits.get(), m_before.get());
+}
+
+bool LineIndex::build(const char* begin, const char* end, int longLineChunks,
+                      const ByteScan::CandidateFilter& filter)
+{
+    reserve(end - begin);
+    m_used = (end - begin + 63) / 64;
+    return ByteScan::IndexLinesPairs(begin, end, longLineChunks, filter, m_bits.get(), m_before.get(),
+                                     m_pairs.get());
+}
+
+qsizetype LineIndex::nextPair(qsizetype at) const
+{
+    qsizetype word = at / 64;
+    if (word >= m_used)
+        return -1;
+    uint64_t found = m_pairs[word] & from(int(at % 64));
+    while (!found) {
+        if (++word >= m_used)
+            return -1;
+        found = m_pairs[word];
+    }
+    return word * 64 + __builtin_ctzll(found);
 }
 
 qsizetype LineIndex::lineStart(qsizetype at) const

@@ -4,6 +4,8 @@
 // a bitmap, written by the first byte pass so that a candidate's line, its record number and the
 // refresh points come from the bitmap without reading the text again.
 
+#include "bytescan.h"
+
 #include <QtGlobal>
 
 #include <cstdint>
@@ -21,6 +23,12 @@ public:
     // Indexes whole LF-ended lines [begin, end); false when some line there may not be plain (see
     // ByteScan::IndexLines), and then nothing below may be asked.
     bool build(const char* begin, const char* end, int longLineChunks);
+    // As build, and in the same pass marks where some pair of the filter holds (see nextPair).
+    bool build(const char* begin, const char* end, int longLineChunks, const ByteScan::CandidateFilter& filter);
+
+    // The first place at or after `from` where a pair of the filter holds, or -1 (after the build
+    // with the filter only).
+    qsizetype nextPair(qsizetype at) const;
 
     // Offsets count from the run's begin. The start of the line holding `at`.
     qsizetype lineStart(qsizetype at) const;
@@ -36,6 +44,7 @@ private:
     qint64 rank(qsizetype at) const;
 
     std::unique_ptr<uint64_t[]> m_bits;
+    std::unique_ptr<uint64_t[]> m_pairs;
     std::unique_ptr<uint32_t[]> m_before; // LFs in the words before each word
     qsizetype m_words = 0;
     qsizetype m_used = 0;

@@ -202,6 +202,20 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
     }
     if (m_slot < 0)
         return false;
+    for (Needle& needle : m_needles) {
+        needle.runIsText = needle.runOffset == 0 && needle.text == needle.run;
+        // Laid out byte by byte as they lie in memory, so a plain load of the text compares.
+        unsigned char head[8] = {}, fold[8] = {}, mask[8] = {};
+        for (qsizetype i = 0; i < std::min<qsizetype>(needle.run.size(), 8); ++i) {
+            const char c = needle.run[i];
+            fold[i] = m_caseless && isAsciiLetter(c) ? 0x20 : 0;
+            head[i] = static_cast<unsigned char>(c) | fold[i];
+            mask[i] = 0xff;
+        }
+        std::memcpy(&needle.head, head, 8);
+        std::memcpy(&needle.fold, fold, 8);
+        std::memcpy(&needle.mask, mask, 8);
+    }
     m_wildcardConfirms = std::any_of(m_needles.cbegin(), m_needles.cend(),
                                      [](const Needle& needle) { return !needle.pieces.isEmpty(); });
     m_filter = ByteScan::CandidateFilter();
@@ -226,8 +240,10 @@ Prefilter::Verdict Prefilter::check(const char* at, const char* begin, const cha
 {
     Verdict verdict = Verdict::None;
     for (const Needle& needle : m_needles) {
-        if (end - at < needle.run.size() || !same(at, needle.run))
+        if (!holdsRun(needle, at, end))
             continue;
+        if (needle.runIsText)
+            return Verdict::Match;
         if (!needle.text.isEmpty()) {
             // Plain text holds no line feed: found in full, it lies within the candidate's line.
             const char* textStart = at - needle.runOffset;
@@ -237,6 +253,23 @@ Prefilter::Verdict Prefilter::check(const char* at, const char* begin, const cha
         verdict = Verdict::Candidate;
     }
     return verdict;
+}
+
+bool Prefilter::holdsRun(const Needle& needle, const char* at, const char* end) const
+{
+    const qsizetype size = needle.run.size();
+    if (end - at < size)
+        return false;
+    if (end - at < 8)
+        return same(at, needle.run);
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if ((((word | needle.fold) ^ needle.head) & needle.mask) != 0)
+        return false;
+    if (size <= 8)
+        return true;
+    const QByteArray rest = QByteArray::fromRawData(needle.run.constData() + 8, size - 8);
+    return same(at + 8, rest);
 }
 
 bool Prefilter::confirms(QByteArrayView line) const

@@ -57,6 +57,12 @@ private:
         QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
         bool openStart = false;   // the alternative starts with "(.*)"
         qsizetype runOffset = 0;
+        bool runIsText = false; // text is the run itself
+        // The run's first (up to) eight bytes as one word: a place holds them when
+        // ((its word | fold) ^ head) & mask is 0.
+        uint64_t head = 0;
+        uint64_t fold = 0;
+        uint64_t mask = 0;
         ByteScan::RarePair pair;
         int score = 0;
     };
@@ -67,6 +73,7 @@ private:
     static bool accept(const void* context, const char* at, const char* begin, const char* end);
     Verdict check(const char* at, const char* begin, const char* end) const;
     bool same(const char* at, const QByteArray& bytes) const;
+    bool holdsRun(const Needle& needle, const char* at, const char* end) const;
     const char* findPiece(const char* from, const char* end, const QByteArray& piece) const;
 
     QList<Needle> m_needles;

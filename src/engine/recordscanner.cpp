@@ -156,26 +156,26 @@ void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
 
 void RecordScanner::sweepLines(const char* begin, const char* end)
 {
-    if (!m_lineIndex.build(begin, end, m_longLineChunks)) {
+    const ByteScan::CandidateFilter& filter = m_prefilter.filter();
+    if (!m_lineIndex.build(begin, end, m_longLineChunks, filter)) {
         // Some line needs the exact walk; such reads are rare (a lone CR, a Ctrl-Z, an over-long line).
         filterLines(begin, end);
         return;
     }
     // Every line here is plain: a candidate's line is its text, less a CR before the LF.
-    const ByteScan::CandidateFilter& filter = m_prefilter.filter();
     const qsizetype size = end - begin;
     qsizetype counted = 0; // LFs before this offset are in m_report.recordCount
-    const char* from = begin;
+    qsizetype from = 0;
     while (!stopped()) {
-        const char* at = ByteScan::FindPair(from, end, filter);
-        if (!at)
+        const qsizetype at = m_lineIndex.nextPair(from);
+        if (at < 0)
             break;
-        if (!filter.accept(filter.context, at, begin, end)) {
+        if (!filter.accept(filter.context, begin + at, begin, end)) {
             from = at + 1;
             continue;
         }
-        const qsizetype lineStart = m_lineIndex.lineStart(at - begin);
-        const qsizetype lineEnd = m_lineIndex.lineEnd(at - begin);
+        const qsizetype lineStart = m_lineIndex.lineStart(at);
+        const qsizetype lineEnd = m_lineIndex.lineEnd(at);
         passLines(begin, counted, lineStart);
         if (stopped())
             return;
@@ -184,7 +184,7 @@ void RecordScanner::sweepLines(const char* begin, const char* end)
         const bool known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match || m_prefilter.confirms(text);
         record(text, false, positionOf(begin + lineEnd + 1), known ? m_prefilter.slot() : -1);
         counted = lineEnd + 1;
-        from = begin + counted;
+        from = counted;
     }
     passLines(begin, counted, size);
 }
