@@ -14,8 +14,9 @@ FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted,
                              const CandidateFilter& filter);
 bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter);
-bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
-                         uint64_t* bits, uint32_t* before, uint64_t* pairs);
+bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks,
+                         const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairMasks,
+                         uint32_t* pairWords, int64_t* pairCount);
 } // namespace ByteScan
 #endif
 
@@ -27,7 +28,8 @@ FilterStop FindCandidateAvx512(const char* begin, const char* end, int64_t wante
 bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 const char* FindPairAvx512(const char* from, const char* end, const CandidateFilter& filter);
 bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks,
-                           const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairs);
+                           const CandidateFilter& filter, uint64_t* bits, uint32_t* before,
+                           uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount);
 } // namespace ByteScan
 #endif
 
@@ -163,9 +165,10 @@ const char* FindPairWords(const char* from, const char* end, const ByteScan::Can
 
 bool IndexLinesPairsWords(const char* begin, const char* end, int longLineChunks,
                           const ByteScan::CandidateFilter& filter, uint64_t* bits, uint32_t* before,
-                          uint64_t* pairs)
+                          uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)
 {
-    return indexLinesPairsLoop<WordMasks, WordSieve>(begin, end, longLineChunks, filter, bits, before, pairs);
+    return indexLinesPairsLoop<WordMasks, WordSieve>(begin, end, longLineChunks, filter, bits, before,
+                                                     pairMasks, pairWords, pairCount);
 }
 
 using ByteScan::Level;
@@ -265,9 +268,11 @@ bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t
 }
 
 bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
-                     uint64_t* bits, uint32_t* before, uint64_t* pairs)
+                     uint64_t* bits, uint32_t* before, uint64_t* pairMasks, uint32_t* pairWords,
+                     int64_t* pairCount)
 {
-    return dispatch().indexLinesPairs(begin, end, longLineChunks, filter, bits, before, pairs);
+    return dispatch().indexLinesPairs(begin, end, longLineChunks, filter, bits, before, pairMasks, pairWords,
+                                      pairCount);
 }
 
 const char* FindPair(const char* from, const char* end, const CandidateFilter& filter)

@@ -84,10 +84,13 @@ FilterStop FindCandidate(const char* begin, const char* end, int64_t wanted, int
 // without an LF); the bits and counts are then incomplete.
 bool IndexLines(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
 
-// IndexLines and, in pairs (as many words as bits), bit i % 64 of pairs[i / 64] set where some pair of
-// the filter holds at begin + i with both its bytes before end: both passes of the swept scan in one.
+// IndexLines and, in the same pass, the places where some pair of the filter holds with both its bytes
+// before end, as a list of the 64-byte pieces holding any in text order: *pairCount entries, entry k
+// the piece pairWords[k] (the bytes from begin + 64 * pairWords[k]) with bit i of pairMasks[k] set for
+// a place at its byte i. Both lists need room for as many entries as bits has words.
 bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
-                     uint64_t* bits, uint32_t* before, uint64_t* pairs);
+                     uint64_t* bits, uint32_t* before, uint64_t* pairMasks, uint32_t* pairWords,
+                     int64_t* pairCount);
 
 // The first position in [from, end) where some pair of the filter holds with both bytes before end,
 // or nullptr. Nothing else is looked at: this is the memchr-speed half of the swept scan.

@@ -164,10 +164,12 @@ const char* FindPairAvx2(const char* from, const char* end, const CandidateFilte
     return findPairLoop<Avx2Sieve>(from, end, filter);
 }
 
-bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
-                     uint64_t* bits, uint32_t* before, uint64_t* pairs)
+bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks,
+                         const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairMasks,
+                         uint32_t* pairWords, int64_t* pairCount)
 {
-    return indexLinesPairsLoop<Avx2Masks, Avx2Sieve>(begin, end, longLineChunks, filter, bits, before, pairs);
+    return indexLinesPairsLoop<Avx2Masks, Avx2Sieve>(begin, end, longLineChunks, filter, bits, before,
+                                                     pairMasks, pairWords, pairCount);
 }
 
 } // namespace ByteScan

@@ -107,10 +107,12 @@ const char* FindPairAvx512(const char* from, const char* end, const CandidateFil
     return findPairLoop<Avx512Sieve>(from, end, filter);
 }
 
-bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks, const CandidateFilter& filter,
-                     uint64_t* bits, uint32_t* before, uint64_t* pairs)
+bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks,
+                           const CandidateFilter& filter, uint64_t* bits, uint32_t* before,
+                           uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)
 {
-    return indexLinesPairsLoop<Avx512Masks, Avx512Sieve>(begin, end, longLineChunks, filter, bits, before, pairs);
+    return indexLinesPairsLoop<Avx512Masks, Avx512Sieve>(begin, end, longLineChunks, filter, bits, before,
+                                                         pairMasks, pairWords, pairCount);
 }
 
 } // namespace ByteScan

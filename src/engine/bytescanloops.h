@@ -215,13 +215,21 @@ inline bool indexLinesLoop(const char* begin, const char* end, int longLineChunk
 }
 
 // Both passes of the swept scan in one walk: the LF bitmap and the plain-line checks as indexLinesLoop,
-// and in pairs a bitmap of the same shape with bit i set where some pair of the filter holds at
-// begin + i with both its bytes before end. Sieve as for findCandidateLoop.
+// and the places where some pair of the filter holds (with both its bytes before end) as the list
+// described at ByteScan::IndexLinesPairs. Sieve as for findCandidateLoop.
 template <typename ChunkMasks, typename Sieve>
 inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLineChunks,
                                 const ByteScan::CandidateFilter& filter, uint64_t* bits, uint32_t* before,
-                                uint64_t* pairs)
+                                uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)
 {
+    int64_t listed = 0;
+    uint32_t word = 0;
+    // Every piece is written at the list's end and kept only when it holds a place: no branch.
+    const auto list = [&](uint64_t found) {
+        pairMasks[listed] = found;
+        pairWords[listed] = word++;
+        listed += found != 0;
+    };
     const Sieve sieve(filter);
     const int64_t reach = int64_t(filter.reach);
     int64_t run = 0; // 64-byte pieces since the last LF
@@ -232,7 +240,7 @@ inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLine
         uint64_t lf, cr, sub;
         ChunkMasks::get(p, lf, cr, sub);
         *bits++ = lf;
-        *pairs++ = sieve.candidates(p);
+        list(sieve.candidates(p));
         *before++ = total;
         total += uint32_t(__builtin_popcountll(lf));
         // A CR is harmless only right before an LF (a CR LF line end).
@@ -256,7 +264,7 @@ inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLine
                 found |= uint64_t(1) << i;
         }
         *bits++ = lf;
-        *pairs++ = found;
+        list(found);
         *before++ = total;
         total += uint32_t(__builtin_popcountll(lf));
         run = (run + 1) & -int64_t(lf == 0);
@@ -265,6 +273,7 @@ inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLine
             return false;
     }
     *before = total;
+    *pairCount = listed;
     return true;
 }
 

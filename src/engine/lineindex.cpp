@@ -29,7 +29,8 @@ void LineIndex::reserve(qsizetype bytes)
     const qsizetype words = (bytes + 63) / 64;
     if (words > m_words) {
         m_bits = std::make_unique<uint64_t[]>(size_t(words));
-        m_pairs = std::make_unique<uint64_t[]>(size_t(words));
+        m_pairMasks = std::make_unique<uint64_t[]>(size_t(words));
+        m_pairWords = std::make_unique<uint32_t[]>(size_t(words));
         m_before = std::make_unique<uint32_t[]>(size_t(words) + 1);
         m_words = words;
     }
@@ -47,22 +48,25 @@ bool LineIndex::build(const char* begin, const char* end, int longLineChunks,
 {
     reserve(end - begin);
     m_used = (end - begin + 63) / 64;
+    m_pairCount = 0;
+    m_pairCursor = 0;
     return ByteScan::IndexLinesPairs(begin, end, longLineChunks, filter, m_bits.get(), m_before.get(),
-                                     m_pairs.get());
+                                     m_pairMasks.get(), m_pairWords.get(), &m_pairCount);
 }
 
 qsizetype LineIndex::nextPair(qsizetype at) const
 {
-    qsizetype word = at / 64;
-    if (word >= m_used)
-        return -1;
-    uint64_t found = m_pairs[word] & from(int(at % 64));
-    while (!found) {
-        if (++word >= m_used)
-            return -1;
-        found = m_pairs[word];
+    const qsizetype word = at / 64;
+    for (; m_pairCursor < m_pairCount; ++m_pairCursor) {
+        const qsizetype listed = m_pairWords[m_pairCursor];
+        if (listed < word)
+            continue;
+        const uint64_t found =
+            m_pairMasks[m_pairCursor] & (listed == word ? from(int(at % 64)) : ~uint64_t(0));
+        if (found)
+            return listed * 64 + __builtin_ctzll(found);
     }
-    return word * 64 + __builtin_ctzll(found);
+    return -1;
 }
 
 qsizetype LineIndex::lineStart(qsizetype at) const

@@ -24,10 +24,11 @@ public:
     // ByteScan::IndexLines), and then nothing below may be asked.
     bool build(const char* begin, const char* end, int longLineChunks);
     // As build, and in the same pass marks where some pair of the filter holds (see nextPair).
-    bool build(const char* begin, const char* end, int longLineChunks, const ByteScan::CandidateFilter& filter);
+    bool build(const char* begin, const char* end, int longLineChunks,
+               const ByteScan::CandidateFilter& filter);
 
-    // The first place at or after `from` where a pair of the filter holds, or -1 (after the build
-    // with the filter only).
+    // The first place at or after `at` where a pair of the filter holds, or -1 (after the build with
+    // the filter only). Between two builds `at` may not decrease from one call to the next.
     qsizetype nextPair(qsizetype at) const;
 
     // Offsets count from the run's begin. The start of the line holding `at`.
@@ -44,8 +45,12 @@ private:
     qint64 rank(qsizetype at) const;
 
     std::unique_ptr<uint64_t[]> m_bits;
-    std::unique_ptr<uint64_t[]> m_pairs;
     std::unique_ptr<uint32_t[]> m_before; // LFs in the words before each word
+    // The pieces holding pair places (see ByteScan::IndexLinesPairs), and the first not yet passed.
+    std::unique_ptr<uint64_t[]> m_pairMasks;
+    std::unique_ptr<uint32_t[]> m_pairWords;
+    int64_t m_pairCount = 0;
+    mutable int64_t m_pairCursor = 0;
     qsizetype m_words = 0;
     qsizetype m_used = 0;
 };
