@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void sweptReadsAgreeWithRecordReading();
     void lineIndexAnswers_data();
     void lineIndexAnswers();
+    void lineIndexPairPlaces_data();
+    void lineIndexPairPlaces();
     void prefilterRuns_data();
     void prefilterRuns();
     void asciiFoldsOfTheExpressionLibrary();
@@ -450,6 +453,60 @@ void TestCatalogScan::lineIndexAnswers()
             qsizetype lf = at - 1;
             for (qint64 n = 1; (lf = content.indexOf('\n', lf + 1)) >= 0; ++n)
                 QCOMPARE(index.nthLf(at, n), lf);
+        }
+    }
+}
+
+void TestCatalogScan::lineIndexPairPlaces_data()
+{
+    lineIndexAnswers_data();
+    QTest::newRow("catalog lines") << sweptCatalog(700);
+}
+
+// The pair places the one-pass build lists against checking every offset, in each build of the pass;
+// the line answers stay those of the plain build.
+void TestCatalogScan::lineIndexPairPlaces()
+{
+    QFETCH(QByteArray, content);
+    const char* text = content.constData();
+    const qsizetype size = content.size();
+    ByteScan::CandidateFilter filter;
+    filter.count = 3;
+    filter.pairs[0] = {0, 1, 'e', '\n', 0, 0};   // an "e" ending a line
+    filter.pairs[1] = {0, 4, 'k', 'l', 0x20, 0}; // "k...l", the k in either case
+    filter.pairs[2] = {2, 0, 'w', 'r', 0, 0};    // "r?w"
+    filter.reach = 4;
+    const auto holds = [&](qsizetype at) {
+        for (int j = 0; j < filter.count; ++j) {
+            const ByteScan::RarePair& pair = filter.pairs[j];
+            if (size - at > qsizetype(std::max(pair.offset1, pair.offset2)) &&
+                (static_cast<unsigned char>(text[at + pair.offset1]) | pair.fold1) == pair.byte1 &&
+                (static_cast<unsigned char>(text[at + pair.offset2]) | pair.fold2) == pair.byte2)
+                return true;
+        }
+        return false;
+    };
+    for (const ByteScan::Level level :
+         {ByteScan::Level::Portable, ByteScan::Level::Avx2, ByteScan::Level::Avx512}) {
+        ByteScan::LimitLevel(level);
+        LineIndex plain;
+        LineIndex index;
+        const bool built = plain.build(text, text + size, 30) && index.build(text, text + size, 30, filter);
+        ByteScan::LimitLevel(ByteScan::Level::Avx512);
+        QVERIFY(built);
+        qsizetype next = -1; // the first place at or after `at`, or size when there is none
+        for (qsizetype at = 0; at <= size; ++at) {
+            if (next < at) {
+                next = at;
+                while (next < size && !holds(next))
+                    ++next;
+            }
+            QCOMPARE(index.nextPair(at), next < size ? next : qsizetype(-1));
+            if (at < size) {
+                QCOMPARE(index.lineStart(at), plain.lineStart(at));
+                QCOMPARE(index.lineEnd(at), plain.lineEnd(at));
+                QCOMPARE(index.count(0, at), plain.count(0, at));
+            }
         }
     }
 }
