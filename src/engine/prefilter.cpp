@@ -4,6 +4,7 @@
 #include "regularexpression.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,7 @@ bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle
                     needle.pieces.append(segment);
             }
             needle.openStart = alternative.segments.first().isEmpty();
+            needle.wildcards = int(alternative.segments.size()) - 1;
         }
         needles->append(needle);
     }
@@ -216,8 +218,9 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
         std::memcpy(&needle.fold, fold, 8);
         std::memcpy(&needle.mask, mask, 8);
     }
-    m_wildcardConfirms = std::any_of(m_needles.cbegin(), m_needles.cend(),
-                                     [](const Needle& needle) { return !needle.pieces.isEmpty(); });
+    m_decidable = std::any_of(m_needles.cbegin(), m_needles.cend(), [](const Needle& needle) {
+        return !needle.pieces.isEmpty() || !needle.text.isEmpty();
+    });
     m_filter = ByteScan::CandidateFilter();
     m_filter.count = int(m_needles.size());
     for (int j = 0; j < m_filter.count; ++j) {
@@ -272,31 +275,50 @@ bool Prefilter::holdsRun(const Needle& needle, const char* at, const char* end) 
     return same(at + 8, rest);
 }
 
-bool Prefilter::confirms(QByteArrayView line) const
+Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
 {
-    if (!m_wildcardConfirms)
-        return false;
-    const char* const end = line.data() + line.size();
+    if (!m_decidable)
+        return Verdict::Candidate;
+    const auto ascii = [](const char* from, const char* to) {
+        return std::all_of(from, to, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    // Without regard to case an ASCII letter may match other bytes (the Kelvin sign is a k): a piece
+    // not found there proves nothing unless the line is all ASCII.
+    const bool refutable = !m_caseless || ascii(begin, end);
+    // A bound on the library's work for a line it does not match, against its match limit (at most
+    // every start, and for each every placing of the wildcards); the scan must give the same answer
+    // the library gives, and that would be "untestable" past the limit.
+    constexpr double WorkBound = RegularExpression::DefaultMatchLimit / 16;
+    double work = 0;
+    bool undecided = false;
     for (const Needle& needle : m_needles) {
-        if (needle.pieces.isEmpty())
-            continue;
-        // The earliest place of each piece after the previous one: if any placing works, this one does,
-        // but only ASCII between them is sure to be matched by "(.*)".
-        const auto ascii = [](const char* from, const char* to) {
-            return std::all_of(from, to, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        };
-        const char* p = findPiece(line.data(), end, needle.pieces.first());
-        // A leading "(.*)" makes the library try the line's start only (the expression is anchored).
-        bool found = p && (!needle.openStart || ascii(line.data(), p));
-        for (qsizetype i = 1; found && i < needle.pieces.size(); ++i) {
-            const char* const afterPrevious = p + needle.pieces[i - 1].size();
-            p = findPiece(afterPrevious, end, needle.pieces[i]);
-            found = p && ascii(afterPrevious, p);
+        if (!needle.pieces.isEmpty()) {
+            // The earliest place of each piece after the previous one: if any placing works, this one
+            // does, but only ASCII between them is sure to be matched by "(.*)".
+            const char* p = findPiece(begin, end, needle.pieces.first());
+            // A leading "(.*)" makes the library try the line's start only (the expression is anchored).
+            bool asciiBetween = p && (!needle.openStart || ascii(begin, p));
+            for (qsizetype i = 1; p && i < needle.pieces.size(); ++i) {
+                const char* const afterPrevious = p + needle.pieces[i - 1].size();
+                p = findPiece(afterPrevious, end, needle.pieces[i]);
+                asciiBetween = asciiBetween && p && ascii(afterPrevious, p);
+            }
+            if (p && asciiBetween)
+                return Verdict::Match;
+            undecided = undecided || p || !refutable;
+            work += std::pow(double(line.size() + 1), needle.wildcards + 1);
+        } else if (!needle.text.isEmpty()) {
+            if (findPiece(begin, end, needle.text))
+                return Verdict::Match;
+            undecided = undecided || !refutable;
+            work += double(line.size() + 1);
+        } else {
+            undecided = true;
         }
-        if (found)
-            return true;
     }
-    return false;
+    return undecided || work > WorkBound ? Verdict::Candidate : Verdict::None;
 }
 
 const char* Prefilter::findPiece(const char* from, const char* end, const QByteArray& piece) const

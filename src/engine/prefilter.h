@@ -37,10 +37,14 @@ public:
     const ByteScan::CandidateFilter& filter() const { return m_filter; }
     // What the byte pass's last accepted candidate is.
     Verdict lastVerdict() const { return m_lastVerdict; }
-    // True when the line (a whole record of plain bytes) is known to match the filtered slot through
-    // one of its wildcard alternatives: its pieces are found in order with only ASCII between them,
-    // which "(.*)" matches whatever the library makes of other bytes. False means only "ask the slot".
-    bool confirms(QByteArrayView line) const;
+    // What is known of the line (a whole record of plain bytes) and the filtered slot without asking
+    // it. Match: some alternative matches: an ASCII text one is found in it, or the pieces of an ASCII
+    // wildcard one are found in order with only ASCII between them, which "(.*)" matches whatever the
+    // library makes of other bytes. None: no alternative can match (each is of those two kinds and is
+    // not found, its pieces not even in order; in any case only on an ASCII line, where no byte folds
+    // to another), and the line is short enough that the library could not have hit its match limit
+    // on it. Candidate: ask the slot.
+    Verdict decide(QByteArrayView line) const;
 
     // The runs chosen for one expression (one per alternative), empty when some alternative has no
     // run of two bytes that every match of it contains.
@@ -56,6 +60,7 @@ private:
         QByteArray text; // the whole alternative when it is plain ASCII text, else empty
         QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
         bool openStart = false;   // the alternative starts with "(.*)"
+        int wildcards = 0;        // the "(.*)" of an ASCII wildcard alternative
         qsizetype runOffset = 0;
         bool runIsText = false; // text is the run itself
         // The run's first (up to) eight bytes as one word: a place holds them when
@@ -77,7 +82,7 @@ private:
     const char* findPiece(const char* from, const char* end, const QByteArray& piece) const;
 
     QList<Needle> m_needles;
-    bool m_wildcardConfirms = false; // some needle has pieces
+    bool m_decidable = false; // some needle has pieces or text
     bool m_caseless = false;
     int m_slot = -1;
     ByteScan::CandidateFilter m_filter;

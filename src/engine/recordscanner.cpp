@@ -176,13 +176,21 @@ void RecordScanner::sweepLines(const char* begin, const char* end)
         }
         const qsizetype lineStart = m_lineIndex.lineStart(at);
         const qsizetype lineEnd = m_lineIndex.lineEnd(at);
+        const qsizetype textEnd = lineEnd > lineStart && begin[lineEnd - 1] == Cr ? lineEnd - 1 : lineEnd;
+        const QByteArrayView text(begin + lineStart, textEnd - lineStart);
+        const Prefilter::Verdict verdict = m_prefilter.lastVerdict() == Prefilter::Verdict::Match
+                                               ? Prefilter::Verdict::Match
+                                               : m_prefilter.decide(text);
+        if (verdict == Prefilter::Verdict::None) {
+            // Known not to match the filtered slot, so not the record: counted with the lines passed.
+            from = lineEnd + 1;
+            continue;
+        }
         passLines(begin, counted, lineStart);
         if (stopped())
             return;
-        const qsizetype textEnd = lineEnd > lineStart && begin[lineEnd - 1] == Cr ? lineEnd - 1 : lineEnd;
-        const QByteArrayView text(begin + lineStart, textEnd - lineStart);
-        const bool known = m_prefilter.lastVerdict() == Prefilter::Verdict::Match || m_prefilter.confirms(text);
-        record(text, false, positionOf(begin + lineEnd + 1), known ? m_prefilter.slot() : -1);
+        record(text, false, positionOf(begin + lineEnd + 1),
+               verdict == Prefilter::Verdict::Match ? m_prefilter.slot() : -1);
         counted = lineEnd + 1;
         from = counted;
     }
