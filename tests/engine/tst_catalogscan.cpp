@@ -660,6 +660,10 @@ void TestCatalogScan::limitExceededIsUntestable_data()
     // The longest record the options allow: 32766 bytes.
     QTest::newRow("nested repetition") << QByteArray("(a+)+$") << QByteArray(32765, 'a') + 'b';
     QTest::newRow("overlapping alternatives") << QByteArray("(a|aa)+$") << QByteArray(32765, 'a') + 'b';
+    // Keyword wildcards with a piece missing: the block scan's filter may not answer for the library
+    // on such a long line.
+    QTest::newRow("wildcards on a long line")
+        << QByteArray("ab(.*)ab(.*)ab(.*)ab(.*)cd") << QByteArray("ab").repeated(500) + "dx";
 }
 
 void TestCatalogScan::limitExceededIsUntestable()
