@@ -663,7 +663,7 @@ void TestCatalogScan::limitExceededIsUntestable_data()
     // Keyword wildcards with a piece missing: the block scan's filter may not answer for the library
     // on such a long line.
     QTest::newRow("wildcards on a long line")
-        << QByteArray("ab(.*)ab(.*)ab(.*)ab(.*)cd") << QByteArray("ab").repeated(500) + "dx";
+        << QByteArray("ab(.*)ab(.*)ab(.*)ab(.*)cd") << QByteArray("ab").repeated(1500) + "dx";
 }
 
 void TestCatalogScan::limitExceededIsUntestable()
