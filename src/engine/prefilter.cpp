@@ -4,7 +4,6 @@
 #include "regularexpression.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -290,8 +289,15 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
     // A bound on the library's work for a line it does not match, against its match limit (at most
     // every start, and for each every placing of the wildcards); the scan must give the same answer
     // the library gives, and that would be "untestable" past the limit.
-    constexpr double WorkBound = RegularExpression::DefaultMatchLimit / 16;
-    double work = 0;
+    constexpr qint64 WorkBound = RegularExpression::DefaultMatchLimit / 16;
+    qint64 work = 0;
+    // (line size + 1) to the power of placings + 1, added to the work; stops growing past the bound.
+    const auto addWork = [&](int placings) {
+        qint64 term = 1;
+        for (int i = 0; i <= placings && term <= WorkBound; ++i)
+            term *= line.size() + 1;
+        work = std::min(work + term, WorkBound + 1);
+    };
     bool undecided = false;
     for (const Needle& needle : m_needles) {
         if (!needle.pieces.isEmpty()) {
@@ -308,12 +314,12 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
             if (p && asciiBetween)
                 return Verdict::Match;
             undecided = undecided || p || !refutable;
-            work += std::pow(double(line.size() + 1), needle.wildcards + 1);
+            addWork(needle.wildcards);
         } else if (!needle.text.isEmpty()) {
             if (findPiece(begin, end, needle.text))
                 return Verdict::Match;
             undecided = undecided || !refutable;
-            work += double(line.size() + 1);
+            addWork(0);
         } else {
             undecided = true;
         }
@@ -323,8 +329,19 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
 
 const char* Prefilter::findPiece(const char* from, const char* end, const QByteArray& piece) const
 {
-    if (!m_caseless)
-        return static_cast<const char*>(memmem(from, size_t(end - from), piece.constData(), size_t(piece.size())));
+    if (!m_caseless) {
+        // The first byte by memchr, then the rest: pieces are short and lines are short, where the
+        // library's general search costs more in setting up than in searching.
+        const size_t rest = size_t(piece.size()) - 1;
+        for (const char* p = from; end - p > qsizetype(rest); ++p) {
+            p = static_cast<const char*>(std::memchr(p, piece.front(), size_t(end - p) - rest));
+            if (!p)
+                return nullptr;
+            if (std::memcmp(p + 1, piece.constData() + 1, rest) == 0)
+                return p;
+        }
+        return nullptr;
+    }
     const char first = piece.front();
     const char folded = isAsciiLetter(first) ? char(first | 0x20) : first;
     for (const char* p = from; end - p >= piece.size(); ++p) {
