@@ -337,7 +337,7 @@ const char* Prefilter::findPiece(const char* from, const char* end, const QByteA
             p = static_cast<const char*>(std::memchr(p, piece.front(), size_t(end - p) - rest));
             if (!p)
                 return nullptr;
-            if (std::memcmp(p + 1, piece.constData() + 1, rest) == 0)
+            if (std::equal(p + 1, p + 1 + rest, piece.constData() + 1))
                 return p;
         }
         return nullptr;
