@@ -13,7 +13,6 @@ const char* FindLiteralAvx2(const char* begin, const char* end, const char* need
 FilterStop FindCandidateAvx2(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
                              const CandidateFilter& filter);
 bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
-const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter);
 bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks,
                          const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairMasks,
                          uint32_t* pairWords, int64_t* pairCount);
@@ -26,7 +25,6 @@ LineSpan ScanLinesAvx512(const char* begin, const char* end, int64_t wanted, int
 FilterStop FindCandidateAvx512(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
                                const CandidateFilter& filter);
 bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, uint64_t* bits, uint32_t* before);
-const char* FindPairAvx512(const char* from, const char* end, const CandidateFilter& filter);
 bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks,
                            const CandidateFilter& filter, uint64_t* bits, uint32_t* before,
                            uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount);
@@ -158,11 +156,6 @@ bool IndexLinesWords(const char* begin, const char* end, int longLineChunks, uin
     return indexLinesLoop<WordMasks>(begin, end, longLineChunks, bits, before);
 }
 
-const char* FindPairWords(const char* from, const char* end, const ByteScan::CandidateFilter& filter)
-{
-    return findPairLoop<WordSieve>(from, end, filter);
-}
-
 bool IndexLinesPairsWords(const char* begin, const char* end, int longLineChunks,
                           const ByteScan::CandidateFilter& filter, uint64_t* bits, uint32_t* before,
                           uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)
@@ -181,7 +174,6 @@ struct Dispatch
     decltype(&FindLiteralWords) findLiteral = FindLiteralWords;
     decltype(&FindCandidateWords) findCandidate = FindCandidateWords;
     decltype(&IndexLinesWords) indexLines = IndexLinesWords;
-    decltype(&FindPairWords) findPair = FindPairWords;
     decltype(&IndexLinesPairsWords) indexLinesPairs = IndexLinesPairsWords;
     Level level = Level::Portable;
 
@@ -196,7 +188,6 @@ struct Dispatch
             findLiteral = ByteScan::FindLiteralAvx2;
             findCandidate = ByteScan::FindCandidateAvx2;
             indexLines = ByteScan::IndexLinesAvx2;
-            findPair = ByteScan::FindPairAvx2;
             indexLinesPairs = ByteScan::IndexLinesPairsAvx2;
             level = Level::Avx2;
         }
@@ -207,7 +198,6 @@ struct Dispatch
             scanLines = ByteScan::ScanLinesAvx512;
             findCandidate = ByteScan::FindCandidateAvx512;
             indexLines = ByteScan::IndexLinesAvx512;
-            findPair = ByteScan::FindPairAvx512;
             indexLinesPairs = ByteScan::IndexLinesPairsAvx512;
             level = Level::Avx512;
         }
@@ -273,11 +263,6 @@ bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, con
 {
     return dispatch().indexLinesPairs(begin, end, longLineChunks, filter, bits, before, pairMasks, pairWords,
                                       pairCount);
-}
-
-const char* FindPair(const char* from, const char* end, const CandidateFilter& filter)
-{
-    return dispatch().findPair(from, end, filter);
 }
 
 void LimitLevel(Level highest)

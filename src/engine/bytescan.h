@@ -92,10 +92,6 @@ bool IndexLinesPairs(const char* begin, const char* end, int longLineChunks, con
                      uint64_t* bits, uint32_t* before, uint64_t* pairMasks, uint32_t* pairWords,
                      int64_t* pairCount);
 
-// The first position in [from, end) where some pair of the filter holds with both bytes before end,
-// or nullptr. Nothing else is looked at: this is the memchr-speed half of the swept scan.
-const char* FindPair(const char* from, const char* end, const CandidateFilter& filter);
-
 // The builds of the byte passes, plainest first.
 enum class Level
 {

@@ -159,11 +159,6 @@ bool IndexLinesAvx2(const char* begin, const char* end, int longLineChunks, uint
     return indexLinesLoop<Avx2Masks>(begin, end, longLineChunks, bits, before);
 }
 
-const char* FindPairAvx2(const char* from, const char* end, const CandidateFilter& filter)
-{
-    return findPairLoop<Avx2Sieve>(from, end, filter);
-}
-
 bool IndexLinesPairsAvx2(const char* begin, const char* end, int longLineChunks,
                          const CandidateFilter& filter, uint64_t* bits, uint32_t* before, uint64_t* pairMasks,
                          uint32_t* pairWords, int64_t* pairCount)

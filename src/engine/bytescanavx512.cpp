@@ -102,11 +102,6 @@ bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, ui
     return indexLinesLoop<Avx512Masks>(begin, end, longLineChunks, bits, before);
 }
 
-const char* FindPairAvx512(const char* from, const char* end, const CandidateFilter& filter)
-{
-    return findPairLoop<Avx512Sieve>(from, end, filter);
-}
-
 bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunks,
                            const CandidateFilter& filter, uint64_t* bits, uint32_t* before,
                            uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)

@@ -277,22 +277,4 @@ inline bool indexLinesPairsLoop(const char* begin, const char* end, int longLine
     return true;
 }
 
-// The second pass of the swept scan: nothing but the pairs. Sieve as for findCandidateLoop.
-template <typename Sieve>
-inline const char* findPairLoop(const char* from, const char* end, const ByteScan::CandidateFilter& filter)
-{
-    const Sieve sieve(filter);
-    const int64_t reach = int64_t(filter.reach);
-    const char* p = from;
-    for (; end - p >= 64 + reach; p += 64) {
-        if (const uint64_t candidates = sieve.candidates(p))
-            return p + __builtin_ctzll(candidates);
-    }
-    for (; p < end; ++p) {
-        if (pairsHoldAt(filter, p, end))
-            return p;
-    }
-    return nullptr;
-}
-
 } // namespace
