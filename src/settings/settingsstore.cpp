@@ -273,50 +273,53 @@ void SaveKeywordHistory()
     }
 }
 
-void LoadMatchCase()
+namespace {
+
+// The match-case boxes and the joins are stored alike: bools named "0", "1", ... under one key.
+// Loading stops at the first value that is missing or mistyped; the ones before it stay applied.
+void loadNumberedBools(const QString& key, int count, void (*apply)(int index, bool value))
 {
     try {
         Registry registry;
-        if (!registry.openKey(SettingsKey::MatchCase, false))
+        if (!registry.openKey(key, false))
             return;
-        for (int i = 0; i < 3; ++i)
-            KeywordManager::setMatchCase(i, registry.readBool(QString::number(i)));
+        for (int i = 0; i < count; ++i)
+            apply(i, registry.readBool(QString::number(i)));
     } catch (const RegistryError&) {
     }
+}
+
+template <typename Button, size_t Count>
+void saveNumberedBools(const QString& key, const std::array<Button*, Count>& buttons)
+{
+    try {
+        Registry registry;
+        registry.openKey(key, true);
+        for (size_t i = 0; i < Count; ++i)
+            registry.writeBool(QString::number(i), buttons[i]->isChecked());
+        registry.close();
+    } catch (const RegistryError&) {
+    }
+}
+
+} // namespace
+
+void LoadMatchCase()
+{
+    loadNumberedBools(SettingsKey::MatchCase, 3, KeywordManager::setMatchCase);
 }
 
 void SaveMatchCase()
 {
-    try {
-        Registry registry;
-        registry.openKey(SettingsKey::MatchCase, true);
-        for (int i = 0; i < 3; ++i)
-            registry.writeBool(QString::number(i), KeywordManager::controls().matchCaseBoxes[i]->isChecked());
-        registry.close();
-    } catch (const RegistryError&) {
-    }
+    saveNumberedBools(SettingsKey::MatchCase, KeywordManager::controls().matchCaseBoxes);
 }
 
 void LoadJoinOperators()
 {
-    try {
-        Registry registry;
-        if (!registry.openKey(SettingsKey::RadioAnd, false))
-            return;
-        for (int i = 0; i < 2; ++i)
-            KeywordManager::setJoin(i, registry.readBool(QString::number(i)));
-    } catch (const RegistryError&) {
-    }
+    loadNumberedBools(SettingsKey::RadioAnd, 2, KeywordManager::setJoin);
 }
 
 void SaveJoinOperators()
 {
-    try {
-        Registry registry;
-        registry.openKey(SettingsKey::RadioAnd, true);
-        for (int i = 0; i < 2; ++i)
-            registry.writeBool(QString::number(i), KeywordManager::controls().andButtons[i]->isChecked());
-        registry.close();
-    } catch (const RegistryError&) {
-    }
+    saveNumberedBools(SettingsKey::RadioAnd, KeywordManager::controls().andButtons);
 }
