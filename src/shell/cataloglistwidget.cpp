@@ -51,10 +51,8 @@ void CatalogListWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Moving the current item must not select anything on the way.
-    const QModelIndex before = currentIndex();
-    QAbstractItemView::SelectionMode mode = selectionMode();
+    const QAbstractItemView::SelectionMode mode = selectionMode();
     setSelectionMode(QAbstractItemView::NoSelection);
     QListWidget::keyPressEvent(event);
     setSelectionMode(mode);
-    Q_UNUSED(before);
 }
