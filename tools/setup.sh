@@ -10,7 +10,8 @@ build="$root/build"
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev libpcre2-dev libgsf-1-dev
-  python3 python3-xlrd
+  libxlsxwriter-dev
+  python3 python3-xlrd python3-openpyxl unrtf poppler-utils
   xvfb xauth xdotool imagemagick x11-utils
   ripgrep grep time
 )
