@@ -1,6 +1,6 @@
 #include "resultsmodel.h"
 
-#include <QStringDecoder>
+#include "recordtext.h"
 
 #include <limits>
 
@@ -9,18 +9,6 @@ namespace {
 // Dropped and overwritten records stay in the packed store until they outweigh the live ones;
 // then the store is rebuilt, so edits and deletions cannot make it grow without bound.
 constexpr qint64 CompactionFloor = qint64(1) << 20;
-
-QString decodeRecord(QByteArrayView bytes)
-{
-    // Latin-1 maps every byte to a character, so a record that is not UTF-8 still shows each
-    // of its bytes rather than a replacement mark.
-    if (!bytes.isValidUtf8())
-        return QString::fromLatin1(bytes);
-    // QString::fromUtf8 drops a leading byte order mark; the record's text must keep it.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
 
 } // namespace
 
@@ -96,7 +84,7 @@ QString ResultsModel::cellText(int column, int row) const
     case CatalogColumn:
         return m_texts[cells.catalog];
     case RecordColumn:
-        return decodeRecord(recordBytes(row));
+        return RecordText::decode(recordBytes(row));
     default:
         return {};
     }
@@ -304,5 +292,5 @@ void ResultsModel::fillFromRecords(Row* rows, int column, const RecordList& reco
         return;
     }
     for (qsizetype i = 0; i < count; ++i)
-        writeCell(rows[i], column, decodeRecord(records.at(i)));
+        writeCell(rows[i], column, RecordText::decode(records.at(i)));
 }

@@ -14,7 +14,7 @@
 // packed record store, so a record stays the bytes its catalog held until someone edits it.
 //
 // Any cell accepts any text. An edited record is stored as UTF-8; a record is shown decoded as
-// UTF-8 when that is valid and as Latin-1 otherwise, so no byte is ever shown as a substitute
+// UTF-8 when that is valid and as Windows-1252 otherwise (RecordText), so no byte is ever shown as a substitute
 // character and an unedited record can be written back byte for byte (recordBytes()).
 class ResultsModel final : public QAbstractTableModel
 {

@@ -186,13 +186,13 @@ void TestResultsModel::recordShownWithoutSubstitutes_data()
 
     QTest::newRow("ascii") << QByteArray("Bolt M8 0.35") << QStringLiteral("Bolt M8 0.35");
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QStringLiteral("café €");
-    QTest::newRow("latin-1") << QByteArray("caf\xe9 \xa3 5") << QStringLiteral("café £ 5");
+    QTest::newRow("windows-1252") << QByteArray("caf\xe9 \xa3 5") << QStringLiteral("café £ 5");
     QTest::newRow("cut multibyte sequence")
-        << QByteArray("price \xe2\x82") << QStringLiteral("price \u00e2\u0082");
+        << QByteArray("price \xe2\x82") << QStringLiteral("price \u00e2\u201a");
     QTest::newRow("byte order mark kept") << QByteArray("\xef\xbb\xbfhead") << QStringLiteral("\ufeffhead");
     QTest::newRow("nul and control bytes") << QByteArray("a\0b\x01", 4) << QString::fromLatin1("a\0b\x01", 4);
     QTest::newRow("encoded surrogate")
-        << QByteArray("\xed\xa0\x80x") << QStringLiteral("\u00ed\u00a0\u0080x");
+        << QByteArray("\xed\xa0\x80x") << QStringLiteral("\u00ed\u00a0\u20acx");
 }
 
 void TestResultsModel::recordShownWithoutSubstitutes()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// What text a run of catalog bytes holds. One rule serves showing, matching, saving, the synonyms
+// file and command-line arguments: bytes that are valid UTF-8 are UTF-8; bytes that are not are
+// Windows-1252, decoded character by character. Windows-1252 leaves five bytes without a
+// character; they become the C1 control of the same number, so no byte is ever replaced or lost.
+class RecordText
+{
+public:
+    static QString decode(QByteArrayView bytes);
+    // The Windows-1252 reading alone, whatever the bytes are.
+    static QString decodeWindows1252(QByteArrayView bytes);
+    // The character a single Windows-1252 byte stands for.
+    static char16_t windows1252Char(unsigned char byte);
+    // Back to Windows-1252 bytes; false when text holds a character that code page lacks.
+    static bool encodeWindows1252(QStringView text, QByteArray* bytes);
+};
