@@ -1,4 +1,5 @@
 #include "common.h"
+#include "programicon.h"
 #include "tformmain.h"
 #include "tformoptions.h"
 #include "tformsynonymlist.h"
@@ -12,6 +13,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("TolvaneDesk"));
     QApplication::setOrganizationName(QStringLiteral("Fenwarde"));
     QApplication::setApplicationDisplayName(ApplicationTitle());
+    // Every window shows the program's icon; the desktop matches the windows to tolvane-desk.desktop.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane-desk"));
     DialogService::install(std::make_unique<WidgetDialogService>());
 
     // The main window first, then the windows it uses: their settings load after its own.

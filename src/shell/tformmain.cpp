@@ -8,10 +8,13 @@
 #include "help.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
+#include "programicon.h"
 #include "results.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
+#include "tformabout.h"
 #include "tformoptions.h"
+#include "tformsynonymeditor.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
 #include "tolvaneexception.h"
@@ -38,6 +41,7 @@
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(ApplicationTitle());
+    setWindowIcon(ProgramIcon());
     setMinimumSize(400, 300);
     createControls();
     // The designed size, or wider where the platform's fonts need it.
@@ -113,9 +117,12 @@ void TFormMain::createMenus()
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
+    mnuSynonymEditor = mnuTools->addAction(QStringLiteral("Synonym Editor..."));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelpContents = mnuHelp->addAction(QStringLiteral("Tolvane &Help"));
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuHelp->addSeparator()->setEnabled(false);
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About Tolvane"));
     connect(mnuAddCatalog, &QAction::triggered, this, [] { CatalogManager::instance().addFromDialog(); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuOptions, &QAction::triggered, this, [this] {
@@ -123,6 +130,20 @@ void TFormMain::createMenus()
             m_options->exec();
     });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { CallHtmlHelp(this, DisplayContents); });
+    connect(mnuSynonymEditor, &QAction::triggered, this, &TFormMain::mnuSynonymEditorClick);
+    connect(mnuAbout, &QAction::triggered, this, &TFormMain::mnuAboutClick);
+}
+
+void TFormMain::mnuSynonymEditorClick()
+{
+    TFormSynonymEditor editor(this);
+    editor.exec();
+}
+
+void TFormMain::mnuAboutClick()
+{
+    TFormAbout about(this);
+    about.exec();
 }
 
 void TFormMain::bindCollaborators()
@@ -176,8 +197,8 @@ void TFormMain::initMainWindowState()
         KeywordManager::setJoin(0, true);
         KeywordManager::setJoin(1, true);
     }
-    for (QLabel* count : {frameSearch->lblMatchesCount, frameSearch->lblSearchedCount,
-                          frameSearch->lblSearchTimeCount})
+    for (QLabel* count :
+         {frameSearch->lblMatchesCount, frameSearch->lblSearchedCount, frameSearch->lblSearchTimeCount})
         count->setText(QStringLiteral("0"));
 }
 
@@ -210,6 +231,8 @@ void TFormMain::disableSearchControls()
     // Nothing may change the catalogs a run is walking; the options wait until it is done.
     mnuAddCatalog->setEnabled(false);
     mnuOptions->setEnabled(false);
+    // Its modal loop would hold the run, with Abort out of reach, until it closed.
+    mnuSynonymEditor->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()
@@ -218,6 +241,7 @@ void TFormMain::enableSearchControls()
     frameKeywords->setSearching(false);
     mnuAddCatalog->setEnabled(true);
     mnuOptions->setEnabled(true);
+    mnuSynonymEditor->setEnabled(true);
     Results::updateMenus();
 }
 

@@ -47,8 +47,10 @@ public:
     QAction* mnuExit;
     QMenu* mnuTools;
     QAction* mnuOptions;
+    QAction* mnuSynonymEditor;
     QMenu* mnuHelp;
     QAction* mnuHelpContents;
+    QAction* mnuAbout;
 
     // The expression slots the keywords are compiled into.
     std::array<RegularExpression, 3> expressionSlots;
@@ -57,6 +59,10 @@ public:
     void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
     // The options dialog of Tools > Options..., created after the main window.
     void setOptions(TFormOptions* options) { m_options = options; }
+
+    // Tools > Synonym Editor... and Help > About Tolvane: each opening is a new dialog.
+    void mnuSynonymEditorClick();
+    void mnuAboutClick();
 
     void cmdSearchClick();
     void cmdAbortSearchClick();

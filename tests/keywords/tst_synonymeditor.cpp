@@ -95,9 +95,13 @@ struct ShownEditor
     QStringList deleteCellFromPopup(int row, int column)
     {
         QStringList offered;
-        WhenModalOpens(
+        WhenModalOpens popupHandler(
             [&offered](QWidget* popup) {
                 auto* menu = qobject_cast<QMenu*>(popup);
+                if (!menu) {
+                    popup->close();
+                    return;
+                }
                 QAction* deleteCell = nullptr;
                 for (QAction* action : menu->actions()) {
                     offered << action->text();
@@ -131,7 +135,12 @@ struct ShownEditor
     void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 };
 
-enum class Action { None, PopupDeleteCell, DeleteKey };
+enum class Action
+{
+    None,
+    PopupDeleteCell,
+    DeleteKey
+};
 
 // A file size limit as a full disk: the next write beyond a few bytes fails.
 class FileSizeLimit
@@ -212,21 +221,21 @@ void SynonymEditorTest::opensFile_data()
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QStringList>("headers");
     const QStringList six{"Key", "1", "2", "3", "4", "5"};
-    QTest::newRow("no file: one empty row") << QByteArray("<missing>") << Rows{{"", "", "", "", "", ""}} << six;
+    QTest::newRow("no file: one empty row")
+        << QByteArray("<missing>") << Rows{{"", "", "", "", "", ""}} << six;
     QTest::newRow("empty file: the header alone") << QByteArray() << Rows{} << six;
     QTest::newRow("car,auto") << QByteArray("car,auto\r\n") << Rows{{"car", "auto", "", "", "", ""}} << six;
     QTest::newRow("eight fields: eight columns")
         << QByteArray("car,auto\r\na,b,c,d,e,f,g,h\r\n")
         << Rows{{"car", "auto", "", "", "", "", "", ""}, {"a", "b", "c", "d", "e", "f", "g", "h"}}
         << QStringList{"Key", "1", "2", "3", "4", "5", "", ""};
-    QTest::newRow("empty lines are rows") << QByteArray("car,auto\n\nbus,coach")
-                                          << Rows{{"car", "auto", "", "", "", ""},
-                                                  {"", "", "", "", "", ""},
-                                                  {"bus", "coach", "", "", "", ""}}
-                                          << six;
-    QTest::newRow("quoted and Windows-1252") << QByteArray("paint,\"red, blue\",caf\xe9")
-                                              << Rows{{"paint", "red, blue", QStringLiteral(u"café"), "", "", ""}}
-                                              << six;
+    QTest::newRow("empty lines are rows")
+        << QByteArray("car,auto\n\nbus,coach")
+        << Rows{{"car", "auto", "", "", "", ""}, {"", "", "", "", "", ""}, {"bus", "coach", "", "", "", ""}}
+        << six;
+    QTest::newRow("quoted and Windows-1252")
+        << QByteArray("paint,\"red, blue\",caf\xe9")
+        << Rows{{"paint", "red, blue", QStringLiteral(u"café"), "", "", ""}} << six;
 }
 
 void SynonymEditorTest::opensFile()
@@ -259,21 +268,22 @@ void SynonymEditorTest::edgeCases_data()
     QTest::newRow("empty rows as empty fields")
         << QByteArray("car,auto\r\n\r\nbus,coach\n") << Action::None << 0 << 0
         << QByteArray("car,auto,,,,\r\n,,,,,\r\nbus,coach,,,,\r\n");
-    QTest::newRow("Delete Cell in column 2")
-        << QByteArray("car,auto,motor,bus,,") << Action::PopupDeleteCell << 0 << 2 << QByteArray("car,auto,bus,,,\r\n");
+    QTest::newRow("Delete Cell in column 2") << QByteArray("car,auto,motor,bus,,") << Action::PopupDeleteCell
+                                             << 0 << 2 << QByteArray("car,auto,bus,,,\r\n");
     QTest::newRow("Delete Cell in column 0: the first synonym is the key")
-        << QByteArray("car,auto,motor,,,") << Action::PopupDeleteCell << 0 << 0 << QByteArray("auto,motor,,,,\r\n");
+        << QByteArray("car,auto,motor,,,") << Action::PopupDeleteCell << 0 << 0
+        << QByteArray("auto,motor,,,,\r\n");
     QTest::newRow("Delete Cell in the last column")
         << QByteArray("k,1,2,3,4,5") << Action::PopupDeleteCell << 0 << 5 << QByteArray("k,1,2,3,4,\r\n");
-    QTest::newRow("Delete key in column 2")
-        << QByteArray("x,y\r\ncar,auto,motor,bus,,") << Action::DeleteKey << 1 << 2
-        << QByteArray("x,y,,,,\r\ncar,auto,bus,,,\r\n");
+    QTest::newRow("Delete key in column 2") << QByteArray("x,y\r\ncar,auto,motor,bus,,") << Action::DeleteKey
+                                            << 1 << 2 << QByteArray("x,y,,,,\r\ncar,auto,bus,,,\r\n");
     QTest::newRow("Delete key in column 0 does nothing")
-        << QByteArray("car,auto,motor,,,") << Action::DeleteKey << 0 << 0 << QByteArray("car,auto,motor,,,\r\n");
-    QTest::newRow("red, blue quoted")
-        << QByteArray("paint,\"red, blue\"") << Action::None << 0 << 0 << QByteArray("paint,\"red, blue\",,,,\r\n");
-    QTest::newRow("inner quotes doubled")
-        << QByteArray("size,\"12\"\" pipe\"") << Action::None << 0 << 0 << QByteArray("size,\"12\"\" pipe\",,,,\r\n");
+        << QByteArray("car,auto,motor,,,") << Action::DeleteKey << 0 << 0
+        << QByteArray("car,auto,motor,,,\r\n");
+    QTest::newRow("red, blue quoted") << QByteArray("paint,\"red, blue\"") << Action::None << 0 << 0
+                                      << QByteArray("paint,\"red, blue\",,,,\r\n");
+    QTest::newRow("inner quotes doubled") << QByteArray("size,\"12\"\" pipe\"") << Action::None << 0 << 0
+                                          << QByteArray("size,\"12\"\" pipe\",,,,\r\n");
     QTest::newRow("Windows-1252 file written as UTF-8")
         << QByteArray("caf\xe9,coffee") << Action::None << 0 << 0 << QByteArray("caf\xc3\xa9,coffee,,,,\r\n");
 }
@@ -461,7 +471,8 @@ void SynonymEditorTest::failedWriteKeepsDialogOpen()
     QCOMPARE(shown.editor.cell(1, 0), QStringLiteral("urn"));
     if (!folderInPlace)
         QCOMPARE(readSynonyms(), old);
-    const QStringList beside = QDir(QCoreApplication::applicationDirPath()).entryList({"synonyms*", "*.csv*"});
+    const QStringList beside =
+        QDir(QCoreApplication::applicationDirPath()).entryList({"synonyms*", "*.csv*"});
     QCOMPARE(beside, QStringList{"synonyms.csv"});
 
     // Once the file can be written, OK saves the same edits.

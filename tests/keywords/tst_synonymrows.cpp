@@ -34,7 +34,8 @@ void SynonymRowsTest::parse_data()
     QTest::newRow("short line") << QByteArray("car,auto\r\n") << Rows{{"car", "auto"}};
     QTest::newRow("editor line, trailing comma opens nothing")
         << QByteArray("car,auto,,,,\r\n") << Rows{{"car", "auto", "", "", ""}};
-    QTest::newRow("eight fields") << QByteArray("a,b,c,d,e,f,g,h") << Rows{{"a", "b", "c", "d", "e", "f", "g", "h"}};
+    QTest::newRow("eight fields") << QByteArray("a,b,c,d,e,f,g,h")
+                                  << Rows{{"a", "b", "c", "d", "e", "f", "g", "h"}};
     QTest::newRow("empty lines kept") << QByteArray("car,auto\r\n\r\nbus,coach\n\ntram,x\r")
                                       << Rows{{"car", "auto"}, {}, {"bus", "coach"}, {}, {"tram", "x"}};
     QTest::newRow("no final line end") << QByteArray("car,auto\r\nbus") << Rows{{"car", "auto"}, {"bus"}};
@@ -42,11 +43,12 @@ void SynonymRowsTest::parse_data()
     QTest::newRow("one line end") << QByteArray("\r\n") << Rows{{}};
     QTest::newRow("quoted comma") << QByteArray("paint,\"red, blue\"") << Rows{{"paint", "red, blue"}};
     QTest::newRow("doubled quote") << QByteArray("size,\"12\"\" pipe\"") << Rows{{"size", "12\" pipe"}};
-    QTest::newRow("blanks as the table reads them") << QByteArray("  motor car , auto ")
-                                                    << Rows{{"motor car", "auto"}};
+    QTest::newRow("blanks as the table reads them")
+        << QByteArray("  motor car , auto ") << Rows{{"motor car", "auto"}};
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9,coffee") << Rows{{QStringLiteral(u"café"), "coffee"}};
     QTest::newRow("Windows-1252") << QByteArray("caf\xe9,\x80 5,\"\x93q\x94\"")
-                                  << Rows{{QStringLiteral(u"café"), QStringLiteral(u"€ 5"), QStringLiteral(u"“q”")}};
+                                  << Rows{{QStringLiteral(u"café"), QStringLiteral(u"€ 5"),
+                                           QStringLiteral(u"“q”")}};
 }
 
 void SynonymRowsTest::parse()
@@ -69,7 +71,8 @@ void SynonymRowsTest::formatRow_data()
     QTest::newRow("quote doubled") << QStringList{"size", "12\" pipe", "\"x\""} << 3
                                    << QByteArray("size,\"12\"\" pipe\",\"\"\"x\"\"\"\r\n");
     QTest::newRow("inner blank kept") << QStringList{"motor car"} << 2 << QByteArray("motor car,\r\n");
-    QTest::newRow("line break becomes a blank") << QStringList{"a\r\nb", "c\nd"} << 2 << QByteArray("a b,c d\r\n");
+    QTest::newRow("line break becomes a blank")
+        << QStringList{"a\r\nb", "c\nd"} << 2 << QByteArray("a b,c d\r\n");
     QTest::newRow("written as UTF-8") << QStringList{QStringLiteral(u"café"), QStringLiteral(u"€")} << 2
                                       << QByteArray("caf\xc3\xa9,\xe2\x82\xac\r\n");
 }
@@ -155,8 +158,8 @@ void SynonymRowsTest::failedWriteKeepsOldFile()
     QFETCH(bool, folderInPlace);
     QTemporaryDir dir;
     const QByteArray old = "car,auto,,,,\r\n";
-    const QString path =
-        folderInPlace ? dir.filePath(QStringLiteral("synonyms.csv")) : WriteTestFile(dir, QStringLiteral("synonyms.csv"), old);
+    const QString path = folderInPlace ? dir.filePath(QStringLiteral("synonyms.csv"))
+                                       : WriteTestFile(dir, QStringLiteral("synonyms.csv"), old);
     if (folderInPlace)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("synonyms.csv")));
 
@@ -180,7 +183,8 @@ void SynonymRowsTest::failedWriteKeepsOldFile()
         QCOMPARE(file.readAll(), old);
     }
     // Nothing half written is left beside it either.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"synonyms.csv"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"synonyms.csv"});
 }
 
 QTEST_GUILESS_MAIN(SynonymRowsTest)
