@@ -12,9 +12,16 @@ namespace {
 // Destroyed with its owner; the next call then makes a new one.
 QPointer<HelpWindow> helpWindow;
 
+// The pages beside the program (as built), else in the shared data folder an install put them in.
 QString helpFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = programFolder + QStringLiteral("/help");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed =
+        QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TOLVANE_INSTALLED_HELP));
+    return QFileInfo(installed).isDir() ? installed : beside;
 }
 
 QString pagePath(const QString& fileName)

@@ -5,7 +5,8 @@
 class HelpWindow;
 class QWidget;
 
-// The program's help: HTML pages in the help folder beside the program, shown in one help window.
+// The program's help: HTML pages in the help folder beside the program (or, installed, in the
+// shared data folder's tolvane-desk/help), shown in one help window.
 
 // What CallHtmlHelp is asked to do; the values are those of the help calls the dialogs make.
 enum HelpCommand : int
@@ -19,7 +20,7 @@ inline constexpr int HelpContextPriceChange = 1000;
 inline constexpr int HelpContextOptions = 1001;
 inline constexpr int HelpContextSynonymEditor = 1002;
 
-// The contents page: the running program's folder + "/help/index.html".
+// The contents page: index.html of the help folder.
 QString HelpFilePath();
 
 // The page of a context number, or an empty string for a number with no topic.

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Makes the Debian package with `cpack -G DEB` from the build folder and checks it with dpkg-deb:
+# name, version and the declared dependencies (a package for every library the programs load),
+# and the files: both programs, every help page, the icon and the desktop entry. Then starts the
+# programs from the unpacked package: the window comes up on a private X server, F1 finds the
+# installed help pages, and File > Exit ends it with status 0.
+# usage: check_package.sh <build folder> <version> <help source folder>
+set -uo pipefail
+build=$1
+version=$2
+help_source=$3
+
+fail() { echo "FAIL: $*"; exit 1; }
+for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "missing $tool (Debian packages cmake, dpkg-dev, xvfb, xdotool)"
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the package -------------------------------------------------------------------------------
+(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+arch=$(dpkg --print-architecture)
+deb="$work/out/tolvane-desk_${version}_${arch}.deb"
+[ -f "$deb" ] || { ls -l "$work/out"; fail "no $deb"; }
+
+info=$(dpkg-deb --info "$deb") || fail "dpkg-deb --info"
+echo "$info"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = tolvane-desk ] || fail "package name"
+[ "$(field Version)" = "$version" ] || fail "version $(field Version), built $version"
+[ "$(field Architecture)" = "$arch" ] || fail "architecture"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ -n "$(field Description)" ] || fail "no description"
+depends=$(field Depends)
+[ -n "$depends" ] || fail "no dependencies declared"
+has_dependency() { echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
+for package in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libpcre2-8-0 libc6 libstdc++6; do
+  has_dependency "$package" || fail "Depends lacks $package: $depends"
+done
+
+contents=$(dpkg-deb --contents "$deb") || fail "dpkg-deb --contents"
+echo "$contents"
+has_file() { echo "$contents" | awk '{print $6}' | grep -qx "$1" || fail "the package lacks $1"; }
+has_file ./usr/bin/tolvane-desk
+has_file ./usr/bin/tolvane-search
+has_file ./usr/share/applications/tolvane-desk.desktop
+has_file ./usr/share/icons/hicolor/scalable/apps/tolvane-desk.svg
+for page in "$help_source"/*; do
+  has_file "./usr/share/tolvane-desk/help/$(basename "$page")"
+done
+echo "$contents" | awk '$6 == "./usr/bin/tolvane-desk" || $6 == "./usr/bin/tolvane-search" {print $1}' |
+  grep -qvx -- '-rwxr-xr-x' && fail "a program is not executable by all"
+echo "$contents" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$' && fail "files outside /usr"
+
+# apt resolves the declared dependencies (a simulation: nothing is installed).
+apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }
+grep -q '^Inst tolvane-desk' "$work/apt.log" || { cat "$work/apt.log"; fail "apt would not install the package"; }
+
+# ---- unpacked ----------------------------------------------------------------------------------
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+entry="$root/usr/share/applications/tolvane-desk.desktop"
+grep -qx 'Exec=tolvane-desk' "$entry" || fail "desktop entry Exec"
+grep -qx 'Icon=tolvane-desk' "$entry" || fail "desktop entry Icon"
+grep -qx 'Type=Application' "$entry" || fail "desktop entry Type"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "desktop entry invalid"; fi
+
+# Every library a program names (its NEEDED entries) comes from a package the package depends on.
+owner_of() {
+  local path
+  for path in "$1" "$(readlink -f "$1")" "${1#/usr}" "/usr${1#/usr}"; do
+    dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return 0
+  done
+  return 1
+}
+for program in tolvane-desk tolvane-search; do
+  binary="$root/usr/bin/$program"
+  ldd "$binary" | grep -q 'not found' && fail "$program: a library is missing"
+  for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    library=$(ldd "$binary" | awk -v name="$needed" '$1 == name {print $3}')
+    [ -n "$library" ] || fail "$program: $needed not found"
+    owner=$(owner_of "$library") || fail "$library belongs to no package"
+    has_dependency "$owner" || fail "$program needs $library of $owner, which Depends lacks"
+  done
+done
+
+"$root/usr/bin/tolvane-search" --help >/dev/null || fail "tolvane-search --help"
+
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb \
+  "$root/usr/bin/tolvane-desk" >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tolvane Desk$' 2>/dev/null | head -n 1)
+[ -n "$window" ] || { cat "$work/app.log"; fail "the unpacked program's window did not appear"; }
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" F1
+help=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tolvane Desk Help' 2>/dev/null | head -n 1)
+[ -n "$help" ] || fail "F1 found no help pages in the unpacked package"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" alt+f
+sleep 0.5
+xdotool key x
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not close from File > Exit"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || { cat "$work/app.log"; fail "exit status $status"; }
+echo "package $deb checked"
