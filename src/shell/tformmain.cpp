@@ -9,6 +9,7 @@
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "results.h"
+#include "resultsprinting.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
 #include "tformoptions.h"
@@ -110,6 +111,9 @@ void TFormMain::createMenus()
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
+    mnuPrintSettings = mnuFile->addAction(QStringLiteral("Print &Settings..."));
+    mnuPrint = mnuFile->addAction(QStringLiteral("&Print"));
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
@@ -118,6 +122,9 @@ void TFormMain::createMenus()
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(mnuAddCatalog, &QAction::triggered, this, [] { CatalogManager::instance().addFromDialog(); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    m_printing = new ResultsPrinting(this);
+    connect(mnuPrintSettings, &QAction::triggered, m_printing, &ResultsPrinting::showSettings);
+    connect(mnuPrint, &QAction::triggered, m_printing, &ResultsPrinting::print);
     connect(mnuOptions, &QAction::triggered, this, [this] {
         if (m_options)
             m_options->exec();
@@ -210,6 +217,9 @@ void TFormMain::disableSearchControls()
     // Nothing may change the catalogs a run is walking; the options wait until it is done.
     mnuAddCatalog->setEnabled(false);
     mnuOptions->setEnabled(false);
+    // A print reads the rows the run is still writing: it waits for the run's end.
+    mnuPrintSettings->setEnabled(false);
+    mnuPrint->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()
@@ -218,6 +228,8 @@ void TFormMain::enableSearchControls()
     frameKeywords->setSearching(false);
     mnuAddCatalog->setEnabled(true);
     mnuOptions->setEnabled(true);
+    mnuPrintSettings->setEnabled(true);
+    mnuPrint->setEnabled(true);
     Results::updateMenus();
 }
 
