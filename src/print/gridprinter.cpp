@@ -147,6 +147,10 @@ bool GridPrinter::isWrapped(int index) const
 int GridPrinter::recordLines(int row) const
 {
     const double width = m_columnLeft[m_recordIndex + 1] - m_columnLeft[m_recordIndex] - 2 * m_cellPadding;
+    // A record of ASCII bytes reads as itself: it is measured where it is stored, undecoded.
+    const int lines = m_wrap->asciiLineCount(m_model.recordBytes(row), width);
+    if (lines > 0)
+        return lines;
     return m_wrap->lineCount(m_model.cellText(ResultsModel::RecordColumn, row), width);
 }
 

@@ -27,8 +27,11 @@ double TextWrap::advanceAt(QStringView text, qsizetype index, qsizetype& units) 
     return *found;
 }
 
-void TextWrap::wrap(QStringView text, double width,
-                    const std::function<void(qsizetype, qsizetype)>& line) const
+namespace {
+
+// advanceAt(i, units) gives the width of the character at i and how many units it takes.
+template <typename Text, typename AdvanceAt, typename OnLine>
+void wrapWith(Text text, double width, const AdvanceAt& advanceAt, const OnLine& line)
 {
     qsizetype start = 0;
     qsizetype afterSpace = -1; // where the current line may break
@@ -37,7 +40,7 @@ void TextWrap::wrap(QStringView text, double width,
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype units = 1;
-        const double advance = advanceAt(text, i, units);
+        const double advance = advanceAt(i, units);
         if (used + advance > width && i > start) {
             if (afterSpace > start) {
                 line(start, afterSpace - start);
@@ -54,7 +57,7 @@ void TextWrap::wrap(QStringView text, double width,
         }
         used += advance;
         i += units;
-        if (text[i - units] == QLatin1Char(' ')) {
+        if (text[i - units] == ' ') {
             afterSpace = i;
             usedAtSpace = used;
         }
@@ -63,9 +66,38 @@ void TextWrap::wrap(QStringView text, double width,
         line(start, text.size() - start);
 }
 
+} // namespace
+
+void TextWrap::wrap(QStringView text, double width,
+                    const std::function<void(qsizetype, qsizetype)>& line) const
+{
+    wrapWith(
+        text, width, [&](qsizetype i, qsizetype& units) { return advanceAt(text, i, units); }, line);
+}
+
 int TextWrap::lineCount(QStringView text, double width) const
 {
     int lines = 0;
     wrap(text, width, [&lines](qsizetype, qsizetype) { ++lines; });
+    return lines;
+}
+
+int TextWrap::asciiLineCount(QByteArrayView text, double width) const
+{
+    // Most records fit their column: one sum of advances says so.
+    double total = 0;
+    uchar high = 0;
+    for (const char c : text) {
+        total += m_latin1[uchar(c)];
+        high |= uchar(c);
+    }
+    if (high >= 0x80)
+        return -1;
+    if (total <= width)
+        return 1;
+    int lines = 0;
+    wrapWith(
+        text, width, [&](qsizetype i, qsizetype&) { return m_latin1[uchar(text[i])]; },
+        [&lines](qsizetype, qsizetype) { ++lines; });
     return lines;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QStringView>
 
@@ -21,6 +22,9 @@ public:
     // The lines of text, each as (start, length) into it, through line(start, length).
     void wrap(QStringView text, double width, const std::function<void(qsizetype, qsizetype)>& line) const;
     int lineCount(QStringView text, double width) const;
+    // The same for stored bytes, measured without decoding or copying them when they are ASCII
+    // (and so read as themselves); -1 when they are not.
+    int asciiLineCount(QByteArrayView text, double width) const;
 
 private:
     double advanceAt(QStringView text, qsizetype index, qsizetype& units) const;
