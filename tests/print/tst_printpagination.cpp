@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 // Which rows land on which page, the texts in a page's margins and the breaking of long records:
@@ -204,6 +205,8 @@ void PrintPaginationTest::wrap_data()
     QTest::newRow("wide characters") << QStringLiteral("WWWWa") << QStringList{"WWW", "Wa"};
     QTest::newRow("surrogate pair kept whole")
         << QStringLiteral("012345678\U0001F600x") << QStringList{"012345678", "\U0001F600x"};
+    QTest::newRow("accented, wider than the column") << QStringLiteral("caf\u00e9 caf\u00e9 caf\u00e9")
+                                                     << QStringList{"caf\u00e9 caf\u00e9 ", "caf\u00e9"};
     QTest::newRow("a space run") << QStringLiteral("abcdefghi      jk")
                                  << QStringList{"abcdefghi ", "     jk"};
 }
@@ -222,6 +225,10 @@ void PrintPaginationTest::wrap()
     QCOMPARE(got, lines);
     QCOMPARE(wrapper.lineCount(text, 10), int(lines.size()));
     QCOMPARE(got.join(QString()), text);
+    // Stored ASCII bytes are measured undecoded, with the same breaks; other bytes are refused.
+    const QByteArray bytes = text.toUtf8();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    QCOMPARE(wrapper.asciiLineCount(bytes, 10), ascii ? int(lines.size()) : -1);
 }
 
 QTEST_MAIN(PrintPaginationTest)
