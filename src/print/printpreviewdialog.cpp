@@ -181,5 +181,7 @@ void PrintPreviewDialog::keyPressEvent(QKeyEvent* event)
 void PrintPreviewDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    fitWidth(m_fitWidth->isChecked());
+    // The scroll area takes its new size only when the layout has run.
+    QMetaObject::invokeMethod(
+        this, [this] { fitWidth(m_fitWidth->isChecked()); }, Qt::QueuedConnection);
 }
