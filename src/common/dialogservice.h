@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QPrinter;
+
 // Every message box, file dialog and font dialog of the program, and every hand-over of a file or
 // link to the desktop, goes through one DialogService. Production installs the widget version;
 // tests install a scripted one that answers and records what was asked, so no test ever blocks on
@@ -57,6 +59,8 @@ public:
                                             const FontApply& apply = {}) = 0;
     // Opens a file, a folder or a link with the desktop's default application; false on failure.
     virtual bool openUrl(const QUrl& url) = 0;
+    // The print dialog: the user sets up printer (its pages counted 1..pageCount); false on Cancel.
+    virtual bool choosePrinter(QPrinter& printer, int pageCount) = 0;
 
     // The installed service. Installing replaces (and destroys) the previous one.
     static DialogService& instance();

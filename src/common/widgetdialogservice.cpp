@@ -1,5 +1,7 @@
 #include "widgetdialogservice.h"
 
+#include <QPrintDialog>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDesktopServices>
@@ -91,4 +93,13 @@ std::optional<QFont> WidgetDialogService::chooseFont(const QFont& initial, const
 bool WidgetDialogService::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+bool WidgetDialogService::choosePrinter(QPrinter& printer, int pageCount)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
 }

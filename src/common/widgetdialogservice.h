@@ -2,7 +2,7 @@
 
 #include "dialogservice.h"
 
-// The production DialogService: QMessageBox, QFileDialog, QFontDialog and QDesktopServices,
+// The production DialogService: QMessageBox, QFileDialog, QFontDialog, QPrintDialog and QDesktopServices,
 // parented to the active window.
 class WidgetDialogService final : public DialogService
 {
@@ -12,4 +12,5 @@ public:
     FileDialogResult saveFile(const FileDialogRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial, const QString& title, const FontApply& apply) override;
     bool openUrl(const QUrl& url) override;
+    bool choosePrinter(QPrinter& printer, int pageCount) override;
 };

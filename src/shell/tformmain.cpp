@@ -10,6 +10,7 @@
 #include "keywordpanel.h"
 #include "programicon.h"
 #include "results.h"
+#include "resultsprinting.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
 #include "tformabout.h"
@@ -114,6 +115,9 @@ void TFormMain::createMenus()
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
+    mnuPrintSettings = mnuFile->addAction(QStringLiteral("Print &Settings..."));
+    mnuPrint = mnuFile->addAction(QStringLiteral("&Print"));
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
@@ -125,6 +129,9 @@ void TFormMain::createMenus()
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About Tolvane"));
     connect(mnuAddCatalog, &QAction::triggered, this, [] { CatalogManager::instance().addFromDialog(); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    m_printing = new ResultsPrinting(this);
+    connect(mnuPrintSettings, &QAction::triggered, m_printing, &ResultsPrinting::showSettings);
+    connect(mnuPrint, &QAction::triggered, m_printing, &ResultsPrinting::print);
     connect(mnuOptions, &QAction::triggered, this, [this] {
         if (m_options)
             m_options->exec();
@@ -233,6 +240,9 @@ void TFormMain::disableSearchControls()
     mnuOptions->setEnabled(false);
     // Its modal loop would hold the run, with Abort out of reach, until it closed.
     mnuSynonymEditor->setEnabled(false);
+    // A print reads the rows the run is still writing: it waits for the run's end.
+    mnuPrintSettings->setEnabled(false);
+    mnuPrint->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()
@@ -242,6 +252,8 @@ void TFormMain::enableSearchControls()
     mnuAddCatalog->setEnabled(true);
     mnuOptions->setEnabled(true);
     mnuSynonymEditor->setEnabled(true);
+    mnuPrintSettings->setEnabled(true);
+    mnuPrint->setEnabled(true);
     Results::updateMenus();
 }
 

@@ -15,6 +15,7 @@ class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QTableView;
+class ResultsPrinting;
 class SearchPanel;
 class TFormOptions;
 class TFormSynonymList;
@@ -44,6 +45,8 @@ public:
 
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
+    QAction* mnuPrintSettings;
+    QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuTools;
     QAction* mnuOptions;
@@ -59,6 +62,7 @@ public:
     void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
     // The options dialog of Tools > Options..., created after the main window.
     void setOptions(TFormOptions* options) { m_options = options; }
+    ResultsPrinting* printing() const { return m_printing; }
 
     // Tools > Synonym Editor... and Help > About Tolvane: each opening is a new dialog.
     void mnuSynonymEditorClick();
@@ -93,5 +97,6 @@ private:
     QWidget* m_lower = nullptr;
     TFormSynonymList* m_synonymList = nullptr;
     TFormOptions* m_options = nullptr;
+    ResultsPrinting* m_printing = nullptr;
     bool m_shownOnce = false;
 };

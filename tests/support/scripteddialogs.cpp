@@ -12,7 +12,8 @@ ScriptedDialogs& ScriptedDialogs::install()
 
 bool ScriptedDialogs::allAnswersUsed() const
 {
-    return m_messageAnswers.empty() && m_openAnswers.empty() && m_saveAnswers.empty() && m_fontAnswers.empty();
+    return m_messageAnswers.empty() && m_openAnswers.empty() && m_saveAnswers.empty() && m_fontAnswers.empty() &&
+           m_printerAnswers.empty();
 }
 
 MessageAnswer ScriptedDialogs::message(const MessageBoxRequest& request)
@@ -75,4 +76,18 @@ bool ScriptedDialogs::openUrl(const QUrl& url)
 {
     openedUrls.append(url);
     return m_openUrlResult;
+}
+
+bool ScriptedDialogs::choosePrinter(QPrinter& printer, int pageCount)
+{
+    printerRequests.append(pageCount);
+    if (m_printerAnswers.empty()) {
+        QTest::qFail("unexpected print dialog", __FILE__, __LINE__);
+        return false;
+    }
+    const PrinterAnswer answer = m_printerAnswers.front();
+    m_printerAnswers.pop_front();
+    if (answer.accept && answer.choose)
+        answer.choose(printer);
+    return answer.accept;
 }

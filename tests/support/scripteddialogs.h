@@ -25,11 +25,17 @@ public:
         m_fontAnswers.push_back({font, applied});
     }
     void setOpenUrlResult(bool ok) { m_openUrlResult = ok; }
+    // choose, when given, sets up the printer as the user would (a PDF file, a page range).
+    void answerPrinter(bool accept, std::function<void(QPrinter&)> choose = {})
+    {
+        m_printerAnswers.push_back({accept, std::move(choose)});
+    }
 
     QList<MessageBoxRequest> messages;
     QList<FileDialogRequest> openRequests;
     QList<FileDialogRequest> saveRequests;
     QList<QUrl> openedUrls;
+    QList<int> printerRequests; // the page count each print dialog offered
 
     // Every scripted answer was used.
     bool allAnswersUsed() const;
@@ -39,6 +45,7 @@ public:
     FileDialogResult saveFile(const FileDialogRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial, const QString& title, const FontApply& apply) override;
     bool openUrl(const QUrl& url) override;
+    bool choosePrinter(QPrinter& printer, int pageCount) override;
 
 private:
     std::deque<MessageAnswer> m_messageAnswers;
@@ -50,5 +57,11 @@ private:
         std::optional<QFont> applied;
     };
     std::deque<FontAnswer> m_fontAnswers;
+    struct PrinterAnswer
+    {
+        bool accept = false;
+        std::function<void(QPrinter&)> choose;
+    };
+    std::deque<PrinterAnswer> m_printerAnswers;
     bool m_openUrlResult = true;
 };
