@@ -1,4 +1,5 @@
 #include "common.h"
+#include "tformchangeprices.h"
 #include "tformmain.h"
 #include "tformoptions.h"
 #include "tformsynonymlist.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
 
     // The main window first, then the windows it uses: their settings load after its own.
     TFormMain formMain;
+    TFormChangePrices formChangePrices(&formMain);
+    formMain.setChangePrices(&formChangePrices);
     TFormSynonymList formSynonymList(&formMain);
     formMain.setSynonymList(&formSynonymList);
     TFormOptions formOptions(&formMain);

@@ -14,8 +14,10 @@ class QMenu;
 class QScrollArea;
 class QSplitter;
 class QStatusBar;
+class ReplaceDialog;
 class QTableView;
 class SearchPanel;
+class TFormChangePrices;
 class TFormOptions;
 class TFormSynonymList;
 struct SettingsTargets;
@@ -45,8 +47,11 @@ public:
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
     QAction* mnuExit;
+    QMenu* mnuEdit;
+    QAction* mnuEditReplace;
     QMenu* mnuTools;
     QAction* mnuOptions;
+    QAction* mnuChangePrices;
     QMenu* mnuHelp;
     QAction* mnuHelpContents;
 
@@ -57,6 +62,10 @@ public:
     void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
     // The options dialog of Tools > Options..., created after the main window.
     void setOptions(TFormOptions* options) { m_options = options; }
+    // The Change Prices dialog of Tools > Change Prices..., created after the main window.
+    void setChangePrices(TFormChangePrices* changePrices) { m_changePrices = changePrices; }
+    // Edit > Replace...: modeless, it keeps its texts while the program runs.
+    ReplaceDialog* replaceDialog = nullptr;
 
     void cmdSearchClick();
     void cmdAbortSearchClick();
@@ -76,6 +85,7 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createResultsCommands();
     void bindCollaborators();
     void initMainWindowState();
     SettingsTargets settingsTargets() const;
@@ -87,5 +97,6 @@ private:
     QWidget* m_lower = nullptr;
     TFormSynonymList* m_synonymList = nullptr;
     TFormOptions* m_options = nullptr;
+    TFormChangePrices* m_changePrices = nullptr;
     bool m_shownOnce = false;
 };
