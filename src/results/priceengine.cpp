@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -24,7 +25,7 @@ bool isAsciiDigit(QChar ch)
 struct DecimalText
 {
     bool negative = false;
-    QByteArray digits; // without leading zeros; empty for 0
+    std::string digits; // without leading zeros; empty for 0 (a short one needs no allocation)
     qint64 exponent = 0;
 };
 
@@ -43,8 +44,8 @@ std::optional<DecimalText> parseDecimal(QStringView text, QStringView point)
     int fractionDigits = 0;
     const auto takeDigits = [&](bool fraction) {
         while (i < n && isAsciiDigit(text[i])) {
-            if (!number.digits.isEmpty() || text[i] != u'0')
-                number.digits.append(char(text[i].unicode()));
+            if (!number.digits.empty() || text[i] != u'0')
+                number.digits.push_back(char(text[i].unicode()));
             ++digitCount;
             if (fraction)
                 ++fractionDigits;
@@ -139,6 +140,7 @@ PriceEngine::PriceEngine(const QLocale& locale) : m_locale(locale), m_settings(s
     };
     m_positivePattern = pattern(7);
     m_negativePattern = pattern(-7);
+    prepareFastFormat();
 }
 
 PriceEngine::Settings PriceEngine::settingsFor(const QLocale& locale)
@@ -203,7 +205,7 @@ void PriceEngine::computeNewPrice()
         }
     }
     const qint64 old = readOldPrice();
-    const std::optional<qint64> changed = applyOperation(old, amount());
+    const std::optional<qint64> changed = applyScaled(old, amount());
     if (!changed)
         throw ConversionError{QStringLiteral("The new price of '%1' is out of range.").arg(m_oldPrice)};
     m_newPrice = formatPrice(*changed);
@@ -245,7 +247,7 @@ qint64 PriceEngine::readOldPrice() const
     throw ConversionError{QStringLiteral("'%1' is out of range for a price.").arg(m_oldPrice)};
 }
 
-long double PriceEngine::amount()
+const PriceEngine::Amount& PriceEngine::amount()
 {
     if (!m_amountRead || m_amountTextRead != m_settings.amountText) {
         long double value = 0;
@@ -255,9 +257,16 @@ long double PriceEngine::amount()
         if (reading == Reading::OutOfRange)
             throw ConversionError{QStringLiteral("'%1' is out of range for an amount.").arg(m_settings.amountText)};
         m_amountTextRead = m_settings.amountText;
-        m_amountRead = value;
+        m_amountRead = scaledAmount(value);
     }
     return *m_amountRead;
+}
+
+PriceEngine::Amount PriceEngine::scaledAmount(long double amount)
+{
+    // The factor is itself a money value: amount per cent, to four decimals.
+    const long double fraction = 0.01L * amount;
+    return {toInt64Even(fraction * 10000.0L), toInt64Even(amount * 10000.0L)};
 }
 
 PriceEngine::Reading PriceEngine::readCurrency(QStringView text, qint64* value) const
@@ -266,7 +275,7 @@ PriceEngine::Reading PriceEngine::readCurrency(QStringView text, qint64* value) 
     if (!number)
         return Reading::NotANumber;
     *value = 0;
-    const QByteArray& digits = number->digits;
+    const QByteArrayView digits(number->digits.data(), qsizetype(number->digits.size()));
     if (digits.isEmpty())
         return Reading::Ok;
     // In ten-thousandths: digits x 10^scaled.
@@ -307,14 +316,14 @@ PriceEngine::Reading PriceEngine::readAmount(QStringView text, long double* valu
     if (!number)
         return Reading::NotANumber;
     *value = 0;
-    if (number->digits.isEmpty())
+    if (number->digits.empty())
         return Reading::Ok;
-    const QByteArray plain = (number->negative ? QByteArray("-") : QByteArray()) + number->digits + 'e' +
-                             QByteArray::number(number->exponent);
+    const QByteArray plain = (number->negative ? QByteArray("-") : QByteArray()) +
+                             QByteArray::fromStdString(number->digits) + 'e' + QByteArray::number(number->exponent);
     long double read = 0;
     const auto result = std::from_chars(plain.constData(), plain.constData() + plain.size(), read);
     if (result.ec == std::errc::result_out_of_range)
-        return number->exponent + number->digits.size() > 0 ? Reading::OutOfRange : Reading::Ok;
+        return number->exponent + qint64(number->digits.size()) > 0 ? Reading::OutOfRange : Reading::Ok;
     if (result.ec != std::errc())
         return Reading::NotANumber;
     *value = read;
@@ -323,14 +332,16 @@ PriceEngine::Reading PriceEngine::readAmount(QStringView text, long double* valu
 
 std::optional<qint64> PriceEngine::applyOperation(qint64 old, long double amount) const
 {
+    return applyScaled(old, scaledAmount(amount));
+}
+
+std::optional<qint64> PriceEngine::applyScaled(qint64 old, const Amount& amount) const
+{
     std::optional<qint64> changed;
     if (m_settings.operation == Operation::Percentage) {
-        // The factor is itself a money value: amount per cent, to four decimals.
-        const long double fraction = 0.01L * amount;
-        const std::optional<qint64> factor = toInt64Even(fraction * 10000.0L);
-        if (factor)
-            changed = multiplyDivide(old, *factor, Scale);
-    } else if (const std::optional<qint64> v = toInt64Even(amount * 10000.0L)) {
+        if (amount.factor)
+            changed = multiplyDivide(old, *amount.factor, Scale);
+    } else if (const std::optional<qint64> v = amount.value) {
         qint64 result = 0;
         switch (m_settings.operation) {
         case Operation::Addition:
@@ -388,32 +399,118 @@ QString PriceEngine::formatPrice(qint64 value) const
         for (int i = 4; i < digits; ++i)
             fraction *= 10;
     }
-    QString number = m_locale.toString(qulonglong(whole));
+    const bool negative = value < 0 && (whole != 0 || fraction != 0);
+    QString decimals;
     if (digits > 0) {
-        QString decimals = QString::number(fraction).rightJustified(digits, u'0');
+        decimals = QString::number(fraction).rightJustified(digits, u'0');
         const QString zero = m_locale.zeroDigit();
         if (zero.size() == 1 && zero[0] != u'0') {
             for (QChar& ch : decimals)
                 ch = QChar(zero[0].unicode() + (ch.unicode() - u'0'));
         }
-        number += m_decimalPoint + decimals;
     }
-    const bool negative = value < 0 && (whole != 0 || fraction != 0);
+    if (m_fastFormat) {
+        const Affixes& affixes = negative ? m_negativeAffixes : m_positiveAffixes;
+        QString text;
+        text.reserve(affixes.prefix.size() + 32 + affixes.suffix.size());
+        text += affixes.prefix;
+        appendGrouped(text, whole);
+        if (digits > 0)
+            text += m_decimalPoint + decimals;
+        text += affixes.suffix;
+        return text;
+    }
+    QString number = m_locale.toString(qulonglong(whole));
+    if (digits > 0)
+        number += m_decimalPoint + decimals;
     QString text = negative ? m_negativePattern : m_positivePattern;
     text.replace(QChar(NumberMark), number);
     text.replace(QChar(SymbolMark), m_placedSymbol);
+    return removeSymbol(text);
+}
+
+QString PriceEngine::removeSymbol(QString text) const
+{
     const qsizetype symbol = m_placedSymbol.isEmpty() ? -1 : text.indexOf(m_placedSymbol);
-    if (symbol >= 0) {
-        text.remove(symbol, m_placedSymbol.size());
-        // The space that kept the symbol apart from the number goes with it, or the record would
-        // get a second blank beside its own symbol.
-        qsizetype from = symbol;
-        qsizetype to = symbol;
-        while (from > 0 && text[from - 1].isSpace())
-            --from;
-        while (to < text.size() && text[to].isSpace())
-            ++to;
-        text.remove(from, to - from);
-    }
+    if (symbol < 0)
+        return text;
+    text.remove(symbol, m_placedSymbol.size());
+    // The space that kept the symbol apart from the number goes with it, or the record would get a
+    // second blank beside its own symbol.
+    qsizetype from = symbol;
+    qsizetype to = symbol;
+    while (from > 0 && text[from - 1].isSpace())
+        --from;
+    while (to < text.size() && text[to].isSpace())
+        ++to;
+    text.remove(from, to - from);
     return text;
+}
+
+void PriceEngine::prepareFastFormat()
+{
+    // Only where the number cannot hold the symbol, so that the symbol found in the pattern is
+    // the one found in the whole text.
+    m_groupSeparator = m_locale.groupSeparator();
+    if (m_locale.zeroDigit() != QStringLiteral("0") || m_groupSeparator.isEmpty())
+        return;
+    for (QChar ch : m_placedSymbol) {
+        if (ch.isDigit() || m_decimalPoint.contains(ch) || m_groupSeparator.contains(ch))
+            return;
+    }
+    const std::optional<Affixes> positive = affixesOf(m_positivePattern);
+    const std::optional<Affixes> negative = affixesOf(m_negativePattern);
+    if (!positive || !negative)
+        return;
+    // Where the locale puts its separators in a whole part of each length.
+    quint64 power = 1;
+    for (int length = 1; length <= 20; ++length) {
+        const QString probe = m_locale.toString(qulonglong(power));
+        quint32 mask = 0;
+        int digitsSeen = 0;
+        for (qsizetype i = probe.size(); i > 0;) {
+            if (probe.first(i).endsWith(m_groupSeparator)) {
+                mask |= 1u << digitsSeen;
+                i -= m_groupSeparator.size();
+            } else if (probe[i - 1].isDigit()) {
+                ++digitsSeen;
+                --i;
+            } else {
+                return;
+            }
+        }
+        if (digitsSeen != length)
+            return;
+        m_groupMasks[size_t(length)] = mask;
+        if (length < 20)
+            power *= 10;
+    }
+    m_positiveAffixes = *positive;
+    m_negativeAffixes = *negative;
+    m_fastFormat = true;
+}
+
+std::optional<PriceEngine::Affixes> PriceEngine::affixesOf(const QString& pattern) const
+{
+    QString text = pattern;
+    text.replace(QChar(SymbolMark), m_placedSymbol);
+    text = removeSymbol(text);
+    const qsizetype number = text.indexOf(QChar(NumberMark));
+    if (number < 0 || text.indexOf(QChar(NumberMark), number + 1) >= 0)
+        return std::nullopt;
+    return Affixes{text.first(number), text.sliced(number + 1)};
+}
+
+void PriceEngine::appendGrouped(QString& text, quint64 whole) const
+{
+    char digits[24];
+    const auto converted = std::to_chars(digits, digits + sizeof digits, whole);
+    const int length = int(converted.ptr - digits);
+    const quint32 mask = m_groupMasks[size_t(length)];
+    for (int i = 0; i < length; ++i) {
+        text += QLatin1Char(digits[i]);
+        const int fromRight = length - 1 - i;
+        if (fromRight > 0 && (mask & (1u << fromRight)))
+            text += m_groupSeparator;
+    }
 }

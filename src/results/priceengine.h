@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 // Finds the price inside a record's text and replaces it by a new price computed from it: the old
@@ -94,8 +95,27 @@ public:
     std::optional<qint64> applyOperation(qint64 old, long double amount) const;
 
 private:
+    // What the amount text is worth: the percentage factor and the value, both as fixed point.
+    struct Amount
+    {
+        std::optional<qint64> factor;
+        std::optional<qint64> value;
+    };
+    // The text around the number of a currency amount, the symbol taken out.
+    struct Affixes
+    {
+        QString prefix;
+        QString suffix;
+    };
+
     qint64 readOldPrice() const;
-    long double amount();
+    const Amount& amount();
+    static Amount scaledAmount(long double amount);
+    std::optional<qint64> applyScaled(qint64 old, const Amount& amount) const;
+    void prepareFastFormat();
+    std::optional<Affixes> affixesOf(const QString& pattern) const;
+    void appendGrouped(QString& text, quint64 whole) const;
+    QString removeSymbol(QString text) const;
 
     QLocale m_locale;
     Settings m_settings;
@@ -104,6 +124,13 @@ private:
     QString m_positivePattern; // a currency amount with the number as %1 and the symbol as %2
     QString m_negativePattern;
     QString m_placedSymbol; // the symbol the locale writes in a currency amount
+    // A fast way to the same text for locales with ASCII digits: the affixes of each sign and where
+    // the group separators go in a whole part of each length (digits counted from the right).
+    bool m_fastFormat = false;
+    Affixes m_positiveAffixes;
+    Affixes m_negativeAffixes;
+    QString m_groupSeparator;
+    std::array<quint32, 21> m_groupMasks{}; // bit k: a separator after the k-th digit from the right
 
     QString m_oldPrice;
     qsizetype m_priceStart = 0;
@@ -112,5 +139,5 @@ private:
 
     // The amount is read once for a run of rows with the same text.
     QString m_amountTextRead;
-    std::optional<long double> m_amountRead;
+    std::optional<Amount> m_amountRead;
 };

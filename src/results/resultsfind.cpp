@@ -90,6 +90,10 @@ QString ResultsFind::lowerCased(QStringView text)
             out[i] = fits ? QChar(QChar::highSurrogate(lowered)) : ch;
             out[i + 1] = fits ? QChar(QChar::lowSurrogate(lowered)) : text[i + 1];
             ++i;
+        } else if (ch.unicode() < 0x80) {
+            // Most records are ASCII: no table look-up for them.
+            const char16_t c = ch.unicode();
+            out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
         } else {
             out[i] = ch.toLower();
         }

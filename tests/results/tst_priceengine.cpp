@@ -236,6 +236,15 @@ void TestPriceEngine::formatPrice_data()
     QTest::newRow("germany negative") << germany << qint64(-32000) << "-3,20";
     QTest::newRow("symbol first, blank after it") << netherlands << qint64(12345000) << "1.234,50";
     QTest::newRow("symbol first, negative") << netherlands << qint64(-32000) << "(3,20)";
+    const QLocale spain(QLocale::Spanish, QLocale::Spain);
+    QTest::newRow("no group for four digits") << spain << qint64(12345000) << "1234,50";
+    QTest::newRow("a group for five digits") << spain << qint64(123450000) << "12.345,00";
+    const QLocale india(QLocale::Hindi, QLocale::India);
+    QTest::newRow("groups of two after the first three") << india << qint64(12345670000) << "12,34,567.00";
+    QTest::newRow("fifteen digits") << india << std::numeric_limits<qint64>::max() << "92,23,37,20,36,85,477.58";
+    const QLocale egypt(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("other digits") << egypt << qint64(12345000)
+                                  << QLocale(QLocale::Arabic, QLocale::Egypt).toString(1234.5, 'f', 2);
 }
 
 void TestPriceEngine::formatPrice()
