@@ -1,4 +1,4 @@
-// Replace All and a percentage price change over a million result rows, through the same calls
+// Replace All and a percentage price change over a million result rows (or the count given), through the same calls
 // the window makes (the grid bound to a table view, the Change Prices dialog's own run with its
 // status texts), and the time each takes. Run it with QT_QPA_PLATFORM=offscreen.
 
@@ -16,28 +16,27 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 
-constexpr int RowCount = 1'000'000;
 
 // Catalog-like records: a product, a few words, a price with thousands now and then.
-RecordList makeRecords()
+RecordList makeRecords(int rowCount)
 {
     static const char* const products[] = {"Kettle", "Teapot", "Sofa", "Lamp", "Mug", "Toaster", "Chair"};
     static const char* const materials[] = {"steel", "glass", "oak", "linen", "copper"};
     RecordList records;
     quint64 state = 0x9e3779b97f4a7c15ull;
-    for (int i = 0; i < RowCount; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         const quint64 cents = (state >> 20) % 500'000;
-        const QByteArray record = QByteArray(products[(state >> 40) % 7]) + ", " + materials[(state >> 50) % 5] +
-                                  " finish, item " + QByteArray::number(i) + " $" +
-                                  QLocale(QLocale::English, QLocale::UnitedStates)
-                                      .toString(double(cents) / 100, 'f', 2)
-                                      .toUtf8() +
-                                  " each";
+        const QByteArray record =
+            QByteArray(products[(state >> 40) % 7]) + ", " + materials[(state >> 50) % 5] + " finish, item " +
+            QByteArray::number(i) + " $" +
+            QLocale(QLocale::English, QLocale::UnitedStates).toString(double(cents) / 100, 'f', 2).toUtf8() +
+            " each";
         records.add(record);
     }
     return records;
@@ -62,23 +61,28 @@ int main(int argc, char** argv)
     Results::bindControls(&grid, nullptr, nullptr, nullptr, nullptr);
     QStatusBar statusBar;
     SetStatusBar(&statusBar);
-    const RecordList records = makeRecords();
+    // The row count may be given, to see the times grow in step with the rows.
+    const int rowCount = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    const RecordList records = makeRecords(rowCount);
     QElapsedTimer timer;
     // Wall time, and the processor time of this process (the machine may be busy with others).
     std::clock_t cpu = 0;
-    const auto cpuMs = [&cpu] { return static_cast<long long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC); };
+    const auto cpuMs = [&cpu] {
+        return static_cast<long long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
+    };
 
     fill(records);
     grid.show();
     timer.start();
     cpu = std::clock();
-    ResultsFind::replace({QStringLiteral("steel"), QStringLiteral("stainless steel"), true,
-                          FindRequest::Button::ReplaceAll});
+    ResultsFind::replace(
+        {QStringLiteral("steel"), QStringLiteral("stainless steel"), true, FindRequest::Button::ReplaceAll});
     const qint64 replaceCase = timer.elapsed();
     const long long replaceCaseCpu = cpuMs();
     timer.start();
     cpu = std::clock();
-    ResultsFind::replace({QStringLiteral("FINISH"), QStringLiteral("look"), false, FindRequest::Button::ReplaceAll});
+    ResultsFind::replace(
+        {QStringLiteral("FINISH"), QStringLiteral("look"), false, FindRequest::Button::ReplaceAll});
     const qint64 replaceAnyCase = timer.elapsed();
     const long long replaceAnyCaseCpu = cpuMs();
     const QString replaced = Results::cell(2, 1);
@@ -97,8 +101,8 @@ int main(int argc, char** argv)
     std::printf("                                          wall ms  CPU ms\n");
     std::printf("Replace All, match case (every 5th row): %7lld %7lld\n", static_cast<long long>(replaceCase),
                 replaceCaseCpu);
-    std::printf("Replace All, any case (every row):       %7lld %7lld\n", static_cast<long long>(replaceAnyCase),
-                replaceAnyCaseCpu);
+    std::printf("Replace All, any case (every row):       %7lld %7lld\n",
+                static_cast<long long>(replaceAnyCase), replaceAnyCaseCpu);
     std::printf("Change Prices, 104%% (every row):         %7lld %7lld\n", static_cast<long long>(percentage),
                 percentageCpu);
     std::printf("first row replaced: %s\nfirst row repriced: %s\n  was: %s\n", qPrintable(replaced),

@@ -255,7 +255,8 @@ const PriceEngine::Amount& PriceEngine::amount()
         if (reading == Reading::NotANumber)
             throw ConversionError{readError(m_settings.amountText)};
         if (reading == Reading::OutOfRange)
-            throw ConversionError{QStringLiteral("'%1' is out of range for an amount.").arg(m_settings.amountText)};
+            throw ConversionError{
+                QStringLiteral("'%1' is out of range for an amount.").arg(m_settings.amountText)};
         m_amountTextRead = m_settings.amountText;
         m_amountRead = scaledAmount(value);
     }
@@ -319,7 +320,8 @@ PriceEngine::Reading PriceEngine::readAmount(QStringView text, long double* valu
     if (number->digits.empty())
         return Reading::Ok;
     const QByteArray plain = (number->negative ? QByteArray("-") : QByteArray()) +
-                             QByteArray::fromStdString(number->digits) + 'e' + QByteArray::number(number->exponent);
+                             QByteArray::fromStdString(number->digits) + 'e' +
+                             QByteArray::number(number->exponent);
     long double read = 0;
     const auto result = std::from_chars(plain.constData(), plain.constData() + plain.size(), read);
     if (result.ec == std::errc::result_out_of_range)

@@ -232,7 +232,8 @@ bool TFormChangePrices::operationShortcut(int key, Qt::KeyboardModifiers modifie
 
 bool TFormChangePrices::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == this || isAncestorOf(qobject_cast<QWidget*>(watched)))) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (operationShortcut(key->key(), key->modifiers()))
             return true;

@@ -52,7 +52,8 @@ QString TestTolvaneSearchPrices::write(const QString& name, const QByteArray& co
     return path;
 }
 
-TestTolvaneSearchPrices::Outcome TestTolvaneSearchPrices::search(const QStringList& arguments, const QString& locale)
+TestTolvaneSearchPrices::Outcome TestTolvaneSearchPrices::search(const QStringList& arguments,
+                                                                 const QString& locale)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -82,10 +83,11 @@ void TestTolvaneSearchPrices::priceCases()
 {
     QFETCH(PriceCase, priceCase);
 
-    const QString catalog = write(QStringLiteral("case.txt"), "no price here\n" + priceCase.record.toUtf8() +
-                                                                  "\nCup $1.00\n");
-    const QString spec = priceCase.operation == '%' ? priceCase.amount + u'%'
-                                                    : QChar::fromLatin1(priceCase.operation) + priceCase.amount;
+    const QString catalog =
+        write(QStringLiteral("case.txt"), "no price here\n" + priceCase.record.toUtf8() + "\nCup $1.00\n");
+    const QString spec = priceCase.operation == '%'
+                             ? priceCase.amount + u'%'
+                             : QChar::fromLatin1(priceCase.operation) + priceCase.amount;
     QStringList arguments{QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"), spec};
     if (priceCase.round)
         arguments << QStringLiteral("--round");
@@ -101,7 +103,8 @@ void TestTolvaneSearchPrices::priceCases()
         QVERIFY(outcome.out.isEmpty());
         return;
     }
-    const QByteArray expected = "1\tcase.txt\tno price here\n2\tcase.txt\t" + priceCase.expected.toUtf8() + '\n';
+    const QByteArray expected =
+        "1\tcase.txt\tno price here\n2\tcase.txt\t" + priceCase.expected.toUtf8() + '\n';
     QVERIFY2(outcome.out.startsWith(expected), outcome.out.constData());
     if (priceCase.error.isEmpty()) {
         QCOMPARE(outcome.exitCode, 0);
@@ -110,7 +113,8 @@ void TestTolvaneSearchPrices::priceCases()
         QCOMPARE(outcome.exitCode, 2);
         // The changing stops at the failing record; the records after it are printed as they are.
         QCOMPARE(outcome.out, expected + "3\tcase.txt\tCup $1.00\n");
-        QVERIFY2(outcome.err.contains("line 2 of 'case.txt': " + priceCase.error.toUtf8()), outcome.err.constData());
+        QVERIFY2(outcome.err.contains("line 2 of 'case.txt': " + priceCase.error.toUtf8()),
+                 outcome.err.constData());
     }
 }
 
@@ -122,9 +126,10 @@ void TestTolvaneSearchPrices::germanLocale_data()
 
     QTest::newRow("the locale's symbols") << QStringList{"--change-prices", "50%"} << "de_DE.UTF-8"
                                           << QStringLiteral("Widget, blau 617,25 € pro Stück");
-    QTest::newRow("symbols given to match") << QStringList{"--change-prices", "+10", "--decimal-symbol", ",",
-                                                           "--thousand-separator", ".", "--currency-symbol", "€"}
-                                            << "de_DE.UTF-8" << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
+    QTest::newRow("symbols given to match")
+        << QStringList{"--change-prices",      "+10", "--decimal-symbol",  ",",
+                       "--thousand-separator", ".",   "--currency-symbol", "€"}
+        << "de_DE.UTF-8" << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
     QTest::newRow("a comma in the amount") << QStringList{"--change-prices", "x2,5"} << "de_DE.UTF-8"
                                            << QStringLiteral("Widget, blau 3.086,25 € pro Stück");
 }
@@ -135,9 +140,10 @@ void TestTolvaneSearchPrices::germanLocale()
     QFETCH(QString, locale);
     QFETCH(QString, expected);
 
-    const QString catalog = write(QStringLiteral("preise.txt"), QStringLiteral("Widget, blau 1.234,50 € pro Stück\n").toUtf8());
-    const Outcome outcome = search(QStringList{QStringLiteral("-k"), QStringLiteral("Widget")} + options << catalog,
-                                   locale);
+    const QString catalog =
+        write(QStringLiteral("preise.txt"), QStringLiteral("Widget, blau 1.234,50 € pro Stück\n").toUtf8());
+    const Outcome outcome =
+        search(QStringList{QStringLiteral("-k"), QStringLiteral("Widget")} + options << catalog, locale);
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(outcome.out, "1\tpreise.txt\t" + expected.toUtf8() + '\n');
 }
@@ -148,8 +154,8 @@ void TestTolvaneSearchPrices::wholeCatalogRepriced()
                                                               "Teapot 1,200.00\n"
                                                               "Gift card\n"
                                                               "Mug $4\n");
-    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
-                                    QStringLiteral("104%"), catalog});
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("*"),
+                                    QStringLiteral("--change-prices"), QStringLiteral("104%"), catalog});
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(outcome.out, QByteArray("1\tlist.txt\tKettle, steel $26.00\n"
                                      "2\tlist.txt\tTeapot 1,248.00\n"
@@ -160,15 +166,17 @@ void TestTolvaneSearchPrices::wholeCatalogRepriced()
 void TestTolvaneSearchPrices::windows1252RecordKeepsItsEncoding()
 {
     const QString catalog = write(QStringLiteral("old.txt"), "Caf\xe9 cr\xe8me 2.50\n");
-    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
-                                    QStringLiteral("+1"), catalog});
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("*"),
+                                    QStringLiteral("--change-prices"), QStringLiteral("+1"), catalog});
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(outcome.out, QByteArray("1\told.txt\tCaf\xe9 cr\xe8me 3.50\n"));
-    const Outcome euro = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
-                                 QStringLiteral("+1"), QStringLiteral("--price-text"), QStringLiteral("€"), catalog});
+    const Outcome euro =
+        search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
+                QStringLiteral("+1"), QStringLiteral("--price-text"), QStringLiteral("€"), catalog});
     QCOMPARE(euro.out, QByteArray("1\told.txt\tCaf\xe9 cr\xe8me 3.50\x80\n"));
-    const Outcome kanji = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
-                                  QStringLiteral("+1"), QStringLiteral("--price-text"), QStringLiteral("円"), catalog});
+    const Outcome kanji =
+        search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
+                QStringLiteral("+1"), QStringLiteral("--price-text"), QStringLiteral("円"), catalog});
     QCOMPARE(kanji.out, QStringLiteral("1\told.txt\tCafé crème 3.50円\n").toUtf8());
 }
 
@@ -177,13 +185,15 @@ void TestTolvaneSearchPrices::badArguments_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("errContains");
 
-    QTest::newRow("no value") << QStringList{"--change-prices"} << QByteArray("--change-prices needs a value");
-    QTest::newRow("operation alone") << QStringList{"--change-prices", "+"} << QByteArray("--change-prices needs");
+    QTest::newRow("no value") << QStringList{"--change-prices"}
+                              << QByteArray("--change-prices needs a value");
+    QTest::newRow("operation alone") << QStringList{"--change-prices", "+"}
+                                     << QByteArray("--change-prices needs");
     QTest::newRow("no operation") << QStringList{"--change-prices", "12"} << QByteArray("not '12'");
     QTest::newRow("not a number") << QStringList{"--change-prices", "xabc"} << QByteArray("not 'xabc'");
     QTest::newRow("both") << QStringList{"--change-prices", "+5%"} << QByteArray("not '+5%'");
-    QTest::newRow("price text without value") << QStringList{"--change-prices", "+1", "--price-text"}
-                                              << QByteArray("--price-text needs a value");
+    QTest::newRow("price text without value")
+        << QStringList{"--change-prices", "+1", "--price-text"} << QByteArray("--price-text needs a value");
 }
 
 void TestTolvaneSearchPrices::badArguments()

@@ -277,13 +277,16 @@ void TestChangePrices::altShortcuts_data()
     const QString division = QStringLiteral("\u00F7");
     // Percentage chosen: the buttons are disabled, yet the shortcut puts one down; the label stays.
     QTest::newRow("percentage, Alt+X") << false << add << int(Qt::Key_X) << alt << mul << "%";
-    QTest::newRow("percentage, Alt+keypad *") << false << add << int(Qt::Key_Asterisk) << altKeypad << mul << "%";
+    QTest::newRow("percentage, Alt+keypad *")
+        << false << add << int(Qt::Key_Asterisk) << altKeypad << mul << "%";
     QTest::newRow("percentage, Alt+keypad +") << false << sub << int(Qt::Key_Plus) << altKeypad << add << "%";
     QTest::newRow("percentage, Alt+=") << false << sub << int(Qt::Key_Equal) << alt << add << "%";
     QTest::newRow("percentage, Alt+-") << false << add << int(Qt::Key_Minus) << alt << sub << "%";
-    QTest::newRow("percentage, Alt+keypad -") << false << add << int(Qt::Key_Minus) << altKeypad << sub << "%";
+    QTest::newRow("percentage, Alt+keypad -")
+        << false << add << int(Qt::Key_Minus) << altKeypad << sub << "%";
     QTest::newRow("percentage, Alt+/") << false << add << int(Qt::Key_Slash) << alt << div << "%";
-    QTest::newRow("percentage, Alt+keypad /") << false << add << int(Qt::Key_Slash) << altKeypad << div << "%";
+    QTest::newRow("percentage, Alt+keypad /")
+        << false << add << int(Qt::Key_Slash) << altKeypad << div << "%";
     QTest::newRow("value, Alt+X") << true << add << int(Qt::Key_X) << alt << mul << "x";
     QTest::newRow("value, Alt+keypad *") << true << add << int(Qt::Key_Asterisk) << altKeypad << mul << "x";
     QTest::newRow("value, Alt+=") << true << sub << int(Qt::Key_Equal) << alt << add << "+";
@@ -292,8 +295,8 @@ void TestChangePrices::altShortcuts_data()
     QTest::newRow("value, Alt+/") << true << add << int(Qt::Key_Slash) << alt << div << division;
     QTest::newRow("value, X without Alt") << true << add << int(Qt::Key_X) << 0 << add << "+";
     QTest::newRow("value, Ctrl+X") << true << add << int(Qt::Key_X) << int(Qt::ControlModifier) << add << "+";
-    QTest::newRow("value, main keyboard * is no shortcut") << true << add << int(Qt::Key_Asterisk) << alt << add
-                                                           << "+";
+    QTest::newRow("value, main keyboard * is no shortcut")
+        << true << add << int(Qt::Key_Asterisk) << alt << add << "+";
 }
 
 void TestChangePrices::altShortcuts()
@@ -338,10 +341,11 @@ void TestChangePrices::initialState()
     QCOMPARE(ui->radioPercentage->text(), QStringLiteral("&Percentage (%)"));
     QVERIFY(ui->radioPercentage->isChecked());
     QCOMPARE(ui->radioValue->text(), QStringLiteral("&Value"));
-    const QList<std::pair<QToolButton*, QString>> operations{{ui->optOperationAddition, "&+ Addition"},
-                                                             {ui->optOperationSubtraction, "&- Subtraction"},
-                                                             {ui->optOperationMultiplication, "&x Multiplication"},
-                                                             {ui->optOperationDivision, "&/ Division"}};
+    const QList<std::pair<QToolButton*, QString>> operations{
+        {ui->optOperationAddition, "&+ Addition"},
+        {ui->optOperationSubtraction, "&- Subtraction"},
+        {ui->optOperationMultiplication, "&x Multiplication"},
+        {ui->optOperationDivision, "&/ Division"}};
     for (const auto& [button, captionAndHint] : operations) {
         QCOMPARE(button->text() + u' ' + button->toolTip(), captionAndHint);
         QVERIFY(!button->isEnabled());
@@ -366,8 +370,8 @@ void TestChangePrices::initialState()
     };
     QCOMPARE(items(ui->cmbDecimalSymbol), (QStringList{".", ","}));
     QCOMPARE(items(ui->cmbThousandSeparator), (QStringList{","}));
-    QCOMPARE(items(ui->cmbCurrencySymbol), (QStringList{"$", QStringLiteral("£"), QStringLiteral("€"),
-                                                        QStringLiteral("¥")}));
+    QCOMPARE(items(ui->cmbCurrencySymbol),
+             (QStringList{"$", QStringLiteral("£"), QStringLiteral("€"), QStringLiteral("¥")}));
     QCOMPARE(ui->cmbDecimalSymbol->lineEdit()->maxLength(), 2);
     QCOMPARE(ui->cmbThousandSeparator->lineEdit()->maxLength(), 1);
     QCOMPARE(ui->cmbCurrencySymbol->lineEdit()->maxLength(), 2);
@@ -442,7 +446,8 @@ void TestChangePrices::stateKeptBetweenShowings()
     dialog.ui()->cmbThousandSeparator->setEditText(QStringLiteral("'"));
     dialog.ui()->tabsChangePrices->setCurrentWidget(dialog.ui()->tabConfiguration);
     pressOK(dialog);
-    QCOMPARE(recordColumn(), (QStringList{QStringLiteral("Item 1 $1.00 net"), QStringLiteral("Item 2 $2.00 net")}));
+    QCOMPARE(recordColumn(),
+             (QStringList{QStringLiteral("Item 1 $1.00 net"), QStringLiteral("Item 2 $2.00 net")}));
     dialog.show();
     Ui::TFormChangePrices* ui = dialog.ui();
     QCOMPARE(ui->tabsChangePrices->currentWidget(), ui->tabChange);

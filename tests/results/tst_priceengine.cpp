@@ -1,5 +1,5 @@
-#include "priceengine.h"
 #include "pricecases.h"
+#include "priceengine.h"
 
 #include <QTest>
 
@@ -91,12 +91,14 @@ void TestPriceEngine::germanLocaleWithMatchingSymbols_data()
     QTest::addColumn<QString>("expected");
 
     // The symbol's own blank stays in the record and the new price brings none.
-    QTest::newRow("+10") << Operation::Addition << "10" << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
-    QTest::newRow("50%") << Operation::Percentage << "50" << QStringLiteral("Widget, blau 617,25 € pro Stück");
+    QTest::newRow("+10") << Operation::Addition << "10"
+                         << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
+    QTest::newRow("50%") << Operation::Percentage << "50"
+                         << QStringLiteral("Widget, blau 617,25 € pro Stück");
     QTest::newRow("x2,5") << Operation::Multiplication << "2,5"
                           << QStringLiteral("Widget, blau 3.086,25 € pro Stück");
-    QTest::newRow("minus turns negative") << Operation::Subtraction << "2000"
-                                          << QStringLiteral("Widget, blau -765,50 € pro Stück");
+    QTest::newRow("minus turns negative")
+        << Operation::Subtraction << "2000" << QStringLiteral("Widget, blau -765,50 € pro Stück");
 }
 
 void TestPriceEngine::germanLocaleWithMatchingSymbols()
@@ -125,20 +127,50 @@ void TestPriceEngine::findPrice_data()
     QTest::addColumn<int>("start"); // -1: no price
     QTest::addColumn<QString>("oldPrice");
 
-    QTest::newRow("worked example") << "Widget, blue $1,234.50 each" << "." << "," << "$" << 14 << "1,234.50";
-    QTest::newRow("no symbol at all") << "Widget" << "." << "," << "$" << -1 << QString();
-    QTest::newRow("decimal symbol at the end, no price") << "etc." << "." << "," << "$" << -1 << QString();
-    QTest::newRow("decimal symbol first") << ".50 off" << "." << "," << "$" << 0 << ".50";
-    QTest::newRow("trailing decimal symbol") << "Cost 12." << "." << "," << "$" << 5 << "12.";
-    QTest::newRow("currency symbol last") << "Cost 12 $" << "." << "," << "$" << -1 << QString();
-    QTest::newRow("two-character decimal symbol never matches")
-        << "Cost 12.50" << ".." << "," << "$" << -1 << QString();
-    QTest::newRow("two-character currency symbol starts at its second")
-        << "Cost US15" << "." << "," << "US" << 6 << "S15";
-    QTest::newRow("empty symbols") << "Cost $12.50" << "" << "" << "" << -1 << QString();
-    QTest::newRow("separators around digits") << "Lot 1,000,000.00 total" << "." << "," << "$" << 4
-                                              << "1,000,000.00";
-    QTest::newRow("blank separator") << "Lot 1 000,00 total" << "," << " " << "$" << 3 << " 1 000,00 ";
+    QTest::newRow("worked example") << "Widget, blue $1,234.50 each"
+                                    << "."
+                                    << ","
+                                    << "$" << 14 << "1,234.50";
+    QTest::newRow("no symbol at all") << "Widget"
+                                      << "."
+                                      << ","
+                                      << "$" << -1 << QString();
+    QTest::newRow("decimal symbol at the end, no price") << "etc."
+                                                         << "."
+                                                         << ","
+                                                         << "$" << -1 << QString();
+    QTest::newRow("decimal symbol first") << ".50 off"
+                                          << "."
+                                          << ","
+                                          << "$" << 0 << ".50";
+    QTest::newRow("trailing decimal symbol") << "Cost 12."
+                                             << "."
+                                             << ","
+                                             << "$" << 5 << "12.";
+    QTest::newRow("currency symbol last") << "Cost 12 $"
+                                          << "."
+                                          << ","
+                                          << "$" << -1 << QString();
+    QTest::newRow("two-character decimal symbol never matches") << "Cost 12.50"
+                                                                << ".."
+                                                                << ","
+                                                                << "$" << -1 << QString();
+    QTest::newRow("two-character currency symbol starts at its second") << "Cost US15"
+                                                                        << "."
+                                                                        << ","
+                                                                        << "US" << 6 << "S15";
+    QTest::newRow("empty symbols") << "Cost $12.50"
+                                   << ""
+                                   << ""
+                                   << "" << -1 << QString();
+    QTest::newRow("separators around digits") << "Lot 1,000,000.00 total"
+                                              << "."
+                                              << ","
+                                              << "$" << 4 << "1,000,000.00";
+    QTest::newRow("blank separator") << "Lot 1 000,00 total"
+                                     << ","
+                                     << " "
+                                     << "$" << 3 << " 1 000,00 ";
 }
 
 void TestPriceEngine::findPrice()
@@ -241,7 +273,8 @@ void TestPriceEngine::formatPrice_data()
     QTest::newRow("a group for five digits") << spain << qint64(123450000) << "12.345,00";
     const QLocale india(QLocale::Hindi, QLocale::India);
     QTest::newRow("groups of two after the first three") << india << qint64(12345670000) << "12,34,567.00";
-    QTest::newRow("fifteen digits") << india << std::numeric_limits<qint64>::max() << "92,23,37,20,36,85,477.58";
+    QTest::newRow("fifteen digits") << india << std::numeric_limits<qint64>::max()
+                                    << "92,23,37,20,36,85,477.58";
     const QLocale egypt(QLocale::Arabic, QLocale::Egypt);
     QTest::newRow("other digits") << egypt << qint64(12345000)
                                   << QLocale(QLocale::Arabic, QLocale::Egypt).toString(1234.5, 'f', 2);
@@ -269,7 +302,8 @@ void TestPriceEngine::emptyAmountFailsOnlyWhereAPriceIs()
 
 void TestPriceEngine::symbolsComeFromTheLocale()
 {
-    const PriceEngine::Settings us = PriceEngine::settingsFor(QLocale(QLocale::English, QLocale::UnitedStates));
+    const PriceEngine::Settings us =
+        PriceEngine::settingsFor(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(us.decimalSymbol, QStringLiteral("."));
     QCOMPARE(us.thousandSeparator, QStringLiteral(","));
     QCOMPARE(us.currencySymbol, QStringLiteral("$"));

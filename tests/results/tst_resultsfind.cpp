@@ -45,8 +45,8 @@ QString describe(const MessageBoxRequest& message)
            (message.buttons == MessageButtons::YesNo ? QStringLiteral("Yes/No") : QStringLiteral("OK"));
 }
 
-const QString FinishedPlain = QStringLiteral(
-    "Text not found|Tolvane has finished searching the results grid|information|OK");
+const QString FinishedPlain =
+    QStringLiteral("Text not found|Tolvane has finished searching the results grid|information|OK");
 const QString FinishedQuestion = QStringLiteral(
     "Text not found|Tolvane has finished searching the results grid (beginning at the row selected). \n"
     "Resume search from start of grid?|question|Yes/No");
@@ -113,84 +113,87 @@ void TestResultsFind::throughTheDialog_data()
     const QList<MessageAnswer> yesYes{MessageAnswer::Yes, MessageAnswer::Yes};
     const QStringList onlyRow2 = tenRecords({2});
     QTest::newRow("match case off replaces each occurrence, rest keeps its case")
-        << QStringList{"Desk lamp, LAMP shade"} << 1 << Button::Replace << 1 << "LAMP" << "light" << false << none
-        << QStringList{"Desk light, light shade"} << 1 << QStringList{};
+        << QStringList{"Desk lamp, LAMP shade"} << 1 << Button::Replace << 1 << "LAMP"
+        << "light" << false << none << QStringList{"Desk light, light shade"} << 1 << QStringList{};
     QTest::newRow("match case on: Lamp is not lamp, Find Next")
-        << QStringList{"lamp"} << 1 << Button::FindNext << 1 << "Lamp" << "" << true << none
-        << QStringList{"lamp"} << 1 << QStringList{FinishedPlain};
+        << QStringList{"lamp"} << 1 << Button::FindNext << 1 << "Lamp"
+        << "" << true << none << QStringList{"lamp"} << 1 << QStringList{FinishedPlain};
     QTest::newRow("match case on: Lamp is not lamp, Replace")
-        << QStringList{"lamp"} << 1 << Button::Replace << 1 << "Lamp" << "x" << true << none << QStringList{"lamp"}
-        << 1 << QStringList{NotFound};
+        << QStringList{"lamp"} << 1 << Button::Replace << 1 << "Lamp"
+        << "x" << true << none << QStringList{"lamp"} << 1 << QStringList{NotFound};
     QTest::newRow("match case off: Lamp finds lamp")
-        << QStringList{"x", "lamp"} << 0 << Button::FindNext << 1 << "Lamp" << "" << false << none
-        << QStringList{"x", "lamp"} << 2 << QStringList{};
+        << QStringList{"x", "lamp"} << 0 << Button::FindNext << 1 << "Lamp"
+        << "" << false << none << QStringList{"x", "lamp"} << 2 << QStringList{};
     QTest::newRow("from row 5, text in row 2: asks, Yes; again from row 2: asks, Yes")
-        << onlyRow2 << 5 << Button::FindNext << 2 << "kettle" << "" << true << yesYes << onlyRow2 << 2
-        << QStringList{FinishedQuestion, FinishedQuestion};
+        << onlyRow2 << 5 << Button::FindNext << 2 << "kettle"
+        << "" << true << yesYes << onlyRow2 << 2 << QStringList{FinishedQuestion, FinishedQuestion};
     QTest::newRow("from row 5, answered No: the selection stays")
-        << onlyRow2 << 5 << Button::FindNext << 1 << "kettle" << "" << true << QList<MessageAnswer>{MessageAnswer::No}
-        << onlyRow2 << 5 << QStringList{FinishedQuestion};
+        << onlyRow2 << 5 << Button::FindNext << 1 << "kettle"
+        << "" << true << QList<MessageAnswer>{MessageAnswer::No} << onlyRow2 << 5
+        << QStringList{FinishedQuestion};
     QTest::newRow("second pass finds nothing: the plain message ends it")
-        << tenRecords({}) << 5 << Button::FindNext << 1 << "kettle" << "" << true
-        << QList<MessageAnswer>{MessageAnswer::Yes} << tenRecords({}) << 5
+        << tenRecords({}) << 5 << Button::FindNext << 1 << "kettle"
+        << "" << true << QList<MessageAnswer>{MessageAnswer::Yes} << tenRecords({}) << 5
         << QStringList{FinishedQuestion, FinishedPlain};
     QTest::newRow("from row 1, text absent: plain message, no question")
-        << tenRecords({}) << 1 << Button::FindNext << 1 << "kettle" << "" << true << none << tenRecords({}) << 1
-        << QStringList{FinishedPlain};
+        << tenRecords({}) << 1 << Button::FindNext << 1 << "kettle"
+        << "" << true << none << tenRecords({}) << 1 << QStringList{FinishedPlain};
     QTest::newRow("from row 1, text only in row 1: plain message")
-        << tenRecords({1}) << 1 << Button::FindNext << 1 << "kettle" << "" << true << none << tenRecords({1}) << 1
-        << QStringList{FinishedPlain};
+        << tenRecords({1}) << 1 << Button::FindNext << 1 << "kettle"
+        << "" << true << none << tenRecords({1}) << 1 << QStringList{FinishedPlain};
     QTest::newRow("from row 2, text only in row 1: the first pass began at row 3, so it asks")
-        << tenRecords({1}) << 2 << Button::FindNext << 1 << "kettle" << "" << true
-        << QList<MessageAnswer>{MessageAnswer::Yes} << tenRecords({1}) << 1 << QStringList{FinishedQuestion};
+        << tenRecords({1}) << 2 << Button::FindNext << 1 << "kettle"
+        << "" << true << QList<MessageAnswer>{MessageAnswer::Yes} << tenRecords({1}) << 1
+        << QStringList{FinishedQuestion};
     QTest::newRow("Find Next walks down")
-        << tenRecords({2, 6, 9}) << 2 << Button::FindNext << 2 << "kettle" << "" << true << none
-        << tenRecords({2, 6, 9}) << 9 << QStringList{};
+        << tenRecords({2, 6, 9}) << 2 << Button::FindNext << 2 << "kettle"
+        << "" << true << none << tenRecords({2, 6, 9}) << 9 << QStringList{};
     QStringList row6Replaced = tenRecords({2, 6, 9});
     row6Replaced[5] = QStringLiteral("Kettle 6 steel pot");
     QTest::newRow("Replace from row 4, matches in 2, 6, 9: only row 6")
-        << tenRecords({2, 6, 9}) << 4 << Button::Replace << 1 << "kettle" << "pot" << true << none << row6Replaced
-        << 6 << QStringList{};
+        << tenRecords({2, 6, 9}) << 4 << Button::Replace << 1 << "kettle"
+        << "pot" << true << none << row6Replaced << 6 << QStringList{};
     QStringList allReplaced = tenRecords({2, 6, 9});
     for (int row : {1, 5, 8})
         allReplaced[row].replace(QStringLiteral("kettle"), QStringLiteral("pot"));
     QTest::newRow("Replace All, matches in 2, 6, 9: all three, row 9 selected")
-        << tenRecords({2, 6, 9}) << 4 << Button::ReplaceAll << 1 << "kettle" << "pot" << true << none
-        << allReplaced << 9 << QStringList{};
+        << tenRecords({2, 6, 9}) << 4 << Button::ReplaceAll << 1 << "kettle"
+        << "pot" << true << none << allReplaced << 9 << QStringList{};
     QStringList allAnyCase = tenRecords({2, 6, 9});
     for (int row : {1, 5, 8})
         allAnyCase[row] = QStringLiteral("pot %1 steel pot").arg(row + 1);
     QTest::newRow("Replace All, match case off")
-        << tenRecords({2, 6, 9}) << 0 << Button::ReplaceAll << 1 << "KETTLE" << "pot" << false << none
-        << allAnyCase << 9 << QStringList{};
-    QTest::newRow("Replace, text nowhere") << tenRecords({}) << 3 << Button::Replace << 1 << "kettle" << "pot"
-                                           << true << none << tenRecords({}) << 3 << QStringList{NotFound};
-    QTest::newRow("Replace All, text nowhere") << tenRecords({}) << 3 << Button::ReplaceAll << 1 << "kettle"
-                                               << "pot" << true << none << tenRecords({}) << 3
-                                               << QStringList{NotFound};
+        << tenRecords({2, 6, 9}) << 0 << Button::ReplaceAll << 1 << "KETTLE"
+        << "pot" << false << none << allAnyCase << 9 << QStringList{};
+    QTest::newRow("Replace, text nowhere")
+        << tenRecords({}) << 3 << Button::Replace << 1 << "kettle"
+        << "pot" << true << none << tenRecords({}) << 3 << QStringList{NotFound};
+    QTest::newRow("Replace All, text nowhere")
+        << tenRecords({}) << 3 << Button::ReplaceAll << 1 << "kettle"
+        << "pot" << true << none << tenRecords({}) << 3 << QStringList{NotFound};
     QTest::newRow("the catalog column is never matched, Find Next")
-        << tenRecords({}) << 0 << Button::FindNext << 1 << Catalog << "" << true << none << tenRecords({}) << 0
-        << QStringList{FinishedPlain};
+        << tenRecords({}) << 0 << Button::FindNext << 1 << Catalog << "" << true << none << tenRecords({})
+        << 0 << QStringList{FinishedPlain};
     QTest::newRow("the catalog column is never matched, Replace All")
-        << tenRecords({}) << 0 << Button::ReplaceAll << 1 << "shop" << "x" << false << none << tenRecords({}) << 0
-        << QStringList{NotFound};
-    QTest::newRow("the number column is never matched") << QStringList{"a", "b"} << 0 << Button::FindNext << 1
-                                                        << "2" << "" << true << none << QStringList{"a", "b"} << 0
-                                                        << QStringList{FinishedPlain};
+        << tenRecords({}) << 0 << Button::ReplaceAll << 1 << "shop"
+        << "x" << false << none << tenRecords({}) << 0 << QStringList{NotFound};
+    QTest::newRow("the number column is never matched")
+        << QStringList{"a", "b"} << 0 << Button::FindNext << 1 << "2"
+        << "" << true << none << QStringList{"a", "b"} << 0 << QStringList{FinishedPlain};
     QTest::newRow("ab by cab ends") << QStringList{"ab ab", "xaby"} << 0 << Button::ReplaceAll << 1 << "ab"
                                     << "cab" << true << none << QStringList{"cab cab", "xcaby"} << 2
                                     << QStringList{};
-    QTest::newRow("empty find text is never found") << QStringList{"ab"} << 1 << Button::ReplaceAll << 1 << ""
-                                                    << "x" << true << none << QStringList{"ab"} << 1
-                                                    << QStringList{NotFound};
+    QTest::newRow("empty find text is never found")
+        << QStringList{"ab"} << 1 << Button::ReplaceAll << 1 << ""
+        << "x" << true << none << QStringList{"ab"} << 1 << QStringList{NotFound};
     QTest::newRow("Replace from the selected row itself") << tenRecords({4}) << 4 << Button::Replace << 1
-                                                          << "steel" << "iron" << true << none
-                                                          << [] {
-                                                                 QStringList r = tenRecords({4});
-                                                                 r[3] = QStringLiteral("Kettle 4 iron kettle");
-                                                                 return r;
-                                                             }()
-                                                          << 4 << QStringList{};
+                                                          << "steel"
+                                                          << "iron" << true << none <<
+        [] {
+            QStringList r = tenRecords({4});
+            r[3] = QStringLiteral("Kettle 4 iron kettle");
+            return r;
+        }() << 4 << QStringList{};
 }
 
 void TestResultsFind::throughTheDialog()
@@ -280,19 +283,32 @@ void TestResultsFind::replaceIn_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("replacement holds the needle") << "abab" << "ab" << "cab" << true << true << "cabcab";
-    QTest::newRow("replacement is the needle") << "ab" << "ab" << "ab" << true << true << "ab";
-    QTest::newRow("overlapping occurrences") << "aaa" << "aa" << "b" << true << true << "ba";
-    QTest::newRow("deletion") << "a-b-c" << "-" << "" << true << true << "abc";
-    QTest::newRow("any case, rest keeps its case") << "KeTTle kettle" << "KETTLE" << "Pot" << false << true
-                                                   << "Pot Pot";
+    QTest::newRow("replacement holds the needle") << "abab"
+                                                  << "ab"
+                                                  << "cab" << true << true << "cabcab";
+    QTest::newRow("replacement is the needle") << "ab"
+                                               << "ab"
+                                               << "ab" << true << true << "ab";
+    QTest::newRow("overlapping occurrences") << "aaa"
+                                             << "aa"
+                                             << "b" << true << true << "ba";
+    QTest::newRow("deletion") << "a-b-c"
+                              << "-"
+                              << "" << true << true << "abc";
+    QTest::newRow("any case, rest keeps its case") << "KeTTle kettle"
+                                                   << "KETTLE"
+                                                   << "Pot" << false << true << "Pot Pot";
     QTest::newRow("any case with a character whose lower case is longer")
-        << QStringLiteral("\u0130stanbul kettle") << "KETTLE" << "pot" << false << true
-        << QStringLiteral("\u0130stanbul pot");
-    QTest::newRow("accented letters") << QStringLiteral("CAFÉ café") << QStringLiteral("Café") << "tea" << false
-                                      << true << "tea tea";
-    QTest::newRow("not there") << "kettle" << "pot" << "x" << true << false << "kettle";
-    QTest::newRow("empty needle") << "kettle" << "" << "x" << false << false << "kettle";
+        << QStringLiteral("\u0130stanbul kettle") << "KETTLE"
+        << "pot" << false << true << QStringLiteral("\u0130stanbul pot");
+    QTest::newRow("accented letters")
+        << QStringLiteral("CAFÉ café") << QStringLiteral("Café") << "tea" << false << true << "tea tea";
+    QTest::newRow("not there") << "kettle"
+                               << "pot"
+                               << "x" << true << false << "kettle";
+    QTest::newRow("empty needle") << "kettle"
+                                  << ""
+                                  << "x" << false << false << "kettle";
 }
 
 void TestResultsFind::replaceIn()
