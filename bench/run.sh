@@ -19,7 +19,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 targets=(tolvane-search tolvane-catalogen)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
-targets+=(tolvane-bench-guiscan tolvane-bench-printpreview)
+targets+=(tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit)
 ninja -C "$build" "${targets[@]}" >/dev/null
 search=$build/src/shell/tolvane-search
 
@@ -114,4 +114,6 @@ if [[ -x $build/bench/resultsfill/tolvane-bench-resultsfill ]]; then
 fi
 echo "Print preview benchmark (offscreen):"
 QT_QPA_PLATFORM=offscreen "$build/bench/printpreview/tolvane-bench-printpreview" 2>/dev/null || status=1
+echo "Replace All and Change Prices over a million grid rows:"
+QT_QPA_PLATFORM=offscreen "$build/bench/resultsedit/tolvane-bench-resultsedit" 2>/dev/null || status=1
 exit $status

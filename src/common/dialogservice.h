@@ -17,7 +17,7 @@ class QPrinter;
 // tests install a scripted one that answers and records what was asked, so no test ever blocks on
 // a modal window.
 
-enum class MessageIcon { Information, Question, Warning, Error };
+enum class MessageIcon { Information, Question, Warning, Error, NoIcon };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

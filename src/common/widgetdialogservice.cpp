@@ -23,6 +23,8 @@ QMessageBox::Icon toQt(MessageIcon icon)
         return QMessageBox::Warning;
     case MessageIcon::Error:
         return QMessageBox::Critical;
+    case MessageIcon::NoIcon:
+        break;
     }
     return QMessageBox::NoIcon;
 }

@@ -1,5 +1,6 @@
 #include "common.h"
 #include "programicon.h"
+#include "tformchangeprices.h"
 #include "tformmain.h"
 #include "tformoptions.h"
 #include "tformsynonymlist.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
 
     // The main window first, then the windows it uses: their settings load after its own.
     TFormMain formMain;
+    TFormChangePrices formChangePrices(&formMain);
+    formMain.setChangePrices(&formChangePrices);
     TFormSynonymList formSynonymList(&formMain);
     formMain.setSynonymList(&formSynonymList);
     TFormOptions formOptions(&formMain);

@@ -21,6 +21,13 @@ QString SearchCommandLine::usage()
         "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
         "  --count                 print only: <records searched> <matches>\n"
+        "  --change-prices SPEC    change the price in each matching record before it is printed:\n"
+        "                          +N, -N, xN, /N (by a value) or N% (N per cent of the old price)\n"
+        "  --round                 round changed prices to the nearest whole amount\n"
+        "  --price-text TEXT       write TEXT straight after each changed price\n"
+        "  --decimal-symbol C      the decimal symbol of the prices (default: the locale's)\n"
+        "  --thousand-separator C  the thousands separator of the prices (default: the locale's)\n"
+        "  --currency-symbol S     the currency symbol of the prices (default: the locale's)\n"
         "Exit status: 0 something matched, 1 nothing matched, 2 an error.\n");
 }
 
@@ -83,6 +90,9 @@ bool SearchCommandLine::parse(int argc, char** argv)
                 return false;
         } else if (is(argument, nullptr, "--count")) {
             countOnly = true;
+        } else if (isPriceOption(argument)) {
+            if (!readPriceOption(argc, argv, i))
+                return false;
         } else {
             return fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument)));
         }
@@ -93,5 +103,41 @@ bool SearchCommandLine::parse(int argc, char** argv)
         return fail(QStringLiteral("no keyword given (-k TEXT)"));
     if (catalogs.isEmpty())
         return fail(QStringLiteral("no catalog given"));
+    return true;
+}
+
+bool SearchCommandLine::isPriceOption(const char* argument)
+{
+    for (const char* option : {"--change-prices", "--round", "--price-text", "--decimal-symbol",
+                               "--thousand-separator", "--currency-symbol"}) {
+        if (std::strcmp(argument, option) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SearchCommandLine::readPriceOption(int argc, char** argv, int& i)
+{
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--round") == 0) {
+        roundPrices = true;
+        return true;
+    }
+    if (i + 1 >= argc)
+        return fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
+    const QString value = QString::fromLocal8Bit(argv[++i]);
+    if (std::strcmp(argument, "--change-prices") == 0) {
+        if (value.size() < 2)
+            return fail(QStringLiteral("--change-prices needs +N, -N, xN, /N or N%"));
+        changePrices = value;
+    } else if (std::strcmp(argument, "--price-text") == 0) {
+        priceText = value;
+    } else if (std::strcmp(argument, "--decimal-symbol") == 0) {
+        decimalSymbol = value;
+    } else if (std::strcmp(argument, "--thousand-separator") == 0) {
+        thousandSeparator = value;
+    } else {
+        currencySymbol = value;
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // The options of tolvane-search, read from its arguments.
 class SearchCommandLine final
@@ -25,9 +26,20 @@ public:
     ScanOptions scanOptions;
     QStringList catalogs;
 
+    // --change-prices and the options that go with it; changePrices is empty when not asked for.
+    // SPEC is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.
+    QString changePrices;
+    bool roundPrices = false;
+    std::optional<QString> priceText;
+    std::optional<QString> decimalSymbol;
+    std::optional<QString> thousandSeparator;
+    std::optional<QString> currencySymbol;
+
 private:
     bool fail(const QString& message);
     bool readNumber(const QString& option, const char* text, int low, int high, int* value);
+    static bool isPriceOption(const char* argument);
+    bool readPriceOption(int argc, char** argv, int& i);
 
     int m_keywordCount = 0;
     QString m_error;

@@ -9,11 +9,14 @@
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "programicon.h"
+#include "replacedialog.h"
+#include "resultsfind.h"
 #include "results.h"
 #include "resultsprinting.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
 #include "tformabout.h"
+#include "tformchangeprices.h"
 #include "tformoptions.h"
 #include "tformsynonymeditor.h"
 #include "tformsynonymlist.h"
@@ -139,6 +142,7 @@ void TFormMain::createMenus()
     connect(mnuHelpContents, &QAction::triggered, this, [this] { CallHtmlHelp(this, DisplayContents); });
     connect(mnuSynonymEditor, &QAction::triggered, this, &TFormMain::mnuSynonymEditorClick);
     connect(mnuAbout, &QAction::triggered, this, &TFormMain::mnuAboutClick);
+    createResultsCommands();
 }
 
 void TFormMain::mnuSynonymEditorClick()
@@ -151,6 +155,31 @@ void TFormMain::mnuAboutClick()
 {
     TFormAbout about(this);
     about.exec();
+}
+
+void TFormMain::createResultsCommands()
+{
+    mnuEdit = new QMenu(QStringLiteral("&Edit"), this);
+    menuBar()->insertMenu(mnuTools->menuAction(), mnuEdit);
+    mnuEditReplace = mnuEdit->addAction(QStringLiteral("&Replace..."));
+    mnuEditReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    mnuChangePrices = mnuTools->addAction(QStringLiteral("Change &Prices..."));
+
+    replaceDialog = new ReplaceDialog(this);
+    connect(replaceDialog, &ReplaceDialog::findRequested, this, &ResultsFind::findNext);
+    connect(replaceDialog, &ReplaceDialog::replaceRequested, this, &ResultsFind::replace);
+    connect(mnuEditReplace, &QAction::triggered, this, [this] {
+        // The shortcut reaches the item even while its menu is disabled.
+        if (!mnuEdit->menuAction()->isEnabled())
+            return;
+        replaceDialog->show();
+        replaceDialog->raise();
+        replaceDialog->activateWindow();
+    });
+    connect(mnuChangePrices, &QAction::triggered, this, [this] {
+        if (m_changePrices)
+            m_changePrices->exec();
+    });
 }
 
 void TFormMain::bindCollaborators()
@@ -166,8 +195,8 @@ void TFormMain::bindCollaborators()
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
-    // The Edit menu, Save Results, Append Results and Change Prices arrive with their commands.
-    Results::bindControls(grdResults, nullptr, nullptr, nullptr, nullptr);
+    // Save Results and Append Results arrive with their commands.
+    Results::bindControls(grdResults, mnuEdit->menuAction(), nullptr, nullptr, mnuChangePrices);
     grdResults->horizontalHeader()->setStretchLastSection(true);
     // Rows of one fixed height: a million of them then cost the view nothing to lay out.
     grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -14,9 +14,11 @@ class QMenu;
 class QScrollArea;
 class QSplitter;
 class QStatusBar;
+class ReplaceDialog;
 class QTableView;
 class ResultsPrinting;
 class SearchPanel;
+class TFormChangePrices;
 class TFormOptions;
 class TFormSynonymList;
 struct SettingsTargets;
@@ -48,9 +50,12 @@ public:
     QAction* mnuPrintSettings;
     QAction* mnuPrint;
     QAction* mnuExit;
+    QMenu* mnuEdit;
+    QAction* mnuEditReplace;
     QMenu* mnuTools;
     QAction* mnuOptions;
     QAction* mnuSynonymEditor;
+    QAction* mnuChangePrices;
     QMenu* mnuHelp;
     QAction* mnuHelpContents;
     QAction* mnuAbout;
@@ -67,6 +72,10 @@ public:
     // Tools > Synonym Editor... and Help > About Tolvane: each opening is a new dialog.
     void mnuSynonymEditorClick();
     void mnuAboutClick();
+    // The Change Prices dialog of Tools > Change Prices..., created after the main window.
+    void setChangePrices(TFormChangePrices* changePrices) { m_changePrices = changePrices; }
+    // Edit > Replace...: modeless, it keeps its texts while the program runs.
+    ReplaceDialog* replaceDialog = nullptr;
 
     void cmdSearchClick();
     void cmdAbortSearchClick();
@@ -86,6 +95,7 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createResultsCommands();
     void bindCollaborators();
     void initMainWindowState();
     SettingsTargets settingsTargets() const;
@@ -98,5 +108,6 @@ private:
     TFormSynonymList* m_synonymList = nullptr;
     TFormOptions* m_options = nullptr;
     ResultsPrinting* m_printing = nullptr;
+    TFormChangePrices* m_changePrices = nullptr;
     bool m_shownOnce = false;
 };

@@ -4,6 +4,8 @@
 #include "catalogscan.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
+#include "pricechangesink.h"
+#include "priceengine.h"
 #include "regularexpression.h"
 #include "searchcommandline.h"
 #include "synonymsfile.h"
@@ -69,6 +71,49 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
     }
 }
 
+// The price engine of --change-prices: the locale's symbols unless the command line gives them.
+bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine, QString* error)
+{
+    PriceEngine::Settings& settings = engine.settings();
+    const QString& spec = commandLine.changePrices;
+    using Operation = PriceEngine::Operation;
+    QString amount = spec.sliced(1);
+    switch (spec.front().unicode()) {
+    case u'+':
+        settings.operation = Operation::Addition;
+        break;
+    case u'-':
+        settings.operation = Operation::Subtraction;
+        break;
+    case u'x':
+    case u'X':
+        settings.operation = Operation::Multiplication;
+        break;
+    case u'/':
+        settings.operation = Operation::Division;
+        break;
+    default:
+        settings.operation = Operation::Percentage;
+        amount = spec.endsWith(u'%') ? spec.chopped(1) : QString();
+        break;
+    }
+    long double value = 0;
+    if (amount.isEmpty() || engine.readAmount(amount, &value) != PriceEngine::Reading::Ok) {
+        *error = QStringLiteral("--change-prices needs +N, -N, xN, /N or N%, N a number as the locale writes "
+                                "it; not '%1'")
+                     .arg(spec);
+        return false;
+    }
+    settings.amountText = amount;
+    settings.round = commandLine.roundPrices;
+    settings.addFreeText = commandLine.priceText.has_value();
+    settings.freeText = commandLine.priceText.value_or(QString());
+    settings.decimalSymbol = commandLine.decimalSymbol.value_or(settings.decimalSymbol);
+    settings.thousandSeparator = commandLine.thousandSeparator.value_or(settings.thousandSeparator);
+    settings.currencySymbol = commandLine.currencySymbol.value_or(settings.currencySymbol);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,9 +148,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    PriceEngine priceEngine;
+    QString priceError;
+    if (!commandLine.changePrices.isEmpty() && !setUpPriceChange(commandLine, priceEngine, &priceError)) {
+        say(QStringLiteral("tolvane-search: ") + priceError);
+        return 2;
+    }
+
     QElapsedTimer timer;
     timer.start();
     MatchPrinter printer(commandLine.countOnly);
+    PriceChangeSink priceChange(priceEngine, printer);
+    ScanSink& receiver = commandLine.changePrices.isEmpty() ? static_cast<ScanSink&>(printer) : priceChange;
     qint64 searched = 0;
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
@@ -118,13 +172,18 @@ int main(int argc, char** argv)
             continue;
         }
         printer.setCatalogName(QFile::encodeName(name));
-        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, printer);
+        priceChange.setCatalogName(name);
+        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, receiver);
         ::close(fd);
         searched += report.recordCount;
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }
     if (!printer.flush())
         failed = true;
+    if (priceChange.failed()) {
+        say(QStringLiteral("tolvane-search: prices changed up to %1").arg(priceChange.error()));
+        failed = true;
+    }
     const qint64 elapsed = timer.elapsed();
     if (commandLine.countOnly) {
         std::printf("%lld %lld\n", static_cast<long long>(searched), static_cast<long long>(printer.matchCount()));

@@ -7,10 +7,12 @@
 #include "keywordpanel.h"
 #include "keywordpanellayout.h"
 #include "registry.h"
+#include "replacedialog.h"
 #include "results.h"
 #include "scripteddialogs.h"
 #include "searchpanel.h"
 #include "testfiles.h"
+#include "tformchangeprices.h"
 #include "tformmain.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -144,6 +147,7 @@ private Q_SLOTS:
     void splitterMovesScrollRange();
     void listFontWithApply_data();
     void listFontWithApply();
+    void replaceAndChangePricesCommands();
 
 private:
     QByteArray m_long;
@@ -487,6 +491,55 @@ void MainWindowTest::listFontWithApply()
                          applied ? std::optional<QFont>(sized(applied)) : std::nullopt);
     w.form.frameCatalogs->popCatalogFont->trigger();
     QCOMPARE(w.form.lstCatalogs->font().pointSize(), result);
+}
+
+// Edit > Replace... and Tools > Change Prices... wired to the grid, enabled only with results.
+void MainWindowTest::replaceAndChangePricesCommands()
+{
+    Window w;
+    TFormChangePrices changePrices(&w.form);
+    w.form.setChangePrices(&changePrices);
+    QStringList menus;
+    for (QAction* menu : w.form.menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    QCOMPARE(w.form.mnuEditReplace->text(), QStringLiteral("&Replace..."));
+    QCOMPARE(w.form.mnuEditReplace->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(w.form.mnuChangePrices->text(), QStringLiteral("Change &Prices..."));
+    QCOMPARE(w.form.mnuTools->actions().last(), w.form.mnuChangePrices);
+    QVERIFY(!w.form.mnuEdit->menuAction()->isEnabled());
+    QVERIFY(!w.form.mnuChangePrices->isEnabled());
+    w.form.mnuEditReplace->trigger();
+    QVERIFY(!w.form.replaceDialog->isVisible());
+
+    CatalogManager::instance().addCatalog(w.write(QStringLiteral("p.txt"), "kettle $12.50\ncup\nkettle 3.00\n"), true);
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    QVERIFY(w.form.mnuEdit->menuAction()->isEnabled());
+    QVERIFY(w.form.mnuChangePrices->isEnabled());
+
+    w.form.mnuEditReplace->trigger();
+    QVERIFY(w.form.replaceDialog->isVisible());
+    QVERIFY(!w.form.replaceDialog->isModal());
+    const FindRequest replaceAll{QStringLiteral("kettle"), QStringLiteral("pot"), true, FindRequest::Button::ReplaceAll};
+    Q_EMIT w.form.replaceDialog->replaceRequested(replaceAll);
+    QCOMPARE(w.column(2), (QStringList{"pot $12.50", "pot 3.00"}));
+    w.form.replaceDialog->hide();
+
+    // The dialog is modal: OK is pressed once it is up.
+    QTimer::singleShot(0, &changePrices, [&changePrices] {
+        changePrices.findChild<QRadioButton*>(QStringLiteral("radioPercentage"))->click();
+        changePrices.findChild<QLineEdit*>(QStringLiteral("txtAmount"))->setText(QStringLiteral("110"));
+        changePrices.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    w.form.mnuChangePrices->trigger();
+    QCOMPARE(w.column(2), (QStringList{"pot $13.75", "pot 3.30"}));
+    QCOMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(w.column(0), (QStringList{"1", "2"}));
+
+    w.form.cmdClearClick();
+    QVERIFY(!w.form.mnuEdit->menuAction()->isEnabled());
+    QVERIFY(!w.form.mnuChangePrices->isEnabled());
 }
 
 QTEST_MAIN(MainWindowTest)
