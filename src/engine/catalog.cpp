@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include "catalogfile.h"
 #include "catalogscan.h"
 #include "common.h"
 #include "dialogservice.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -92,13 +92,10 @@ void Catalog::setRefreshRate(int value)
 
 qint64 Catalog::scan()
 {
-    QFile file(m_path);
-    // A folder opens as a file on this platform; it is no catalog all the same.
-    if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const CatalogFile file(m_path);
+    if (!file.isOpen()) {
         m_openable = false;
-        throw CatalogOpenError(QStringLiteral("Unable to open catalog file: '") + m_name +
-                               QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
-                                              "repeated failure"));
+        throw CatalogOpenError(openErrorMessage(file));
     }
     m_openable = true;
     m_results.clear();
@@ -126,6 +123,17 @@ qint64 Catalog::scan()
     if (report.untestableCount > 0)
         reportUntestable(report.untestableCount, report.firstUntestableRecord);
     return m_recordCount;
+}
+
+QString Catalog::openErrorMessage(const CatalogFile& file) const
+{
+    // A pipe or a device is named as such: the user can see why it will never open as a catalog.
+    const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                            ? QStringLiteral("It is %1, not a regular file, so it cannot be searched.\n")
+                                  .arg(file.kind())
+                            : QString();
+    return QStringLiteral("Unable to open catalog file: '") + m_name + QStringLiteral("'\n") + why +
+           QStringLiteral("Tolvane has de-selected this file in the catalog list to avoid repeated failure");
 }
 
 void Catalog::reportOverLongLine(qint64 lineNumber) const

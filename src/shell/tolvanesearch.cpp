@@ -1,6 +1,7 @@
 // tolvane-search: the program's search without its window, for scripts and the benchmark. It runs
 // the same keyword building and the same catalog scan as the program.
 
+#include "catalogfile.h"
 #include "catalogscan.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
@@ -14,12 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,21 +32,6 @@ QStringList inSearchOrder(QStringList paths)
         return QFile::encodeName(QFileInfo(a).fileName()) < QFile::encodeName(QFileInfo(b).fileName());
     });
     return paths;
-}
-
-int openCatalog(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return fd;
 }
 
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
@@ -110,16 +92,17 @@ int main(int argc, char** argv)
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
         const QString name = QFileInfo(path).fileName();
-        const int fd = openCatalog(path);
-        if (fd < 0) {
-            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const CatalogFile file(path);
+        if (!file.isOpen()) {
+            const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                                    ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
+                                    : QString::fromLocal8Bit(std::strerror(file.error()));
+            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path, why));
             failed = true;
             continue;
         }
         printer.setCatalogName(QFile::encodeName(name));
-        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, printer);
-        ::close(fd);
+        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, printer);
         searched += report.recordCount;
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }

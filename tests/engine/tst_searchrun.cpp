@@ -1,4 +1,5 @@
 #include "catalogmanagerfixture.h"
+#include "irregularfiles.h"
 #include "tolvaneexception.h"
 
 #include <QTest>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void oddCatalogs_data();
     void oddCatalogs();
     void catalogTruncatedWhileScanned();
+    void irregularCatalogIsRefused_data();
+    void irregularCatalogIsRefused();
     void scanOptionBounds_data();
     void scanOptionBounds();
 };
@@ -309,6 +312,43 @@ void SearchRunTest::oddCatalogs()
     if (kind == QLatin1String("binary"))
         QCOMPARE(f.manager().masterResults().getLines().at(0), QByteArrayView("\x00\xff\xfe kettle \x00", 12));
     QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+}
+
+void SearchRunTest::irregularCatalogIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("named pipe") << "fifo" << "a named pipe";
+    QTest::newRow("device") << "/dev/null" << "a device";
+    QTest::newRow("socket") << "socket" << "a socket";
+}
+
+void SearchRunTest::irregularCatalogIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    CatalogManagerFixture f;
+    const QString path = f.write(QStringLiteral("odd.txt"), "kettle\n");
+    f.manager().addCatalog(path, true);
+    f.manager().addCatalog(f.write(QStringLiteral("plain.txt"), "kettle\n"), true);
+    QFile::remove(path);
+    const IrregularFile odd(kind, path);
+    QVERIFY(odd.made());
+    f.panel.type(QStringLiteral("kettle"));
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Unable to open catalog file: 'odd.txt'\nIt is %1, not a regular file, so it cannot be "
+                            "searched.\nTolvane has de-selected this file in the catalog list to avoid repeated "
+                            "failure")
+                 .arg(what));
+    const Catalog& catalog = f.manager().findCatalog(QStringLiteral("odd.txt"));
+    QVERIFY(!catalog.isSelected());
+    QVERIFY(!catalog.isOpenable());
+    QCOMPARE(f.selectedItems(), QStringList{"plain.txt"});
+    QCOMPARE(f.gridColumn(1), QStringList{"plain.txt"});
 }
 
 void SearchRunTest::catalogTruncatedWhileScanned()

@@ -1,3 +1,5 @@
+#include "irregularfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void resultsNumberedAcrossCatalogsInNameOrder();
     void unreadableCatalogStillSearchesTheOthers();
     void invalidKeywordReport();
+    void irregularCatalogIsRefused_data();
+    void irregularCatalogIsRefused();
 
 private:
     struct Outcome
@@ -169,6 +173,30 @@ void TestTolvaneSearch::invalidKeywordReport()
     const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("\\"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains("Keyword    #0\nExpression= \\\nKeyword   = \\"), outcome.err.constData());
+}
+
+void TestTolvaneSearch::irregularCatalogIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("what");
+    QTest::newRow("named pipe") << "fifo" << QByteArray("a named pipe");
+    QTest::newRow("endless device") << "/dev/zero" << QByteArray("a device");
+    QTest::newRow("empty device") << "/dev/null" << QByteArray("a device");
+    QTest::newRow("socket") << "socket" << QByteArray("a socket");
+}
+
+void TestTolvaneSearch::irregularCatalogIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, what);
+    const IrregularFile odd(kind, m_dir.filePath(QStringLiteral("odd")));
+    QVERIFY(odd.made());
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("odd"),
+                                    QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QCOMPARE(outcome.out, QByteArray("1\tprices.txt\tteapot 9.00\n"));
+    QVERIFY2(outcome.err.contains("cannot open catalog 'odd': it is " + what + ", not a regular file\n"),
+             outcome.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneSearch)
