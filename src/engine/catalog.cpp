@@ -26,8 +26,8 @@ int progressShift(qint64 size)
     return shift;
 }
 
-// Receives the scan's matches into the catalog's results, and at every refresh lets the window
-// handle its events (that is how Abort is reached) and moves the progress bar.
+// Receives the scan's matches into the catalog's results, and at every refresh and pulse lets the
+// window handle its events (that is how Abort is reached) and moves the progress bar.
 class CatalogScanSink final : public ScanSink
 {
 public:
@@ -42,7 +42,15 @@ public:
 
     void match(QByteArrayView record, qint64) override { m_results.add(record); }
 
-    bool refresh(qint64, qint64 bytePosition) override
+    bool refresh(qint64, qint64 bytePosition) override { return poll(bytePosition); }
+    // Between refresh points when they are far apart in time (long records, costly synonyms, a line
+    // with no end): the window stays live and Abort is taken all the same.
+    bool pulse(qint64, qint64 bytePosition) override { return poll(bytePosition); }
+
+private:
+    static constexpr qint64 EventIntervalMs = 15;
+
+    bool poll(qint64 bytePosition)
     {
         // Handling events and repainting the bar cost about as much as scanning a few thousand
         // records: both are done at the first refresh (a click made before the scan began counts at
@@ -57,9 +65,6 @@ public:
         }
         return !Catalog::abortRequested;
     }
-
-private:
-    static constexpr qint64 EventIntervalMs = 15;
 
     Results& m_results;
     QProgressBar* m_bar;

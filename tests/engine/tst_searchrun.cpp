@@ -1,5 +1,6 @@
 #include "catalogmanagerfixture.h"
 #include "irregularfiles.h"
+#include "keywordmanager.h"
 #include "tolvaneexception.h"
 
 #include <QTest>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void invalidKeywordKeepsEarlierResults();
     void abortKeepsFinishedCatalogs();
     void abortAtFirstRefresh();
+    void abortBetweenRefreshPoints();
     void overLongLineWarning();
     void clearResultsResetsCounts();
     void oddCatalogs_data();
@@ -232,6 +234,24 @@ void SearchRunTest::abortAtFirstRefresh()
     QCOMPARE(catalog.resultLines().count(), 1000); // the record after the refresh was not tested
     QVERIFY(!Catalog::abortRequested);
     QCOMPARE(f.progress->value(), 0);
+}
+
+void SearchRunTest::abortBetweenRefreshPoints()
+{
+    CatalogManagerFixture f;
+    // Far fewer records than the refresh rate, each one long to test: a synonym that ends at the
+    // expression limits on every record.
+    f.manager().addCatalog(f.write(QStringLiteral("slow.txt"), (QByteArray(2000, 'a') + '\n').repeated(20)), true);
+    KeywordManager::synonyms()["kettle"] = "\\w*\\w*\\w*\\w*c";
+    f.panel.type(QStringLiteral("kettle"));
+    QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QVERIFY(f.manager().findCatalog(QStringLiteral("slow.txt")).getRecordCount() < 20);
+    QVERIFY(!Catalog::abortRequested);
 }
 
 void SearchRunTest::overLongLineWarning()

@@ -11,6 +11,7 @@ struct ScanOptions
 {
     int maxLineLength = 2048; // a record keeps at most maxLineLength - 1 bytes
     int refreshRate = 2000;   // records between two ScanSink::refresh calls
+    int pulseInterval = 25;   // milliseconds after which a ScanSink::pulse call is due; 0: at every chance
     int lineDelimiter = 10;   // the byte that ends a record
     // Tuning and test knobs: the size of one read, and whether whole blocks may be searched at once
     // (the results are the same either way).
