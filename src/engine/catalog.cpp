@@ -14,6 +14,7 @@
 #include <QProgressBar>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -123,6 +124,8 @@ qint64 Catalog::scan()
         abortRequested = false;
         throw TolvaneException(ErrorKind::SearchAborted);
     }
+    if (report.readError != 0)
+        reportReadError(report.readError, report.recordCount);
     if (report.overLongLine > 0)
         reportOverLongLine(report.overLongLine);
     if (report.untestableCount > 0)
@@ -148,6 +151,15 @@ void Catalog::reportOverLongLine(qint64 lineNumber) const
                     QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
                     QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
                 ApplicationTitle(), MessageIcon::Information);
+}
+
+void Catalog::reportReadError(int error, qint64 recordCount) const
+{
+    ShowMessage(QStringLiteral("A read error (%1) stopped the search of the file '%2' after record number %3.\n"
+                               "The rest of the file was not searched; the matches found before the error remain "
+                               "in the 'Results Grid'.")
+                    .arg(QString::fromLocal8Bit(std::strerror(error)), m_name, QString::number(recordCount)),
+                ApplicationTitle(), MessageIcon::Warning);
 }
 
 void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const

@@ -68,6 +68,7 @@ public:
 
 private:
     QString openErrorMessage(const CatalogFile& file) const;
+    void reportReadError(int error, qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(qint64 count, qint64 firstRecord) const;
 

@@ -104,6 +104,13 @@ int main(int argc, char** argv)
         printer.setCatalogName(QFile::encodeName(name));
         const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, printer);
         searched += report.recordCount;
+        if (report.readError != 0) {
+            // The rest of the catalog was never seen: no "nothing matched" may come of it.
+            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
+                    .arg(path, QString::number(report.recordCount),
+                         QString::fromLocal8Bit(std::strerror(report.readError))));
+            failed = true;
+        }
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }
     if (!printer.flush())

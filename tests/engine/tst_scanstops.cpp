@@ -7,9 +7,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <unistd.h>
 
-// Where a scan stops short of the end of its catalog: an Abort taken between refresh points.
+// Where a scan stops short of the end of its catalog: an Abort taken between refresh points, and a
+// read error that must not pass for the end of the file.
 class TestScanStops : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,8 @@ private Q_SLOTS:
     void abortBetweenRefreshPoints_data();
     void abortBetweenRefreshPoints();
     void pulsesLeaveTheResultsAlone();
+    void readErrorIsNoEndOfFile_data();
+    void readErrorIsNoEndOfFile();
 };
 
 namespace {
@@ -63,6 +68,19 @@ QByteArray numberedLines(const QByteArray& prefix, int count)
     for (int i = 1; i <= count; ++i)
         content += prefix + QByteArray::number(i).rightJustified(4, '0') + '\n';
     return content;
+}
+
+// The file offset where the reads of failingRead fail (EIO); below it they read as usual, never past it.
+off_t g_failAt = 0;
+
+ssize_t failingRead(int fd, void* buffer, size_t size)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= g_failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, std::min(size, size_t(g_failAt - at)));
 }
 
 } // namespace
@@ -142,6 +160,35 @@ void TestScanStops::pulsesLeaveTheResultsAlone()
         QVERIFY(std::is_sorted(busy.pulses.begin(), busy.pulses.end()));
         QVERIFY(busy.pulses.last() <= report.recordCount);
     }
+}
+
+void TestScanStops::readErrorIsNoEndOfFile_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<qint64>("records");
+    // Lines of 12 bytes: "kettle 0001\n".
+    QTest::newRow("first read") << 0 << qint64(0);
+    QTest::newRow("inside a record") << 4096 << qint64(341);
+    QTest::newRow("right after a record") << 4092 << qint64(341);
+}
+
+void TestScanStops::readErrorIsNoEndOfFile()
+{
+    QFETCH(int, failAt);
+    QFETCH(qint64, records);
+    g_failAt = failAt;
+    const KeywordSlots slots({QStringLiteral("kettle")});
+    ScanOptions options;
+    options.readFunction = failingRead;
+    // Every path and read size, the same records: those before the error, and not the piece of the one
+    // it cut.
+    const ScanTrace trace = ScanHarness(numberedLines("kettle ", 1000)).scanEveryWay(options, slots.slots());
+    QCOMPARE(trace.report.readError, EIO);
+    QCOMPARE(trace.report.recordCount, records);
+    QCOMPARE(trace.matchedNumbers().size(), records);
+    if (records > 0)
+        QCOMPARE(trace.matchedRecords().last(), QByteArray("kettle 0341"));
+    QVERIFY(!trace.report.aborted);
 }
 
 QTEST_GUILESS_MAIN(TestScanStops)

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void abortKeepsFinishedCatalogs();
     void abortAtFirstRefresh();
     void abortBetweenRefreshPoints();
+    void readErrorIsReported();
     void overLongLineWarning();
     void clearResultsResetsCounts();
     void oddCatalogs_data();
@@ -252,6 +253,32 @@ void SearchRunTest::abortBetweenRefreshPoints()
     QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
     QVERIFY(f.manager().findCatalog(QStringLiteral("slow.txt")).getRecordCount() < 20);
     QVERIFY(!Catalog::abortRequested);
+}
+
+void SearchRunTest::readErrorIsReported()
+{
+    // A file whose first read fails with EIO: the memory of the process at address 0.
+    if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile())
+        QSKIP("no /proc/self/mem here");
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "kettle\n"), true);
+    const QString path = f.write(QStringLiteral("mem.txt"), "kettle\n");
+    f.manager().addCatalog(path, true);
+    QFile::remove(path);
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    f.panel.type(QStringLiteral("kettle"));
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("A read error (Input/output error) stopped the search of the file 'mem.txt' after record "
+                            "number 0.\nThe rest of the file was not searched; the matches found before the error "
+                            "remain in the 'Results Grid'."));
+    QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Warning);
+    // The search goes on with the other catalogs, and the one that failed stays ticked.
+    QCOMPARE(f.gridColumn(1), QStringList{"a.txt"});
+    QVERIFY(f.manager().findCatalog(QStringLiteral("mem.txt")).isSelected());
 }
 
 void SearchRunTest::overLongLineWarning()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void invalidKeywordReport();
     void irregularCatalogIsRefused_data();
     void irregularCatalogIsRefused();
+    void readErrorFailsTheSearch();
 
 private:
     struct Outcome
@@ -196,6 +198,18 @@ void TestTolvaneSearch::irregularCatalogIsRefused()
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(outcome.out, QByteArray("1\tprices.txt\tteapot 9.00\n"));
     QVERIFY2(outcome.err.contains("cannot open catalog 'odd': it is " + what + ", not a regular file\n"),
+             outcome.err.constData());
+}
+
+void TestTolvaneSearch::readErrorFailsTheSearch()
+{
+    // A file whose first read fails with EIO: the memory of the process at address 0.
+    if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile())
+        QSKIP("no /proc/self/mem here");
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("nothing here"),
+                                    QStringLiteral("/proc/self/mem"), QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains("read error in catalog '/proc/self/mem' after record 0: Input/output error\n"),
              outcome.err.constData());
 }
 

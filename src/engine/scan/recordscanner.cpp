@@ -66,12 +66,17 @@ ScanReport RecordScanner::run(int fd)
     m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);
+    const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
     while (!stopped()) {
-        const ssize_t got = ::read(fd, m_buffer.get(), size_t(m_options.readSize));
+        const ssize_t got = readFile(fd, m_buffer.get(), size_t(m_options.readSize));
         if (got < 0 && errno == EINTR)
             continue;
-        // A read error ends the data like the end of the file.
-        if (got <= 0)
+        if (got < 0) {
+            // Not the end of the file: what follows was never seen, and the caller must say so.
+            m_report.readError = errno ? errno : EIO;
+            return m_report;
+        }
+        if (got == 0)
             break;
         m_report.bytesRead += got;
         scanBuffer(m_buffer.get(), m_buffer.get() + got);
