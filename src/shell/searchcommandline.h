@@ -30,6 +30,7 @@ private:
     bool readNumber(const QString& option, const char* text, int low, int high, int* value);
 
     int m_keywordCount = 0;
+    bool m_joinPending = false; // an --and or --or still waits for its keyword
     QString m_error;
     bool m_help = false;
 };

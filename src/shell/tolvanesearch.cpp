@@ -37,17 +37,15 @@ QStringList inSearchOrder(QStringList paths)
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
 {
     if (report.overLongLine > 0) {
+        // One substitution for all: a name holding "%3" stays as it is.
         say(QStringLiteral("The number of characters in line number %1 of the file '%2' exceeded the 'Maximum "
                            "Line Length' option (%3).")
-                .arg(report.overLongLine)
-                .arg(name)
-                .arg(maxLineLength));
+                .arg(QString::number(report.overLongLine), name, QString::number(maxLineLength)));
     }
     if (report.untestableCount > 0) {
         say(QStringLiteral("%1: %2 record(s) could not be tested (expression limit reached), the first is line %3.")
-                .arg(name)
-                .arg(report.untestableCount)
-                .arg(report.firstUntestableRecord));
+                .arg(name, QString::number(report.untestableCount),
+                     QString::number(report.firstUntestableRecord)));
     }
 }
 
