@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include "catalogfile.h"
 #include "catalogscan.h"
 #include "common.h"
 #include "dialogservice.h"
@@ -9,11 +10,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -26,8 +27,8 @@ int progressShift(qint64 size)
     return shift;
 }
 
-// Receives the scan's matches into the catalog's results, and at every refresh lets the window
-// handle its events (that is how Abort is reached) and moves the progress bar.
+// Receives the scan's matches into the catalog's results, and at every refresh and pulse lets the
+// window handle its events (that is how Abort is reached) and moves the progress bar.
 class CatalogScanSink final : public ScanSink
 {
 public:
@@ -42,7 +43,15 @@ public:
 
     void match(QByteArrayView record, qint64) override { m_results.add(record); }
 
-    bool refresh(qint64, qint64 bytePosition) override
+    bool refresh(qint64, qint64 bytePosition) override { return poll(bytePosition); }
+    // Between refresh points when they are far apart in time (long records, costly synonyms, a line
+    // with no end): the window stays live and Abort is taken all the same.
+    bool pulse(qint64, qint64 bytePosition) override { return poll(bytePosition); }
+
+private:
+    static constexpr qint64 EventIntervalMs = 15;
+
+    bool poll(qint64 bytePosition)
     {
         // Handling events and repainting the bar cost about as much as scanning a few thousand
         // records: both are done at the first refresh (a click made before the scan began counts at
@@ -57,9 +66,6 @@ public:
         }
         return !Catalog::abortRequested;
     }
-
-private:
-    static constexpr qint64 EventIntervalMs = 15;
 
     Results& m_results;
     QProgressBar* m_bar;
@@ -92,13 +98,10 @@ void Catalog::setRefreshRate(int value)
 
 qint64 Catalog::scan()
 {
-    QFile file(m_path);
-    // A folder opens as a file on this platform; it is no catalog all the same.
-    if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const CatalogFile file(m_path);
+    if (!file.isOpen()) {
         m_openable = false;
-        throw CatalogOpenError(QStringLiteral("Unable to open catalog file: '") + m_name +
-                               QStringLiteral("'\nTolvane has de-selected this file in the catalog list to avoid "
-                                              "repeated failure"));
+        throw CatalogOpenError(openErrorMessage(file));
     }
     m_openable = true;
     m_results.clear();
@@ -121,11 +124,24 @@ qint64 Catalog::scan()
         abortRequested = false;
         throw TolvaneException(ErrorKind::SearchAborted);
     }
+    if (report.readError != 0)
+        reportReadError(report.readError, report.recordCount);
     if (report.overLongLine > 0)
         reportOverLongLine(report.overLongLine);
     if (report.untestableCount > 0)
         reportUntestable(report.untestableCount, report.firstUntestableRecord);
     return m_recordCount;
+}
+
+QString Catalog::openErrorMessage(const CatalogFile& file) const
+{
+    // A pipe or a device is named as such: the user can see why it will never open as a catalog.
+    const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                            ? QStringLiteral("It is %1, not a regular file, so it cannot be searched.\n")
+                                  .arg(file.kind())
+                            : QString();
+    return QStringLiteral("Unable to open catalog file: '") + m_name + QStringLiteral("'\n") + why +
+           QStringLiteral("Tolvane has de-selected this file in the catalog list to avoid repeated failure");
 }
 
 void Catalog::reportOverLongLine(qint64 lineNumber) const
@@ -135,6 +151,15 @@ void Catalog::reportOverLongLine(qint64 lineNumber) const
                     QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
                     QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
                 ApplicationTitle(), MessageIcon::Information);
+}
+
+void Catalog::reportReadError(int error, qint64 recordCount) const
+{
+    ShowMessage(QStringLiteral("A read error (%1) stopped the search of the file '%2' after record number %3.\n"
+                               "The rest of the file was not searched; the matches found before the error remain "
+                               "in the 'Results Grid'.")
+                    .arg(QString::fromLocal8Bit(std::strerror(error)), m_name, QString::number(recordCount)),
+                ApplicationTitle(), MessageIcon::Warning);
 }
 
 void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
+class CatalogFile;
 class QProgressBar;
 
 // A scan option outside 1000..32767; what() names the option ("nLineMaxSize", "nRefreshRate").
@@ -35,8 +36,8 @@ public:
     Catalog(const QString& name, const QString& path);
 
     // Reads every record, keeps the matches in results() and returns the number of records read.
-    // Throws CatalogOpenError when the file cannot be opened and TolvaneException(SearchAborted)
-    // when the user aborted.
+    // Throws CatalogOpenError when the file cannot be opened or is no regular file and
+    // TolvaneException(SearchAborted) when the user aborted.
     qint64 scan();
 
     const QString& getName() const { return m_name; }
@@ -66,6 +67,8 @@ public:
     static inline bool abortRequested = false;
 
 private:
+    QString openErrorMessage(const CatalogFile& file) const;
+    void reportReadError(int error, qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(qint64 count, qint64 firstRecord) const;
 

@@ -25,13 +25,17 @@ public:
     bool showHint() const { return m_showHint; }
 
 Q_SIGNALS:
-    // Every key press in the box (the edit field included), for the keyword panel's shortcuts.
+    // Every key press in the box (the edit field included), and every Ctrl+Shift one in its open list,
+    // for the keyword panel's shortcuts; a modifier key pressed on its own is none.
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool isModifierKey(int key);
+
     QString m_hint;
     bool m_showHint = false;
 };

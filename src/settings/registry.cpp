@@ -1,8 +1,10 @@
 #include "registry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <limits>
@@ -32,6 +34,24 @@ FileIdentity identityOf(const QString& path)
     return {true, info.st_dev, info.st_ino};
 }
 
+// Far more than the program writes (ten thousand catalogs take under a megabyte): a larger file is
+// garbage, and parsing it would only make every start and exit slow.
+constexpr qint64 MaxReadSize = qint64(16) << 20;
+
+// The settings file when it is too large to be read, else "".
+QString oversized(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > MaxReadSize ? path : QString();
+}
+
+// Where the settings are put together instead of an oversized file, next to it so that the finished
+// file can replace it in one rename.
+QString replacementPath(const QString& path)
+{
+    return path + QStringLiteral(".new");
+}
+
 QString failedToGet(const QString& name)
 {
     return QStringLiteral("Failed to get data for '%1'").arg(name);
@@ -39,7 +59,18 @@ QString failedToGet(const QString& name)
 
 } // namespace
 
-Registry::Registry() : m_settings(filePath(), QSettings::IniFormat) {}
+Registry::Registry()
+    : m_oversized(oversized(filePath())),
+      m_settings(m_oversized.isEmpty() ? filePath() : freshReplacement(m_oversized), QSettings::IniFormat)
+{
+}
+
+QString Registry::freshReplacement(const QString& path)
+{
+    // A leftover of an earlier run must not be read as settings.
+    QFile::remove(replacementPath(path));
+    return replacementPath(path);
+}
 
 Registry::~Registry()
 {
@@ -207,7 +238,7 @@ void Registry::close()
     const bool written =
         after == QSettings::NoError || (before == QSettings::FormatError && after == QSettings::FormatError &&
                                         identityOf(m_settings.fileName()) != old);
-    if (!written)
-        throw RegistryError(
-            QStringLiteral("Unable to write the settings file '%1'").arg(m_settings.fileName()));
+    if (!written || (!m_oversized.isEmpty() && ::rename(QFile::encodeName(m_settings.fileName()).constData(),
+                                                        QFile::encodeName(m_oversized).constData()) != 0))
+        throw RegistryError(QStringLiteral("Unable to write the settings file '%1'").arg(filePath()));
 }

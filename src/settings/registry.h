@@ -16,7 +16,8 @@
 // a missing string reads as "", a missing binary value as no bytes.
 //
 // Writes collect in memory and reach the file at close(), in one atomic replacement of the whole
-// file, so a failed write never leaves half a file behind.
+// file, so a failed write never leaves half a file behind. A file far larger than the program writes
+// is not read at all (it reads as empty), and the first close() replaces it.
 class Registry final
 {
 public:
@@ -52,9 +53,11 @@ public:
     static void setFilePath(const QString& path);
 
 private:
+    static QString freshReplacement(const QString& path);
     QVariant value(const QString& name) const;
     [[noreturn]] static void throwMistyped(const QString& name);
 
+    QString m_oversized; // the settings file, when it is too large to read; else ""
     QSettings m_settings;
     bool m_dirty = false;
 };

@@ -87,32 +87,11 @@ void replaceItems(TKeyword& box, const QStringList& items)
 
 } // namespace
 
-void LoadSettings(const SettingsTargets& targets)
-{
-    LoadWindowLayout(targets);
-    LoadCatalogList();
-    LoadKeywordHistory();
-    LoadMatchCase();
-    LoadJoinOperators();
-    LoadFonts(targets);
-}
-
-void SaveSettings(const SettingsTargets& targets)
-{
-    SaveWindowLayout(targets);
-    SaveCatalogList(targets);
-    SaveKeywordHistory();
-    SaveMatchCase();
-    SaveJoinOperators();
-    SaveFonts(targets);
-}
-
 // ---- window layout and fonts -------------------------------------------------------------------
 
-void LoadWindowLayout(const SettingsTargets& targets)
+static void loadWindowLayout(Registry& registry, const SettingsTargets& targets)
 {
     try {
-        Registry registry;
         if (!registry.openKey(SettingsKey::MainWindow, false))
             return;
         const QByteArray placement = registry.readBinary(QStringLiteral("WindowPlacement"));
@@ -124,22 +103,19 @@ void LoadWindowLayout(const SettingsTargets& targets)
     }
 }
 
-void SaveWindowLayout(const SettingsTargets& targets)
+static void saveWindowLayout(Registry& registry, const SettingsTargets& targets)
 {
     try {
-        Registry registry;
         registry.openKey(SettingsKey::MainWindow, true);
         registry.writeBinary(QStringLiteral("WindowPlacement"), targets.window->saveGeometry());
         registry.writeInteger(QStringLiteral("GridHeight"), gridHeight(targets));
-        registry.close();
     } catch (const RegistryError&) {
     }
 }
 
-void LoadFonts(const SettingsTargets& targets)
+static void loadFonts(Registry& registry, const SettingsTargets& targets)
 {
     try {
-        Registry registry;
         if (!registry.openKey(SettingsKey::MainWindow, false))
             return;
         loadFont(registry, *targets.grid, QStringLiteral("ResultsFontName"),
@@ -150,28 +126,25 @@ void LoadFonts(const SettingsTargets& targets)
     }
 }
 
-void SaveFonts(const SettingsTargets& targets)
+static void saveFonts(Registry& registry, const SettingsTargets& targets)
 {
     try {
-        Registry registry;
         registry.openKey(SettingsKey::MainWindow, true);
         registry.writeString(QStringLiteral("ResultsFontName"), targets.grid->font().family());
         registry.writeInteger(QStringLiteral("ResultsFontSize"), pointSizeOf(*targets.grid));
         registry.writeString(QStringLiteral("CatListFontName"), targets.catalogList->font().family());
         registry.writeInteger(QStringLiteral("CatListFontSize"), pointSizeOf(*targets.catalogList));
-        registry.close();
     } catch (const RegistryError&) {
     }
 }
 
 // ---- catalog list ------------------------------------------------------------------------------
 
-void LoadCatalogList()
+static void loadCatalogList(Registry& registry)
 {
     bool displayExtensions = true;
     bool sorted = false;
     {
-        Registry registry;
         if (registry.openKey(SettingsKey::CatalogList, false)) {
             const CatalogManager::BulkAdd bulk(CatalogManager::instance());
             try {
@@ -200,10 +173,9 @@ void LoadCatalogList()
     CatalogManager::instance().setSorted(sorted);
 }
 
-void SaveCatalogList(const SettingsTargets& targets)
+static void saveCatalogList(Registry& registry, const SettingsTargets& targets)
 {
     try {
-        Registry registry;
         // The key is rebuilt whole, so no entry of a removed catalog survives.
         if (registry.keyExists(SettingsKey::CatalogList))
             registry.deleteKey(SettingsKey::CatalogList);
@@ -223,16 +195,14 @@ void SaveCatalogList(const SettingsTargets& targets)
         }
         registry.writeBool(QStringLiteral("DisplayFileExtensions"), manager.getDisplayExtensions());
         registry.writeBool(QStringLiteral("Sorted"), manager.isSorted());
-        registry.close();
     } catch (const RegistryError&) {
     }
 }
 
 // ---- keywords ----------------------------------------------------------------------------------
 
-void LoadKeywordHistory()
+static void loadKeywordHistory(Registry& registry)
 {
-    Registry registry;
     const KeywordControls& controls = KeywordManager::controls();
     for (int box = 1; box <= 3; ++box) {
         try {
@@ -253,10 +223,9 @@ void LoadKeywordHistory()
     }
 }
 
-void SaveKeywordHistory()
+static void saveKeywordHistory(Registry& registry)
 {
     try {
-        Registry registry;
         const KeywordControls& controls = KeywordManager::controls();
         for (int box = 1; box <= 3; ++box) {
             const QString key = historyKey(box);
@@ -268,7 +237,6 @@ void SaveKeywordHistory()
                 registry.writeString(QString::number(n), keywordBox.itemText(n));
             registry.closeKey();
         }
-        registry.close();
     } catch (const RegistryError&) {
     }
 }
@@ -277,10 +245,10 @@ namespace {
 
 // The match-case boxes and the joins are stored alike: bools named "0", "1", ... under one key.
 // Loading stops at the first value that is missing or mistyped; the ones before it stay applied.
-void loadNumberedBools(const QString& key, int count, void (*apply)(int index, bool value))
+void loadNumberedBools(Registry& registry, const QString& key, int count,
+                       void (*apply)(int index, bool value))
 {
     try {
-        Registry registry;
         if (!registry.openKey(key, false))
             return;
         for (int i = 0; i < count; ++i)
@@ -290,36 +258,155 @@ void loadNumberedBools(const QString& key, int count, void (*apply)(int index, b
 }
 
 template <typename Button, size_t Count>
-void saveNumberedBools(const QString& key, const std::array<Button*, Count>& buttons)
+void saveNumberedBools(Registry& registry, const QString& key, const std::array<Button*, Count>& buttons)
 {
     try {
-        Registry registry;
         registry.openKey(key, true);
         for (size_t i = 0; i < Count; ++i)
             registry.writeBool(QString::number(i), buttons[i]->isChecked());
-        registry.close();
     } catch (const RegistryError&) {
     }
 }
 
 } // namespace
 
-void LoadMatchCase()
+static void loadMatchCase(Registry& registry)
 {
-    loadNumberedBools(SettingsKey::MatchCase, 3, KeywordManager::setMatchCase);
+    loadNumberedBools(registry, SettingsKey::MatchCase, 3, KeywordManager::setMatchCase);
 }
 
-void SaveMatchCase()
+static void saveMatchCase(Registry& registry)
 {
-    saveNumberedBools(SettingsKey::MatchCase, KeywordManager::controls().matchCaseBoxes);
+    saveNumberedBools(registry, SettingsKey::MatchCase, KeywordManager::controls().matchCaseBoxes);
+}
+
+static void loadJoinOperators(Registry& registry)
+{
+    loadNumberedBools(registry, SettingsKey::RadioAnd, 2, KeywordManager::setJoin);
+}
+
+static void saveJoinOperators(Registry& registry)
+{
+    saveNumberedBools(registry, SettingsKey::RadioAnd, KeywordManager::controls().andButtons);
+}
+
+// ---- all together --------------------------------------------------------------------------------
+
+namespace {
+
+void closeQuietly(Registry& registry)
+{
+    try {
+        registry.close();
+    } catch (const RegistryError&) {
+        // The old file stays whole; the program goes on without telling.
+    }
+}
+
+} // namespace
+
+void LoadSettings(const SettingsTargets& targets)
+{
+    // One store for every step: the file is read once.
+    Registry registry;
+    loadWindowLayout(registry, targets);
+    loadCatalogList(registry);
+    loadKeywordHistory(registry);
+    loadMatchCase(registry);
+    loadJoinOperators(registry);
+    loadFonts(registry, targets);
+}
+
+void SaveSettings(const SettingsTargets& targets)
+{
+    // Every step writes into one store, which replaces the whole file once at the end: a kill at any
+    // moment leaves the old settings or the new ones, never a mix of both.
+    Registry registry;
+    saveWindowLayout(registry, targets);
+    saveCatalogList(registry, targets);
+    saveKeywordHistory(registry);
+    saveMatchCase(registry);
+    saveJoinOperators(registry);
+    saveFonts(registry, targets);
+    closeQuietly(registry);
+}
+
+// Each step alone reads or writes the store on its own.
+
+void LoadWindowLayout(const SettingsTargets& targets)
+{
+    Registry registry;
+    loadWindowLayout(registry, targets);
+}
+
+void LoadCatalogList()
+{
+    Registry registry;
+    loadCatalogList(registry);
+}
+
+void LoadKeywordHistory()
+{
+    Registry registry;
+    loadKeywordHistory(registry);
+}
+
+void LoadMatchCase()
+{
+    Registry registry;
+    loadMatchCase(registry);
 }
 
 void LoadJoinOperators()
 {
-    loadNumberedBools(SettingsKey::RadioAnd, 2, KeywordManager::setJoin);
+    Registry registry;
+    loadJoinOperators(registry);
+}
+
+void LoadFonts(const SettingsTargets& targets)
+{
+    Registry registry;
+    loadFonts(registry, targets);
+}
+
+void SaveWindowLayout(const SettingsTargets& targets)
+{
+    Registry registry;
+    saveWindowLayout(registry, targets);
+    closeQuietly(registry);
+}
+
+void SaveCatalogList(const SettingsTargets& targets)
+{
+    Registry registry;
+    saveCatalogList(registry, targets);
+    closeQuietly(registry);
+}
+
+void SaveKeywordHistory()
+{
+    Registry registry;
+    saveKeywordHistory(registry);
+    closeQuietly(registry);
+}
+
+void SaveMatchCase()
+{
+    Registry registry;
+    saveMatchCase(registry);
+    closeQuietly(registry);
 }
 
 void SaveJoinOperators()
 {
-    saveNumberedBools(SettingsKey::RadioAnd, KeywordManager::controls().andButtons);
+    Registry registry;
+    saveJoinOperators(registry);
+    closeQuietly(registry);
+}
+
+void SaveFonts(const SettingsTargets& targets)
+{
+    Registry registry;
+    saveFonts(registry, targets);
+    closeQuietly(registry);
 }

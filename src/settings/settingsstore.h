@@ -15,12 +15,13 @@ struct SettingsTargets
 };
 
 // The main window's settings, loaded once it is built and saved first thing when it is destroyed.
-// Each step opens the settings store on its own and ends quietly at the first value it cannot read
-// or write; the next step runs as usual and nothing is ever shown to the user.
+// Each step ends quietly at the first value it cannot read or write; the next step runs as usual and
+// nothing is ever shown to the user. LoadSettings reads the store once for all the steps, and
+// SaveSettings writes it once, in one atomic replacement of the whole file.
 void LoadSettings(const SettingsTargets& targets);
 void SaveSettings(const SettingsTargets& targets);
 
-// The steps, in the order LoadSettings and SaveSettings run them.
+// The steps, in the order LoadSettings and SaveSettings run them; alone, each opens the store itself.
 void LoadWindowLayout(const SettingsTargets& targets);
 void LoadCatalogList();
 void LoadKeywordHistory();

@@ -19,6 +19,29 @@ MatchPrinter::~MatchPrinter()
     flush();
 }
 
+void MatchPrinter::setCatalogName(const QByteArray& name)
+{
+    m_catalogName.clear();
+    for (const char c : name) {
+        switch (c) {
+        case '\t':
+            m_catalogName += "\\t";
+            break;
+        case '\n':
+            m_catalogName += "\\n";
+            break;
+        case '\r':
+            m_catalogName += "\\r";
+            break;
+        case '\\':
+            m_catalogName += "\\\\";
+            break;
+        default:
+            m_catalogName += c;
+        }
+    }
+}
+
 void MatchPrinter::match(QByteArrayView record, qint64)
 {
     ++m_matchCount;

@@ -14,7 +14,9 @@ public:
     MatchPrinter(const MatchPrinter&) = delete;
     MatchPrinter& operator=(const MatchPrinter&) = delete;
 
-    void setCatalogName(const QByteArray& name) { m_catalogName = name; }
+    // A tab, line break or backslash in the name is written as \t, \n, \r or \\, so that each match
+    // stays one line of three tab-separated fields.
+    void setCatalogName(const QByteArray& name);
     qint64 matchCount() const { return m_matchCount; }
     // Writes what is buffered; false when standard output refused it.
     bool flush();

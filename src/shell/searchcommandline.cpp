@@ -14,7 +14,8 @@ QString SearchCommandLine::usage()
     return QStringLiteral(
         "usage: tolvane-search [options] -k KEYWORD [--and|--or -k KEYWORD ...] CATALOG...\n"
         "  -k, --keyword TEXT      a keyword (up to three, in box order; * and ? are wildcards)\n"
-        "  --match-case            the keyword before it is matched with its case\n"
+        "  --match-case            the keyword before it is matched with its case (keywords joined\n"
+        "                          by --or share the case of the first of them)\n"
         "  --and, --or             how the keywords before and after it are joined (default AND)\n"
         "  --synonyms FILE         a synonyms.csv table for the keywords\n"
         "  --max-line-length N     longest record + 1, 1000..32767 (default 2048)\n"
@@ -28,6 +29,8 @@ QString SearchCommandLine::usage()
         "  --decimal-symbol C      the decimal symbol of the prices (default: the locale's)\n"
         "  --thousand-separator C  the thousands separator of the prices (default: the locale's)\n"
         "  --currency-symbol S     the currency symbol of the prices (default: the locale's)\n"
+        "Each match is a line NUMBER<TAB>CATALOG<TAB>RECORD; a tab, line break or backslash in a\n"
+        "catalog's name is written as \\t, \\n, \\r or \\\\.\n"
         "Exit status: 0 something matched, 1 nothing matched, 2 an error.\n");
 }
 
@@ -69,6 +72,10 @@ bool SearchCommandLine::parse(int argc, char** argv)
             if (m_keywordCount == 3)
                 return fail(QStringLiteral("at most three keywords"));
             keywords[m_keywordCount++] = QString::fromLocal8Bit(argv[++i]);
+            // An empty keyword would end the list there, silently dropping any given after it.
+            if (keywords[m_keywordCount - 1].isEmpty())
+                return fail(QStringLiteral("keyword %1 is empty").arg(m_keywordCount));
+            m_joinPending = false;
         } else if (is(argument, nullptr, "--match-case")) {
             if (m_keywordCount == 0)
                 return fail(QStringLiteral("--match-case must follow a keyword"));
@@ -77,6 +84,7 @@ bool SearchCommandLine::parse(int argc, char** argv)
             if (m_keywordCount == 0 || m_keywordCount == 3)
                 return fail(QStringLiteral("--and and --or go between two keywords"));
             orJoin[m_keywordCount - 1] = is(argument, nullptr, "--or");
+            m_joinPending = true;
         } else if (is(argument, nullptr, "--synonyms")) {
             synonymsFile = QString::fromLocal8Bit(argv[++i]);
         } else if (is(argument, nullptr, "--max-line-length")) {
@@ -99,6 +107,8 @@ bool SearchCommandLine::parse(int argc, char** argv)
     }
     if (m_help)
         return true;
+    if (m_joinPending)
+        return fail(QStringLiteral("--and and --or must be followed by a keyword"));
     if (keywords[0].isEmpty())
         return fail(QStringLiteral("no keyword given (-k TEXT)"));
     if (catalogs.isEmpty())

@@ -42,6 +42,7 @@ private:
     bool readPriceOption(int argc, char** argv, int& i);
 
     int m_keywordCount = 0;
+    bool m_joinPending = false; // an --and or --or still waits for its keyword
     QString m_error;
     bool m_help = false;
 };

@@ -1,6 +1,7 @@
 // tolvane-search: the program's search without its window, for scripts and the benchmark. It runs
 // the same keyword building and the same catalog scan as the program.
 
+#include "catalogfile.h"
 #include "catalogscan.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
@@ -16,12 +17,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,35 +36,18 @@ QStringList inSearchOrder(QStringList paths)
     return paths;
 }
 
-int openCatalog(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return fd;
-}
-
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
 {
     if (report.overLongLine > 0) {
+        // One substitution for all: a name holding "%3" stays as it is.
         say(QStringLiteral("The number of characters in line number %1 of the file '%2' exceeded the 'Maximum "
                            "Line Length' option (%3).")
-                .arg(report.overLongLine)
-                .arg(name)
-                .arg(maxLineLength));
+                .arg(QString::number(report.overLongLine), name, QString::number(maxLineLength)));
     }
     if (report.untestableCount > 0) {
         say(QStringLiteral("%1: %2 record(s) could not be tested (expression limit reached), the first is line %3.")
-                .arg(name)
-                .arg(report.untestableCount)
-                .arg(report.firstUntestableRecord));
+                .arg(name, QString::number(report.untestableCount),
+                     QString::number(report.firstUntestableRecord)));
     }
 }
 
@@ -164,18 +144,26 @@ int main(int argc, char** argv)
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
         const QString name = QFileInfo(path).fileName();
-        const int fd = openCatalog(path);
-        if (fd < 0) {
-            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const CatalogFile file(path);
+        if (!file.isOpen()) {
+            const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                                    ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
+                                    : QString::fromLocal8Bit(std::strerror(file.error()));
+            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path, why));
             failed = true;
             continue;
         }
         printer.setCatalogName(QFile::encodeName(name));
         priceChange.setCatalogName(name);
-        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, receiver);
-        ::close(fd);
+        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
         searched += report.recordCount;
+        if (report.readError != 0) {
+            // The rest of the catalog was never seen: no "nothing matched" may come of it.
+            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
+                    .arg(path, QString::number(report.recordCount),
+                         QString::fromLocal8Bit(std::strerror(report.readError))));
+            failed = true;
+        }
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }
     if (!printer.flush())

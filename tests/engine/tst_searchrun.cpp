@@ -1,4 +1,6 @@
 #include "catalogmanagerfixture.h"
+#include "irregularfiles.h"
+#include "keywordmanager.h"
 #include "tolvaneexception.h"
 
 #include <QTest>
@@ -34,11 +36,15 @@ private Q_SLOTS:
     void invalidKeywordKeepsEarlierResults();
     void abortKeepsFinishedCatalogs();
     void abortAtFirstRefresh();
+    void abortBetweenRefreshPoints();
+    void readErrorIsReported();
     void overLongLineWarning();
     void clearResultsResetsCounts();
     void oddCatalogs_data();
     void oddCatalogs();
     void catalogTruncatedWhileScanned();
+    void irregularCatalogIsRefused_data();
+    void irregularCatalogIsRefused();
     void scanOptionBounds_data();
     void scanOptionBounds();
 };
@@ -231,6 +237,50 @@ void SearchRunTest::abortAtFirstRefresh()
     QCOMPARE(f.progress->value(), 0);
 }
 
+void SearchRunTest::abortBetweenRefreshPoints()
+{
+    CatalogManagerFixture f;
+    // Far fewer records than the refresh rate, each one long to test: a synonym that ends at the
+    // expression limits on every record.
+    f.manager().addCatalog(f.write(QStringLiteral("slow.txt"), (QByteArray(2000, 'a') + '\n').repeated(20)), true);
+    KeywordManager::synonyms()["kettle"] = "\\w*\\w*\\w*\\w*c";
+    f.panel.type(QStringLiteral("kettle"));
+    QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QVERIFY(f.manager().findCatalog(QStringLiteral("slow.txt")).getRecordCount() < 20);
+    QVERIFY(!Catalog::abortRequested);
+}
+
+void SearchRunTest::readErrorIsReported()
+{
+    // A file whose first read fails with EIO: the memory of the process at address 0.
+    if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile())
+        QSKIP("no /proc/self/mem here");
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "kettle\n"), true);
+    const QString path = f.write(QStringLiteral("mem.txt"), "kettle\n");
+    f.manager().addCatalog(path, true);
+    QFile::remove(path);
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    f.panel.type(QStringLiteral("kettle"));
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("A read error (Input/output error) stopped the search of the file 'mem.txt' after record "
+                            "number 0.\nThe rest of the file was not searched; the matches found before the error "
+                            "remain in the 'Results Grid'."));
+    QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Warning);
+    // The search goes on with the other catalogs, and the one that failed stays ticked.
+    QCOMPARE(f.gridColumn(1), QStringList{"a.txt"});
+    QVERIFY(f.manager().findCatalog(QStringLiteral("mem.txt")).isSelected());
+}
+
 void SearchRunTest::overLongLineWarning()
 {
     CatalogManagerFixture f;
@@ -309,6 +359,43 @@ void SearchRunTest::oddCatalogs()
     if (kind == QLatin1String("binary"))
         QCOMPARE(f.manager().masterResults().getLines().at(0), QByteArrayView("\x00\xff\xfe kettle \x00", 12));
     QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+}
+
+void SearchRunTest::irregularCatalogIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("named pipe") << "fifo" << "a named pipe";
+    QTest::newRow("device") << "/dev/null" << "a device";
+    QTest::newRow("socket") << "socket" << "a socket";
+}
+
+void SearchRunTest::irregularCatalogIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    CatalogManagerFixture f;
+    const QString path = f.write(QStringLiteral("odd.txt"), "kettle\n");
+    f.manager().addCatalog(path, true);
+    f.manager().addCatalog(f.write(QStringLiteral("plain.txt"), "kettle\n"), true);
+    QFile::remove(path);
+    const IrregularFile odd(kind, path);
+    QVERIFY(odd.made());
+    f.panel.type(QStringLiteral("kettle"));
+
+    f.manager().search();
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Unable to open catalog file: 'odd.txt'\nIt is %1, not a regular file, so it cannot be "
+                            "searched.\nTolvane has de-selected this file in the catalog list to avoid repeated "
+                            "failure")
+                 .arg(what));
+    const Catalog& catalog = f.manager().findCatalog(QStringLiteral("odd.txt"));
+    QVERIFY(!catalog.isSelected());
+    QVERIFY(!catalog.isOpenable());
+    QCOMPARE(f.selectedItems(), QStringList{"plain.txt"});
+    QCOMPARE(f.gridColumn(1), QStringList{"plain.txt"});
 }
 
 void SearchRunTest::catalogTruncatedWhileScanned()

@@ -1,5 +1,8 @@
+#include "irregularfiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,11 @@ private Q_SLOTS:
     void resultsNumberedAcrossCatalogsInNameOrder();
     void unreadableCatalogStillSearchesTheOthers();
     void invalidKeywordReport();
+    void irregularCatalogIsRefused_data();
+    void irregularCatalogIsRefused();
+    void readErrorFailsTheSearch();
+    void catalogNamesPrintedAsTheyAre();
+    void helpSaysOrJoinedKeywordsShareTheCase();
 
 private:
     struct Outcome
@@ -110,6 +118,15 @@ void TestTolvaneSearch::run_data()
                                                              QStringLiteral("a"), prices}
                                               << 2 << QByteArray() << QByteArray("--refresh-rate");
     QTest::newRow("no keyword") << QStringList{prices} << 2 << QByteArray() << QByteArray("no keyword");
+    QTest::newRow("join with no keyword after it")
+        << QStringList{QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("--or"), prices} << 2
+        << QByteArray() << QByteArray("--and and --or must be followed by a keyword");
+    QTest::newRow("empty keyword between two")
+        << QStringList{QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("-k"), QString(),
+                       QStringLiteral("-k"), QStringLiteral("sofa"), prices}
+        << 2 << QByteArray() << QByteArray("keyword 2 is empty");
+    QTest::newRow("empty first keyword") << QStringList{QStringLiteral("-k"), QString(), prices} << 2 << QByteArray()
+                                         << QByteArray("keyword 1 is empty");
     QTest::newRow("missing synonyms file") << QStringList{QStringLiteral("--synonyms"), QStringLiteral("none.csv"),
                                                           QStringLiteral("-k"), QStringLiteral("a"), prices}
                                            << 2 << QByteArray() << QByteArray("none.csv");
@@ -169,6 +186,70 @@ void TestTolvaneSearch::invalidKeywordReport()
     const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("\\"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains("Keyword    #0\nExpression= \\\nKeyword   = \\"), outcome.err.constData());
+}
+
+void TestTolvaneSearch::irregularCatalogIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("what");
+    QTest::newRow("named pipe") << "fifo" << QByteArray("a named pipe");
+    QTest::newRow("endless device") << "/dev/zero" << QByteArray("a device");
+    QTest::newRow("empty device") << "/dev/null" << QByteArray("a device");
+    QTest::newRow("socket") << "socket" << QByteArray("a socket");
+}
+
+void TestTolvaneSearch::irregularCatalogIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, what);
+    const IrregularFile odd(kind, m_dir.filePath(QStringLiteral("odd")));
+    QVERIFY(odd.made());
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("odd"),
+                                    QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QCOMPARE(outcome.out, QByteArray("1\tprices.txt\tteapot 9.00\n"));
+    QVERIFY2(outcome.err.contains("cannot open catalog 'odd': it is " + what + ", not a regular file\n"),
+             outcome.err.constData());
+}
+
+void TestTolvaneSearch::readErrorFailsTheSearch()
+{
+    // A file whose first read fails with EIO: the memory of the process at address 0.
+    if (!QFileInfo(QStringLiteral("/proc/self/mem")).isFile())
+        QSKIP("no /proc/self/mem here");
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("nothing here"),
+                                    QStringLiteral("/proc/self/mem"), QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains("read error in catalog '/proc/self/mem' after record 0: Input/output error\n"),
+             outcome.err.constData());
+}
+
+void TestTolvaneSearch::catalogNamesPrintedAsTheyAre()
+{
+    // A name with the program's own placeholders, a tab, a line break and a backslash.
+    const QString name = QStringLiteral("%2 %3 price\tlist\nof\\May.txt");
+    // The over-long line is also too costly for the synonym.
+    write(name, "kettle 1\n" + QByteArray(3000, 'x') + "\nkettle 2\n");
+    write(QStringLiteral("slow.csv"), "kettle,\\w*\\w*\\w*\\w*c\n");
+    const Outcome outcome = search({QStringLiteral("--synonyms"), QStringLiteral("slow.csv"), QStringLiteral("-k"),
+                                    QStringLiteral("kettle"), name});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QByteArray("1\t%2 %3 price\\tlist\\nof\\\\May.txt\tkettle 1\n"
+                                     "2\t%2 %3 price\\tlist\\nof\\\\May.txt\tkettle 2\n"));
+    QVERIFY2(outcome.err.contains("line number 2 of the file '" + name.toUtf8() +
+                                  "' exceeded the 'Maximum Line Length' option (2048)."),
+             outcome.err.constData());
+    QVERIFY2(outcome.err.contains(name.toUtf8() + ": 1 record(s) could not be tested (expression limit reached), "
+                                                  "the first is line 2."),
+             outcome.err.constData());
+}
+
+void TestTolvaneSearch::helpSaysOrJoinedKeywordsShareTheCase()
+{
+    const Outcome outcome = search({QStringLiteral("--help")});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.out.simplified().contains("keywords joined by --or share the case of the first of them"),
+             outcome.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneSearch)

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void clearHistoryCounts();
     void describeCapturedPanel();
     void toggleDropDownNeedsCtrlAndShift();
+    void ctrlShiftKeyOpensAndClosesTheList_data();
+    void ctrlShiftKeyOpensAndClosesTheList();
     void settersIgnoreIndexOutOfRange();
 
 private:
@@ -255,6 +257,43 @@ void KeywordManagerTest::toggleDropDownNeedsCtrlAndShift()
     QVERIFY(box->view()->isVisible());
     KeywordManager::toggleDropDown(box, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(!box->view()->isVisible());
+}
+
+void KeywordManagerTest::ctrlShiftKeyOpensAndClosesTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("letter") << int(Qt::Key_K);
+    QTest::newRow("down arrow") << int(Qt::Key_Down);
+    QTest::newRow("space") << int(Qt::Key_Space);
+}
+
+void KeywordManagerTest::ctrlShiftKeyOpensAndClosesTheList()
+{
+    QFETCH(int, key);
+    Panel panel;
+    panel.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel.window));
+    TKeyword* box = panel.boxes[0];
+    // As the keyword panel wires its boxes.
+    connect(box, &TKeyword::keyDown, box,
+            [box](int, Qt::KeyboardModifiers modifiers) { KeywordManager::toggleDropDown(box, modifiers); });
+    box->addItems({"kettle", "toaster"});
+    box->setEditText(QStringLiteral("kett"));
+    box->setFocus();
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // The modifiers are pressed first, as a keyboard does; on their own they toggle nothing.
+    QTest::keyClick(box, Qt::Key(key), ctrlShift);
+    QTRY_VERIFY(box->view()->isVisible());
+    // The keys go where the application sends them: to the open list, which has the keyboard.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), ctrlShift);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(box->currentText(), QStringLiteral("kett")); // the keys only toggled the list
+    QTest::keyClick(box, Qt::Key(key), ctrlShift);
+    QTRY_VERIFY(box->view()->isVisible());
+    // Ctrl alone in the list leaves it open.
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(box->view()->isVisible());
+    box->hidePopup();
 }
 
 void KeywordManagerTest::settersIgnoreIndexOutOfRange()

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 // The main window's stored settings against hand-made settings files: what loads, what is left
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void tenThousandCatalogs();
     void unwritableStoreLosesNothing_data();
     void unwritableStoreLosesNothing();
+    void saveReplacesTheFileOnce();
+    void garbageFileTooLargeIsNotRead();
 
 private:
     void writeSettings(const QByteArray& text);
@@ -550,6 +553,66 @@ void SettingsStoreTest::unwritableStoreLosesNothing()
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+}
+
+void SettingsStoreTest::saveReplacesTheFileOnce()
+{
+    writeSettings("[Catalogs]\nList\\file0=/p/a.txt\nList\\selected0=1\n");
+    LoadSettings(targets());
+    m_fixture->manager().addCatalog(m_fixture->write(QStringLiteral("b.txt"), "x\n"), true);
+    m_fixture->panel.boxes[0]->addItem(QStringLiteral("kettle"));
+    m_fixture->panel.matchCase[1]->setChecked(true);
+
+    // Every file put in place in the settings folder, and every change made to one in place, by name.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_dir->path()).constData(),
+                                IN_MOVED_TO | IN_MODIFY) >= 0);
+    SaveSettings(targets());
+    QStringList placed;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (const char* p = buffer; p < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0 && QFile::decodeName(event->name) == QStringLiteral("TolvaneDesk.ini"))
+                placed << ((event->mask & IN_MOVED_TO) ? QStringLiteral("replaced")
+                                                       : QStringLiteral("changed in place"));
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+
+    // One whole new file, put in place by one rename: a kill at any moment leaves old or new.
+    QCOMPARE(placed, QStringList{QStringLiteral("replaced")});
+    QCOMPARE(stored(QStringLiteral("List\\file")).size(), 2);
+    QVERIFY(settingsText().contains("WindowPlacement"));
+    QVERIFY(settingsText().contains("CatListFontName"));
+}
+
+void SettingsStoreTest::garbageFileTooLargeIsNotRead()
+{
+    // A catalog entry the program would load, drowned in 40 MB of what it never writes.
+    QByteArray text("[Catalogs]\nList\\file0=/p/a.txt\nList\\selected0=1\n[Garbage]\n");
+    const QByteArray line("key=value, and more, and more, and more\n");
+    text.reserve(40 << 20);
+    while (text.size() < (40 << 20))
+        text += QByteArray::number(text.size()) + line;
+    writeSettings(text);
+
+    LoadSettings(targets());
+    QVERIFY(m_fixture->listItems().isEmpty());
+    m_fixture->manager().addCatalog(m_fixture->write(QStringLiteral("b.txt"), "x\n"), true);
+    SaveSettings(targets());
+
+    // The save put a file of the program's own in its place, and nothing beside it.
+    QVERIFY(settingsText().size() < 64 * 1024);
+    QCOMPARE(stored(QStringLiteral("List\\file")),
+             QStringList{"List\\file0=" + m_fixture->dir.filePath("b.txt")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"TolvaneDesk.ini"});
+    m_fixture.reset();
+    m_fixture = std::make_unique<CatalogManagerFixture>();
+    LoadSettings(targets());
+    QCOMPARE(m_fixture->listItems(), QStringList{"b.txt"});
 }
 
 QTEST_MAIN(SettingsStoreTest)

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <sys/types.h>
+
 class RegularExpression;
 class ScanSink;
 
@@ -11,12 +13,15 @@ struct ScanOptions
 {
     int maxLineLength = 2048; // a record keeps at most maxLineLength - 1 bytes
     int refreshRate = 2000;   // records between two ScanSink::refresh calls
+    int pulseInterval = 25;   // milliseconds after which a ScanSink::pulse call is due; 0: at every chance
     int lineDelimiter = 10;   // the byte that ends a record
     // Tuning and test knobs: the size of one read, and whether whole blocks may be searched at once
     // (the results are the same either way).
     qsizetype readSize = 1 << 18;
     bool blockSearch = true;
     bool prefilter = true; // block search through the keyword prefilter where the slots allow it
+    // Reads as ::read does (which nullptr stands for); tests put failing reads here.
+    ssize_t (*readFunction)(int fd, void* buffer, size_t size) = nullptr;
 };
 
 struct ScanReport
@@ -27,11 +32,13 @@ struct ScanReport
     qint64 untestableCount = 0;       // records whose test hit a limit (counted as not matching)
     qint64 firstUntestableRecord = 0; // the first of them, 0 = none
     qint64 bytesRead = 0;
+    int readError = 0; // the errno of a read that failed: the scan stopped there, short of the end
 };
 
 // Reads the catalog open at fd (from its current position to its end, or to a Ctrl-Z) record by
 // record, tests each record against the expression slots and hands the matching ones to sink.
 // Slot 0 is always consulted; slot 1 and 2 only while their expressions are non-empty. A read error
-// ends the data like the end of the file. The caller opens and closes fd.
+// stops the scan with readError set: the records before it were tested, the unfinished one after the
+// last delimiter is not (it is no record of the file). The caller opens and closes fd.
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink);

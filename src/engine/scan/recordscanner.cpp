@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,15 @@ const char* find(const char* begin, const char* end, char byte)
 const char* findLast(const char* begin, const char* end, char byte)
 {
     return static_cast<const char*>(memrchr(begin, byte, size_t(end - begin)));
+}
+
+// Milliseconds of a clock that is cheap to read (a few nanoseconds): the scan looks at it after every
+// record it tests. Its steps of a few milliseconds are fine enough for the pulse.
+qint64 coarseMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 } // namespace
@@ -53,18 +63,26 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
 ScanReport RecordScanner::run(int fd)
 {
     m_buffer = std::make_unique<char[]>(size_t(m_options.readSize));
+    m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);
+    const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
     while (!stopped()) {
-        const ssize_t got = ::read(fd, m_buffer.get(), size_t(m_options.readSize));
+        const ssize_t got = readFile(fd, m_buffer.get(), size_t(m_options.readSize));
         if (got < 0 && errno == EINTR)
             continue;
-        // A read error ends the data like the end of the file.
-        if (got <= 0)
+        if (got < 0) {
+            // Not the end of the file: what follows was never seen, and the caller must say so.
+            m_report.readError = errno ? errno : EIO;
+            return m_report;
+        }
+        if (got == 0)
             break;
         m_report.bytesRead += got;
         scanBuffer(m_buffer.get(), m_buffer.get() + got);
         m_bufferOffset += got;
+        // A read may hold no refresh point, or no record end at all.
+        pulse(m_bufferOffset);
     }
     finish();
     return m_report;
@@ -362,6 +380,8 @@ void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, 
     if (matches(text, number, knownSlot))
         m_sink.match(text, number);
     reachCount(number, position);
+    // One record can take a long test (a long record, a synonym near the expression limits).
+    pulse(position);
 }
 
 // knownSlot: a slot already known to match the text (its test is skipped), or -1.
@@ -390,6 +410,21 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
 void RecordScanner::reachCount(qint64 count, qint64 position)
 {
     m_report.recordCount = count;
-    if (count % m_options.refreshRate == 0 && !m_sink.refresh(count, position))
+    if (count % m_options.refreshRate != 0)
+        return;
+    if (!m_sink.refresh(count, position))
+        m_report.aborted = true;
+    m_lastPulse = coarseMilliseconds();
+}
+
+void RecordScanner::pulse(qint64 position)
+{
+    if (m_report.aborted)
+        return;
+    const qint64 now = coarseMilliseconds();
+    if (now - m_lastPulse < m_options.pulseInterval)
+        return;
+    m_lastPulse = now;
+    if (!m_sink.pulse(m_report.recordCount, position))
         m_report.aborted = true;
 }

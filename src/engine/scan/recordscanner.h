@@ -52,6 +52,7 @@ private:
     void record(QByteArrayView text, bool overLong, qint64 position, int knownSlot = -1);
     bool matches(QByteArrayView text, qint64 number, int knownSlot);
     void reachCount(qint64 count, qint64 position);
+    void pulse(qint64 position);
 
     ScanOptions m_options;
     std::array<RegularExpression*, 3> m_slots;
@@ -74,6 +75,8 @@ private:
     bool m_dataEnded = false;
     const char* m_nextCr = nullptr; // the next CR of the region being read, or its end
     const char* m_regionEnd = nullptr;
+
+    qint64 m_lastPulse = 0; // the coarse clock at the start, the last refresh or the last pulse
 
     ScanReport m_report;
 };

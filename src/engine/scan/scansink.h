@@ -17,4 +17,11 @@ public:
     // tested and reported; bytePosition is how far into the file the scan has read (approximate).
     // Returning false aborts: the scan stops right there and tests no later record.
     virtual bool refresh(qint64 recordCount, qint64 bytePosition) = 0;
+
+    // Called between records, or between reads, once some time has passed since the start, the last
+    // refresh or the last pulse (ScanOptions::pulseInterval): however long a record takes or however
+    // far apart the refresh points are (a record with no end never reaches one), a window can repaint
+    // and take an Abort. recordCount records have been tested and reported. Returning false aborts as
+    // refresh does. The default keeps scanning.
+    virtual bool pulse(qint64 recordCount, qint64 bytePosition);
 };

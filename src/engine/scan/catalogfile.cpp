@@ -1,0 +1,77 @@
+#include "catalogfile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString kindOf(unsigned mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+} // namespace
+
+CatalogFile::CatalogFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at first so that a device is never opened at all (opening some has side effects).
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0) {
+        m_problem = Problem::CannotOpen;
+        m_error = errno;
+        return;
+    }
+    if (refuseUnlessRegular(status.st_mode))
+        return;
+    // The file may have been swapped for a pipe since: without O_NONBLOCK its open would wait for a
+    // writer.
+    m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (m_fd < 0) {
+        m_problem = Problem::CannotOpen;
+        m_error = errno;
+        return;
+    }
+    if (::fstat(m_fd, &status) != 0) {
+        m_problem = Problem::CannotOpen;
+        m_error = errno;
+    } else if (!refuseUnlessRegular(status.st_mode)) {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        m_size = status.st_size;
+        return;
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+CatalogFile::~CatalogFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CatalogFile::refuseUnlessRegular(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return false;
+    // A folder is simply not a file that can be opened for reading.
+    if (S_ISDIR(mode)) {
+        m_problem = Problem::CannotOpen;
+        m_error = EISDIR;
+        return true;
+    }
+    m_problem = Problem::NotRegularFile;
+    m_kind = kindOf(mode);
+    return true;
+}
