@@ -7,6 +7,8 @@
 #include <chrono>
 #include <stdexcept>
 
+struct ScanReport;
+
 class QProgressBar;
 
 // A scan option outside 1000..32767; what() names the option ("nLineMaxSize", "nRefreshRate").
@@ -67,7 +69,7 @@ public:
 
 private:
     void reportOverLongLine(qint64 lineNumber) const;
-    void reportUntestable(qint64 count, qint64 firstRecord) const;
+    void reportUntestable(const ScanReport& report) const;
 
     QString m_name;
     QString m_path;

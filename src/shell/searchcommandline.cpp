@@ -1,5 +1,7 @@
 #include "searchcommandline.h"
 
+#include "recordtext.h"
+
 #include <cstring>
 
 namespace {
@@ -61,7 +63,7 @@ bool SearchCommandLine::parse(int argc, char** argv)
         } else if (is(argument, "-k", "--keyword")) {
             if (m_keywordCount == 3)
                 return fail(QStringLiteral("at most three keywords"));
-            keywords[m_keywordCount++] = QString::fromLocal8Bit(argv[++i]);
+            keywords[m_keywordCount++] = RecordText::decode(argv[++i]); // UTF-8, else Windows-1252
         } else if (is(argument, nullptr, "--match-case")) {
             if (m_keywordCount == 0)
                 return fail(QStringLiteral("--match-case must follow a keyword"));
