@@ -94,6 +94,7 @@ for entry in "${cases[@]}"; do
             count[$tool]=$(awk '{ print $2 }' "$out/last.out")
         else
             count[$tool]=$(tr -d '\n' <"$out/last.out")
+            count[$tool]=${count[$tool]:-0} # rg -c prints nothing when nothing matched
         fi
     done
     ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
