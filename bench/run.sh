@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times tolvane-search --count against GNU grep -c and ripgrep (rg -c --no-mmap) on a generated
-# catalog of about 1 GiB, side by side in one run, and checks that all three count the same matches.
+# Times tolvane-search --count against GNU grep -c and ripgrep (rg -c --no-mmap) on two generated
+# catalogs of about 1 GiB, side by side in one run, and checks that all three count the same matches.
+# The second catalog is the hard one for a wildcard: "ket" inside other words in a third of the records.
 # Environment: RUNS (timed runs per tool and case, default 5), SIZE_MIB (default 1024),
 # BENCH_DIR (where the catalogs go, default bench/out, ignored by git).
 set -euo pipefail
@@ -26,11 +27,13 @@ search=$build/src/shell/tolvane-search
 mkdir -p "$out"
 catalog=$out/catalog-$size.txt
 small=$out/catalog-128.txt
+ketCatalog=$out/catalog-ket-$size.txt
 [[ -s $catalog ]] || "$build/bench/tolvane-catalogen" "$catalog" "$size"
+[[ -s $ketCatalog ]] || "$build/bench/tolvane-catalogen" "$ketCatalog" "$size" ket
 [[ -s $small ]] || "$build/bench/tolvane-catalogen" "$small" 128
 printf 'sofa,couch,settee,divan\n' >"$out/synonyms.csv"
 # Warm the page cache: the comparison is of CPU work, not of the disk.
-cat "$catalog" "$small" >/dev/null
+cat "$catalog" "$ketCatalog" "$small" >/dev/null
 
 # One timed run of a shell command: prints "wall cpu peakKiB" and keeps its standard output.
 timed() {
@@ -54,21 +57,23 @@ cases=(
     "2 literal, any case@-k kettle@grep -c -i kettle FILE@rg -c --no-mmap -i kettle FILE"
     "3 rare literal@-k Zanzibar --match-case@grep -c Zanzibar FILE@rg -c --no-mmap Zanzibar FILE"
     "4 wildcard ket*le@-k ket*le --match-case@grep -c -P 'ket.*le' FILE@rg -c --no-mmap 'ket.*le' FILE"
+    "4b wildcard ket*le, any case@-k ket*le@grep -c -i -P 'ket.*le' FILE@rg -c --no-mmap -i 'ket.*le' FILE"
     "5 three keywords OR@-k kettle --match-case --or -k toaster --or -k blender@grep -c -E 'kettle|toaster|blender' FILE@rg -c --no-mmap 'kettle|toaster|blender' FILE"
     "6 two keywords AND (pipe of two)@-k steel --match-case -k kettle --match-case@grep steel FILE | grep -c kettle@rg --no-mmap steel FILE | rg -c kettle"
     "7 keyword + 3 synonyms@--synonyms $out/synonyms.csv -k sofa --match-case@grep -c -E 'sofa|couch|settee|divan' FILE@rg -c --no-mmap 'sofa|couch|settee|divan' FILE"
 )
 
-echo "Catalog: $catalog ($(stat -c %s "$catalog") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
-printf '%-26s %-13s %-13s %-13s %-15s %-15s %s\n' "case" "tolvane" "grep" "rg" "tolvane/grep" "tolvane/rg" "matches tolvane grep rg"
 status=0
 peak=0
+for corpus in "$catalog" "$ketCatalog"; do
+echo "Catalog: $corpus ($(stat -c %s "$corpus") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
+printf '%-26s %-13s %-13s %-13s %-15s %-15s %s\n' "case" "tolvane" "grep" "rg" "tolvane/grep" "tolvane/rg" "matches tolvane grep rg"
 for entry in "${cases[@]}"; do
     IFS='@' read -r name targs gcmd rcmd <<<"$entry"
-    gcmd=${gcmd//FILE/$catalog}
-    rcmd=${rcmd//FILE/$catalog}
-    tcmd="$search --count $targs $catalog"
+    gcmd=${gcmd//FILE/$corpus}
+    rcmd=${rcmd//FILE/$corpus}
+    tcmd="$search --count $targs $corpus"
     declare -A wall=() cpu=() count=()
     for tool in tolvane grep rg; do
         case $tool in
@@ -89,6 +94,7 @@ for entry in "${cases[@]}"; do
             count[$tool]=$(awk '{ print $2 }' "$out/last.out")
         else
             count[$tool]=$(tr -d '\n' <"$out/last.out")
+            count[$tool]=${count[$tool]:-0} # rg -c prints nothing when nothing matched
         fi
     done
     ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
@@ -99,6 +105,7 @@ for entry in "${cases[@]}"; do
         "$(ratio "${wall[tolvane]}" "${wall[grep]}")/$(ratio "${cpu[tolvane]}" "${cpu[grep]}")" \
         "$(ratio "${wall[tolvane]}" "${wall[rg]}")/$(ratio "${cpu[tolvane]}" "${cpu[rg]}")" \
         "${count[tolvane]}" "${count[grep]}" "${count[rg]}" "$agree"
+done
 done
 echo "(ratios: wall/CPU; below 1 means tolvane-search is faster)"
 

@@ -30,6 +30,36 @@ QString RecordText::decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
+void RecordText::windows1252ToUtf8(QByteArrayView bytes, QByteArray* utf8)
+{
+    // Every character of the code page is below U+2200: at most three UTF-8 bytes.
+    utf8->resize(bytes.size() * 3);
+    char* out = utf8->data();
+    for (const char byte : bytes) {
+        const char16_t c = windows1252Char(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    utf8->truncate(out - utf8->constData());
+}
+
+QByteArray RecordText::toUtf8(QByteArrayView bytes)
+{
+    if (bytes.isValidUtf8())
+        return bytes.toByteArray();
+    QByteArray utf8;
+    windows1252ToUtf8(bytes, &utf8);
+    return utf8;
+}
+
 QString RecordText::decode(QByteArrayView bytes)
 {
     if (!bytes.isValidUtf8())

@@ -14,6 +14,11 @@ public:
     static QString decode(QByteArrayView bytes);
     // The Windows-1252 reading alone, whatever the bytes are.
     static QString decodeWindows1252(QByteArrayView bytes);
+    // The Windows-1252 reading written as UTF-8 into *utf8 (replacing its content): the text the
+    // keywords are matched against when the bytes are not UTF-8.
+    static void windows1252ToUtf8(QByteArrayView bytes, QByteArray* utf8);
+    // The bytes' text as UTF-8: the bytes themselves when they are UTF-8.
+    static QByteArray toUtf8(QByteArrayView bytes);
     // The character a single Windows-1252 byte stands for.
     static char16_t windows1252Char(unsigned char byte);
     // Back to Windows-1252 bytes; false when text holds a character that code page lacks.

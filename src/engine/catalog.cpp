@@ -129,7 +129,7 @@ qint64 Catalog::scan()
     if (report.overLongLine > 0)
         reportOverLongLine(report.overLongLine);
     if (report.untestableCount > 0)
-        reportUntestable(report.untestableCount, report.firstUntestableRecord);
+        reportUntestable(report);
     return m_recordCount;
 }
 
@@ -162,12 +162,16 @@ void Catalog::reportReadError(int error, qint64 recordCount) const
                 ApplicationTitle(), MessageIcon::Warning);
 }
 
-void Catalog::reportUntestable(qint64 count, qint64 firstRecord) const
+void Catalog::reportUntestable(const ScanReport& report) const
 {
+    // Keywords alone are always decided; only an expression of its own can need too much work.
+    const QString cause =
+        report.untestableBySynonyms ? QStringLiteral(" (a synonym may be the cause)") : QString();
     ShowMessage(QStringLiteral("%1 record(s) of the file '%2' could not be tested against the keywords: the "
-                               "expression needs too much work on them (a synonym may be the cause).\n"
-                               "They were counted as not matching. The first is line number %3.")
-                    .arg(FormatCount(count), m_name, QString::number(firstRecord)),
+                               "expression needs too much work on them%3.\n"
+                               "They were counted as not matching. The first is line number %4.")
+                    .arg(FormatCount(report.untestableCount), m_name, cause,
+                         QString::number(report.firstUntestableRecord)),
                 ApplicationTitle(), MessageIcon::Information);
 }
 

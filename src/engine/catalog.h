@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 class CatalogFile;
+struct ScanReport;
+
 class QProgressBar;
 
 // A scan option outside 1000..32767; what() names the option ("nLineMaxSize", "nRefreshRate").
@@ -70,7 +72,7 @@ private:
     QString openErrorMessage(const CatalogFile& file) const;
     void reportReadError(int error, qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
-    void reportUntestable(qint64 count, qint64 firstRecord) const;
+    void reportUntestable(const ScanReport& report) const;
 
     QString m_name;
     QString m_path;

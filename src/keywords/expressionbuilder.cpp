@@ -36,9 +36,12 @@ ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>
             break;
         }
         QByteArray expression = TranslateKeyword(typed.toUtf8());
+        const qsizetype translated = expression.size();
         if (expandSynonyms)
             expandSynonyms(i, expression);
+        bool synonyms = expression.size() != translated;
         if (i >= 1 && orJoin[i - 1]) {
+            synonyms = synonyms || exprSlots[slot]->holdsSynonyms();
             expression = exprSlots[slot]->GetExpression() + '|' + expression;
             exprSlots[i]->SetExpression({});
         } else if (i >= 1) {
@@ -47,6 +50,7 @@ ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>
         }
         RegularExpression& target = *exprSlots[slot];
         target.SetExpression(expression);
+        target.setHoldsSynonyms(synonyms);
         target.setCaseInsensitive(!matchCase[first]);
         if (target.ParseExpression() != 0) {
             return {false, QStringLiteral("Keyword    #%1\nExpression= %2\nKeyword   = %3")

@@ -1,5 +1,7 @@
 #include "synonymsfile.h"
 
+#include "recordtext.h"
+
 #include <QFile>
 
 namespace {
@@ -99,6 +101,7 @@ bool LoadSynonymsFile(const QString& path, SynonymTable& table)
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    table = ParseSynonymTable(content);
+    // A file that is not UTF-8 is Windows-1252; the table holds its text as UTF-8, as keywords are.
+    table = ParseSynonymTable(RecordText::toUtf8(content));
     return true;
 }

@@ -18,6 +18,7 @@ QList<QByteArray> ReadSynonymFields(QByteArrayView line);
 // ignored; a later key replaces an earlier one.
 SynonymTable ParseSynonymTable(QByteArrayView content);
 
-// Replaces table with the file's entries. A file that cannot be read leaves table as it was and
+// Replaces table with the file's entries (a file that is not UTF-8 read as Windows-1252, the
+// table's texts UTF-8). A file that cannot be read leaves table as it was and
 // returns false.
 bool LoadSynonymsFile(const QString& path, SynonymTable& table);

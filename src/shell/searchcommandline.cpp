@@ -1,5 +1,7 @@
 #include "searchcommandline.h"
 
+#include "recordtext.h"
+
 #include <cstring>
 
 namespace {
@@ -71,7 +73,7 @@ bool SearchCommandLine::parse(int argc, char** argv)
         } else if (is(argument, "-k", "--keyword")) {
             if (m_keywordCount == 3)
                 return fail(QStringLiteral("at most three keywords"));
-            keywords[m_keywordCount++] = QString::fromLocal8Bit(argv[++i]);
+            keywords[m_keywordCount++] = RecordText::decode(argv[++i]); // UTF-8, else Windows-1252
             // An empty keyword would end the list there, silently dropping any given after it.
             if (keywords[m_keywordCount - 1].isEmpty())
                 return fail(QStringLiteral("keyword %1 is empty").arg(m_keywordCount));

@@ -121,6 +121,13 @@ private Q_SLOTS:
     void abortAtFirstRefresh();
     void limitExceededIsUntestable_data();
     void limitExceededIsUntestable();
+    void windows1252Records_data();
+    void windows1252Records();
+    void keywordsAreAlwaysDecided_data();
+    void keywordsAreAlwaysDecided();
+    void longLiteralKeywords_data();
+    void longLiteralKeywords();
+    void synonymLimitIsTheSameEveryWay();
     void laterSlotsAfterAnEmptyOneAreNotConsulted();
     void overFourGibibytes();
 };
@@ -522,7 +529,8 @@ void TestCatalogScan::prefilterRuns_data()
     QTest::newRow("word, any case: k may be the Kelvin sign") << QByteArray("kettle") << true << R{"ettle"};
     QTest::newRow("any case: s may be the long s") << QByteArray("sofa|couch") << true << R{"ofa", "couch"};
     QTest::newRow("wildcard: the rarer side") << QByteArray("ket(.*)le") << false << R{"ket"};
-    QTest::newRow("accents kept in match case") << QByteArray("crème") << false << R{"crème"};
+    // A record that is not UTF-8 holds its accents as other bytes: a run is ASCII.
+    QTest::newRow("accents end a run in match case") << QByteArray("crème") << false << R{"cr"};
     QTest::newRow("accents end a run in any case") << QByteArray("crème") << true << R{"cr"};
     QTest::newRow("escaped punctuation") << QByteArray("\\$5\\.00") << false << R{"$5.00"};
     QTest::newRow("no run of two bytes") << QByteArray("a.b") << false << R{};
@@ -660,10 +668,8 @@ void TestCatalogScan::limitExceededIsUntestable_data()
     // The longest record the options allow: 32766 bytes.
     QTest::newRow("nested repetition") << QByteArray("(a+)+$") << QByteArray(32765, 'a') + 'b';
     QTest::newRow("overlapping alternatives") << QByteArray("(a|aa)+$") << QByteArray(32765, 'a') + 'b';
-    // Keyword wildcards with a piece missing: the block scan's filter may not answer for the library
-    // on such a long line.
-    QTest::newRow("wildcards on a long line")
-        << QByteArray("ab(.*)ab(.*)ab(.*)ab(.*)cd") << QByteArray("ab").repeated(1500) + "dx";
+    QTest::newRow("a synonym of its own beside keyword wildcards")
+        << QByteArray("ab(.*)cd|\\w*\\w*\\w*c") << QByteArray(32765, 'a');
 }
 
 void TestCatalogScan::limitExceededIsUntestable()
@@ -681,6 +687,152 @@ void TestCatalogScan::limitExceededIsUntestable()
     QCOMPARE(trace.report.untestableCount, qint64(2));
     QCOMPARE(trace.report.firstUntestableRecord, qint64(2));
     QVERIFY(trace.matchedRecords().isEmpty());
+}
+
+void TestCatalogScan::windows1252Records_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QList<QByteArray>>("matching");
+
+    using R = QList<QByteArray>;
+    // Records that are not UTF-8 are Windows-1252 (E9 is é, A3 is £, 80 is €, 8A is Š); a record
+    // that is UTF-8 stays UTF-8.
+    QTest::newRow("? is one character") << QStringLiteral("caf?") << true
+                                        << R{"caf\xe9 au lait", "caf\xc3\xa9 cr\xc3\xa8me", "cafe"};
+    QTest::newRow("* spans an 8-bit character")
+        << QStringLiteral("blue*kettle") << true << R{"blue \xa3 kettle", "blue kettle"};
+    QTest::newRow("? between blanks") << QStringLiteral("blue ? kettle") << true << R{"blue \xa3 kettle"};
+    QTest::newRow("an accent typed finds both encodings")
+        << QStringLiteral("café") << true << R{"caf\xe9 au lait", "caf\xc3\xa9 cr\xc3\xa8me"};
+    QTest::newRow("an accent in capitals, any case")
+        << QStringLiteral("CAFÉ") << false << R{"caf\xe9 au lait", "caf\xc3\xa9 cr\xc3\xa8me", "CAF\xc9"};
+    QTest::newRow("an accent in capitals, match case") << QStringLiteral("CAFÉ") << true << R{"CAF\xc9"};
+    QTest::newRow("the euro sign") << QStringLiteral("€") << true << R{"price \x80 12"};
+    QTest::newRow("a character alone, any case")
+        << QStringLiteral("š") << false << R{"\x8a" "koda \xa3"};
+    QTest::newRow("ASCII keywords see the same bytes") << QStringLiteral("kettle") << false
+                                                       << R{"blue \xa3 kettle", "blue kettle"};
+}
+
+void TestCatalogScan::windows1252Records()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, matchCase);
+    QFETCH(QList<QByteArray>, matching);
+    const QList<QByteArray> records = {
+        "caf\xe9 au lait", "blue \xa3 kettle", "caf\xc3\xa9 cr\xc3\xa8me", "blue kettle", "price \x80 12",
+        "cafe", "CAF\xc9", "\x8a" "koda \xa3", "nothing here",
+    };
+    // The records alone, and the same among many lines so that whole reads take the block paths.
+    QByteArray small;
+    for (const QByteArray& record : records)
+        small += record + '\n';
+    QByteArray large;
+    for (int i = 0; i < 600; ++i) {
+        large += "filler row " + QByteArray::number(i) + (i % 5 ? " plain\n" : " cr\xc3\xa8me\r\n");
+        if (i % 50 == 25)
+            large += records[(i / 50) % records.size()] + '\n';
+    }
+    const KeywordSlots slots({keyword}, {matchCase});
+    QVERIFY(slots.ok());
+    const ScanTrace trace = ScanHarness(small).scanEveryWay(ScanOptions(), slots.slots());
+    QCOMPARE(trace.matchedRecords(), matching);
+    QCOMPARE(trace.report.untestableCount, qint64(0));
+    ScanOptions options;
+    options.refreshRate = 7;
+    const ScanTrace many = ScanHarness(large).scanEveryWay(options, slots.slots());
+    for (const QByteArray& record : many.matchedRecords())
+        QVERIFY2(matching.contains(record), record.constData());
+    QVERIFY(!many.matchedRecords().isEmpty());
+}
+
+void TestCatalogScan::keywordsAreAlwaysDecided_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<qint64>("matches");
+
+    QByteArray aacb1500, aacb2000;
+    for (int i = 0; i < 3000; ++i) {
+        aacb1500 += "aacb" + QByteArray(1500, 'a') + "c\n";
+        aacb2000 += "aacb" + QByteArray(2000, 'a') + "c\n";
+    }
+    QTest::newRow("*a*cb, 1,500 a") << aacb1500 << QStringLiteral("*a*cb") << true << qint64(3000);
+    QTest::newRow("*a*cb, 2,000 a") << aacb2000 << QStringLiteral("*a*cb") << true << qint64(3000);
+    QTest::newRow("*a*cb, 2,000 a, any case") << aacb2000 << QStringLiteral("*A*CB") << false << qint64(3000);
+    QByteArray kettles;
+    for (int i = 0; i < 50; ++i)
+        kettles += QByteArray(1400 + 37 * i, 'x') + (i % 2 ? " kettle\n" : " kettl\n");
+    QTest::newRow("**kettle on long records") << kettles << QStringLiteral("**kettle") << true << qint64(25);
+    QTest::newRow("a run of stars and ?") << kettles << QStringLiteral("***x?***k*?tle**") << false << qint64(25);
+    QByteArray longest = QByteArray("ab").repeated(16382) + "x\n";
+    longest += longest;
+    QTest::newRow("pieces missing on the longest records")
+        << longest << QStringLiteral("ab*ab*ab*ab*cd") << true << qint64(0);
+    QTest::newRow("pieces found on the longest records")
+        << longest << QStringLiteral("ab*ab*ab*ab*x") << true << qint64(2);
+}
+
+void TestCatalogScan::keywordsAreAlwaysDecided()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, keyword);
+    QFETCH(bool, matchCase);
+    QFETCH(qint64, matches);
+    const KeywordSlots slots({keyword}, {matchCase});
+    QVERIFY(slots.ok());
+    ScanOptions options;
+    options.maxLineLength = 32767;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots());
+    QCOMPARE(trace.report.untestableCount, qint64(0));
+    QCOMPARE(qint64(trace.matchedNumbers().size()), matches);
+}
+
+void TestCatalogScan::longLiteralKeywords_data()
+{
+    QTest::addColumn<bool>("matchCase");
+    QTest::newRow("match case") << true;
+    QTest::newRow("any case") << false;
+}
+
+void TestCatalogScan::longLiteralKeywords()
+{
+    QFETCH(bool, matchCase);
+    // A keyword as long as the longest record: 32,766 bytes, in two-byte characters as well.
+    const QString ascii = QString(32766, QLatin1Char('k'));
+    const QString accented = QString(16383, QChar(0xE9));
+    for (const QString& keyword : {ascii, accented}) {
+        const KeywordSlots slots({keyword}, {matchCase});
+        QVERIFY(slots.ok());
+        const QByteArray record = keyword.toUtf8();
+        const QByteArray upper = keyword.toUpper().toUtf8();
+        ScanOptions options;
+        options.maxLineLength = 32767;
+        const ScanTrace trace =
+            ScanHarness("short\n" + record + "\n" + record.left(record.size() - 2) + "\n" + upper + "\n")
+                .scanEveryWay(options, slots.slots());
+        QCOMPARE(trace.matchedNumbers(), matchCase ? QList<qint64>({2}) : QList<qint64>({2, 4}));
+    }
+}
+
+void TestCatalogScan::synonymLimitIsTheSameEveryWay()
+{
+    // A synonym that hits the limit on every long record: the same records are untestable whether a
+    // record lies in one read or straddles two, and whatever path reads it.
+    QByteArray content;
+    for (int i = 0; i < 40; ++i)
+        content += (i % 4 ? "short kettle row\n" : QByteArray(3000 + i, 'a') + "\n");
+    const KeywordSlots slots({QStringLiteral("kettle")}, {true}, {}, "\\w*\\w*\\w*c");
+    QVERIFY(slots.ok());
+    ScanOptions options;
+    options.maxLineLength = 32767;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots());
+    QCOMPARE(trace.report.untestableCount, qint64(10));
+    QCOMPARE(trace.report.firstUntestableRecord, qint64(1));
+    QVERIFY(trace.report.untestableBySynonyms);
+    QCOMPARE(trace.matchedNumbers().size(), 30);
 }
 
 void TestCatalogScan::laterSlotsAfterAnEmptyOneAreNotConsulted()

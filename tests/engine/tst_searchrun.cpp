@@ -47,6 +47,8 @@ private Q_SLOTS:
     void irregularCatalogIsRefused();
     void scanOptionBounds_data();
     void scanOptionBounds();
+    void untestableRecordsBlameSynonymsOnlyWhenThereAreSome_data();
+    void untestableRecordsBlameSynonymsOnlyWhenThereAreSome();
 };
 
 void SearchRunTest::init()
@@ -445,6 +447,40 @@ void SearchRunTest::scanOptionBounds()
         QCOMPARE(QString::fromLatin1(e.what()), lineLength ? QStringLiteral("nLineMaxSize") : QStringLiteral("nRefreshRate"));
         QCOMPARE(lineLength ? Catalog::maxLineLength() : Catalog::refreshRate(), before);
     }
+}
+
+void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QByteArray>("synonyms");
+    QTest::addColumn<QString>("message");
+    const QString untestable = QStringLiteral("2 record(s) of the file 'long.txt' could not be tested against the "
+                                              "keywords: the expression needs too much work on them%1.\nThey "
+                                              "were counted as not matching. The first is line number 2.");
+    QTest::newRow("a synonym") << QStringLiteral("kettle") << QByteArray("\\w*\\w*\\w*c")
+                               << untestable.arg(QStringLiteral(" (a synonym may be the cause)"));
+    QTest::newRow("a backslash typed in the keyword")
+        << QStringLiteral("\\w*\\w*\\w*\\w*\\w*\\d") << QByteArray() << untestable.arg(QString());
+    QTest::newRow("keyword wildcards are always decided") << QStringLiteral("a*a*a*a*c") << QByteArray() << QString();
+}
+
+void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QByteArray, synonyms);
+    QFETCH(QString, message);
+    CatalogManagerFixture f;
+    Catalog::setMaxLineLength(32767);
+    if (!synonyms.isEmpty())
+        KeywordManager::synonyms()[keyword.toUtf8()] = synonyms;
+    const QByteArray as(32000, 'a');
+    f.manager().addCatalog(f.write(QStringLiteral("long.txt"), "short\n" + as + "\nshort\n" + as + "\n"), true);
+    f.panel.type(keyword);
+    f.manager().search();
+    KeywordManager::synonyms().clear();
+    QCOMPARE(f.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(f.dialogs.messages[0].text, message);
 }
 
 QTEST_MAIN(SearchRunTest)

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void readErrorFailsTheSearch();
     void catalogNamesPrintedAsTheyAre();
     void helpSaysOrJoinedKeywordsShareTheCase();
+    void eightBitKeywordsCatalogsAndSynonyms_data();
+    void eightBitKeywordsCatalogsAndSynonyms();
 
 private:
     struct Outcome
@@ -250,6 +252,42 @@ void TestTolvaneSearch::helpSaysOrJoinedKeywordsShareTheCase()
     QCOMPARE(outcome.exitCode, 0);
     QVERIFY2(outcome.out.simplified().contains("keywords joined by --or share the case of the first of them"),
              outcome.out.constData());
+}
+
+void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms_data()
+{
+    QTest::addColumn<QByteArray>("arguments");
+    QTest::addColumn<QByteArray>("out");
+    // Arguments as the shell hands them over: raw bytes (printf makes the Windows-1252 ones).
+    const QByteArray both = "1\tcafe1252.txt\tcaf\xe9 noir 2.00\n"
+                            "2\tcafe1252.txt\tcaf\xc3\xa9 au lait 3.00\n";
+    QTest::newRow("a Windows-1252 keyword") << QByteArray("-k \"$(printf 'caf\\351')\" cafe1252.txt") << both;
+    QTest::newRow("a UTF-8 keyword") << QByteArray("-k 'caf\xc3\xa9' cafe1252.txt") << both;
+    QTest::newRow("any case") << QByteArray("-k 'CAF\xc3\x89' cafe1252.txt") << both;
+    QTest::newRow("? is one character")
+        << QByteArray("-k 'caf? ' --match-case cafe1252.txt")
+        << QByteArray("1\tcafe1252.txt\tcaf\xe9 noir 2.00\n2\tcafe1252.txt\tcaf\xc3\xa9 au lait 3.00\n"
+                      "3\tcafe1252.txt\tcafe 1.00\n");
+    QTest::newRow("a Windows-1252 synonyms file")
+        << QByteArray("--synonyms syn1252.csv -k 'cr\xc3\xa8me' cafe1252.txt")
+        << QByteArray("1\tcafe1252.txt\tespresso 4.00\n");
+}
+
+void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms()
+{
+    QFETCH(QByteArray, arguments);
+    QFETCH(QByteArray, out);
+    write(QStringLiteral("cafe1252.txt"), "caf\xe9 noir 2.00\ncaf\xc3\xa9 au lait 3.00\ncafe 1.00\nespresso 4.00\n");
+    write(QStringLiteral("syn1252.csv"), "cr\xe8me,espresso,\"na\xefve\"\r\n");
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                              QStringLiteral("exec \"$0\" ") + QString::fromUtf8(arguments),
+                                              QStringLiteral(TOLVANE_SEARCH_EXECUTABLE)});
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray got = process.readAllStandardOutput();
+    QCOMPARE(got.split('\n').mid(0, out.count('\n')), out.split('\n').mid(0, out.count('\n')));
+    QCOMPARE(got.count('\n'), out.count('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneSearch)

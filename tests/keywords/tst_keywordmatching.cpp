@@ -14,6 +14,9 @@ private Q_SLOTS:
     void pathologicalSynonymsGiveUp_data();
     void pathologicalSynonymsGiveUp();
     void invalidUtf8PatternIsRefused();
+    void keywordsAreDecidedWithoutTheLibrary_data();
+    void keywordsAreDecidedWithoutTheLibrary();
+    void caseFoldingAgreesWithTheLibrary();
 };
 
 void KeywordMatchingTest::oracle_data()
@@ -103,6 +106,78 @@ void KeywordMatchingTest::invalidUtf8PatternIsRefused()
     slot.SetExpression("abc\xff");
     QVERIFY(slot.ParseExpression() != 0);
     QVERIFY(!slot.errorText().isEmpty());
+}
+
+void KeywordMatchingTest::keywordsAreDecidedWithoutTheLibrary_data()
+{
+    QTest::addColumn<QByteArray>("keyword");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("matches");
+    const QByteArray as(32000, 'a');
+    QTest::newRow("**kettle, long") << QByteArray("**kettle") << QByteArray(as + " kettle") << true;
+    QTest::newRow("**kettle, long, absent") << QByteArray("**kettle") << QByteArray(as + " kettl") << false;
+    QTest::newRow("*a*cb") << QByteArray("*a*cb") << QByteArray("aacb" + as + "c") << true;
+    QTest::newRow("*a*cb absent") << QByteArray("*a*cb") << QByteArray("aac" + as + "c") << false;
+    QTest::newRow("many pieces") << QByteArray("a*a*a*a*a*a*a*a*b") << as << false;
+    QTest::newRow("? in pieces") << QByteArray("a?a*?b?") << QByteArray(as + "xbx") << true;
+}
+
+void KeywordMatchingTest::keywordsAreDecidedWithoutTheLibrary()
+{
+    QFETCH(QByteArray, keyword);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, matches);
+    for (const bool caseless : {false, true}) {
+        RegularExpression slot;
+        slot.SetExpression(TranslateKeyword(keyword));
+        slot.setCaseInsensitive(caseless);
+        // The library's limits are set so low that it could decide nothing here.
+        slot.setMatchLimit(10);
+        QCOMPARE(slot.ParseExpression(), 0);
+        QVERIFY(slot.isKeywordMatched());
+        slot.SetStringToMatch(record);
+        QCOMPARE(slot.Search(), matches);
+        QCOMPARE(slot.lastOutcome(), matches ? MatchOutcome::Match : MatchOutcome::NoMatch);
+    }
+}
+
+void KeywordMatchingTest::caseFoldingAgreesWithTheLibrary()
+{
+    // Every character with another case: the keyword matcher finds, without regard to case, the
+    // characters the library finds for the same character written as an expression of its own.
+    QList<char32_t> cased;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if ((c < 0xD800 || c > 0xDFFF) &&
+            (QChar::toCaseFolded(c) != c || QChar::toLower(c) != c || QChar::toUpper(c) != c))
+            cased.append(c);
+    }
+    QByteArray subject;
+    for (const char32_t c : cased)
+        subject += QString::fromUcs4(&c, 1).toUtf8() + ' ';
+    const auto places = [&](RegularExpression& slot) {
+        QList<qsizetype> found;
+        qsizetype from = 0, start = 0, end = 0;
+        while (from < subject.size() && slot.match(subject, from, &start, &end) == MatchOutcome::Match) {
+            found.append(start);
+            from = end > from ? end : from + 1;
+        }
+        return found;
+    };
+    int differing = 0;
+    for (const char32_t c : cased) {
+        const QByteArray character = QString::fromUcs4(&c, 1).toUtf8();
+        RegularExpression keyword, library;
+        keyword.SetExpression(character);
+        library.SetExpression("(?:" + character + ")");
+        keyword.setCaseInsensitive(true);
+        library.setCaseInsensitive(true);
+        QCOMPARE(keyword.ParseExpression(), 0);
+        QCOMPARE(library.ParseExpression(), 0);
+        QVERIFY(keyword.isKeywordMatched() && !library.isKeywordMatched());
+        if (places(keyword) != places(library) && ++differing <= 10)
+            qWarning("U+%04X folds differently", unsigned(c));
+    }
+    QCOMPARE(differing, 0);
 }
 
 QTEST_GUILESS_MAIN(KeywordMatchingTest)

@@ -1,5 +1,6 @@
 #include "synonymsfile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,8 @@ private Q_SLOTS:
     void table_data();
     void table();
     void unreadableFileKeepsTable();
+    void eightBitFileIsWindows1252_data();
+    void eightBitFileIsWindows1252();
     void anyBytesNeverCrash();
     void writtenFieldsReadBack();
 };
@@ -69,6 +72,36 @@ void SynonymsFileTest::unreadableFileKeepsTable()
     QVERIFY(!LoadSynonymsFile(dir.filePath(QStringLiteral("missing.csv")), table));
     QVERIFY(!LoadSynonymsFile(dir.path(), table)); // a folder
     QCOMPARE(table.size(), size_t(1));
+}
+
+void SynonymsFileTest::eightBitFileIsWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArrayList>("keysAndValues");
+    // The table holds UTF-8 text, as keywords are: a file that is not UTF-8 is read as Windows-1252.
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9,espresso,\"cr\xe8me \x80\"\r\n")
+                                  << QByteArrayList{"caf\xc3\xa9", "espresso|cr\xc3\xa8me \xe2\x82\xac"};
+    QTest::newRow("UTF-8 stays") << QByteArray("caf\xc3\xa9,espresso\r\n")
+                                 << QByteArrayList{"caf\xc3\xa9", "espresso"};
+    QTest::newRow("one bad byte makes the whole file Windows-1252")
+        << QByteArray("caf\xc3\xa9,a\r\nb,\xff\r\n") << QByteArrayList{"caf\xc3\x83\xc2\xa9", "a", "b", "\xc3\xbf"};
+}
+
+void SynonymsFileTest::eightBitFileIsWindows1252()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArrayList, keysAndValues);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("synonyms.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    SynonymTable table;
+    QVERIFY(LoadSynonymsFile(path, table));
+    SynonymTable expected;
+    for (int i = 0; i + 1 < keysAndValues.size(); i += 2)
+        expected[keysAndValues[i]] = keysAndValues[i + 1];
+    QCOMPARE(table, expected);
 }
 
 namespace {

@@ -31,6 +31,7 @@ struct ScanReport
     qint64 overLongLine = 0;          // 0 = none, else the number of the last over-long record
     qint64 untestableCount = 0;       // records whose test hit a limit (counted as not matching)
     qint64 firstUntestableRecord = 0; // the first of them, 0 = none
+    bool untestableBySynonyms = false; // some of them hit the limit in a slot that holds synonyms
     qint64 bytesRead = 0;
     int readError = 0; // the errno of a read that failed: the scan stopped there, short of the end
 };

@@ -80,8 +80,12 @@ bool Prefilter::FoldsWithinAscii(char c)
 
 bool Prefilter::bestRun(const QByteArray& segment, bool caseless, Needle* needle)
 {
-    // In caseless mode a run stops at any byte whose matches may be other bytes (or more of them).
-    const auto usable = [caseless](char c) { return !caseless || FoldsWithinAscii(c); };
+    // A run is ASCII: a record that is not UTF-8 is matched as its Windows-1252 text, which holds an
+    // ASCII run exactly where its bytes do, and no other run. In caseless mode a run also stops at any
+    // byte whose matches may be other bytes (or more of them).
+    const auto usable = [caseless](char c) {
+        return caseless ? FoldsWithinAscii(c) : static_cast<unsigned char>(c) < 0x80;
+    };
     const auto commonness = [caseless](char c) {
         return caseless ? caselessCommonness(c) : ByteScan::Commonness(static_cast<unsigned char>(c));
     };
@@ -146,22 +150,9 @@ bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle
                 if (!segment.isEmpty())
                     needle.pieces.append(segment);
             }
-            needle.openStart = alternative.segments.first().isEmpty();
             needle.wildcards = int(alternative.segments.size()) - 1;
         }
         needles->append(needle);
-    }
-    return true;
-}
-
-bool Prefilter::isPlainText(QByteArrayView expression)
-{
-    QList<Alternative> alternatives;
-    if (!split(expression, &alternatives))
-        return false;
-    for (const Alternative& alternative : alternatives) {
-        if (alternative.wildcard)
-            return false;
     }
     return true;
 }
@@ -198,7 +189,7 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
         }
         // A record skipped by the filter is never tested by the slots before the filtered one: that
         // is the same only when none of them could have hit a limit on it.
-        if (!isPlainText(slot.GetExpression()))
+        if (!slot.isKeywordMatched())
             break;
     }
     if (m_slot < 0)
@@ -220,6 +211,13 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
     m_decidable = std::any_of(m_needles.cbegin(), m_needles.cend(), [](const Needle& needle) {
         return !needle.pieces.isEmpty() || !needle.text.isEmpty();
     });
+    m_foldsKelvin = m_foldsLongS = false;
+    for (const Needle& needle : m_needles) {
+        for (const QByteArray& piece : needle.pieces + QList<QByteArray>{needle.text}) {
+            m_foldsKelvin = m_foldsKelvin || piece.contains('k') || piece.contains('K');
+            m_foldsLongS = m_foldsLongS || piece.contains('s') || piece.contains('S');
+        }
+    }
     m_filter = ByteScan::CandidateFilter();
     m_filter.count = int(m_needles.size());
     for (int j = 0; j < m_filter.count; ++j) {
@@ -278,53 +276,34 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
 {
     if (!m_decidable)
         return Verdict::Candidate;
-    const auto ascii = [](const char* from, const char* to) {
-        return std::all_of(from, to, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    // Without regard to case an ASCII letter may match other bytes (the Kelvin sign is a k): a piece
-    // not found there proves nothing unless the line is all ASCII.
-    const bool refutable = !m_caseless || ascii(begin, end);
-    // A bound on the library's work for a line it does not match, against its match limit (at most
-    // every start, and for each every placing of the wildcards); the scan must give the same answer
-    // the library gives, and that would be "untestable" past the limit.
-    constexpr qint64 WorkBound = RegularExpression::DefaultMatchLimit / 16;
-    qint64 work = 0;
-    // (line size + 1) to the power of placings + 1, added to the work; stops growing past the bound.
-    const auto addWork = [&](int placings) {
-        qint64 term = 1;
-        for (int i = 0; i <= placings && term <= WorkBound; ++i)
-            term *= line.size() + 1;
-        work = std::min(work + term, WorkBound + 1);
-    };
+    // Without regard to case only two characters beyond ASCII fold to ASCII letters: the Kelvin sign
+    // (E2 84 AA) to k and the long s (C5 BF) to s. A piece not found proves nothing where the line may
+    // hold one of them for a letter of the keyword.
+    const auto holds = [&](char byte) { return std::memchr(begin, byte, size_t(line.size())) != nullptr; };
+    const bool refutable =
+        !m_caseless || ((!m_foldsKelvin || !holds('\xE2')) && (!m_foldsLongS || !holds('\xC5')));
     bool undecided = false;
     for (const Needle& needle : m_needles) {
         if (!needle.pieces.isEmpty()) {
             // The earliest place of each piece after the previous one: if any placing works, this one
-            // does, but only ASCII between them is sure to be matched by "(.*)".
+            // does, and "(.*)" matches whatever text lies between.
             const char* p = findPiece(begin, end, needle.pieces.first());
-            // A leading "(.*)" makes the library try the line's start only (the expression is anchored).
-            bool asciiBetween = p && (!needle.openStart || ascii(begin, p));
-            for (qsizetype i = 1; p && i < needle.pieces.size(); ++i) {
-                const char* const afterPrevious = p + needle.pieces[i - 1].size();
-                p = findPiece(afterPrevious, end, needle.pieces[i]);
-                asciiBetween = asciiBetween && p && ascii(afterPrevious, p);
-            }
-            if (p && asciiBetween)
+            for (qsizetype i = 1; p && i < needle.pieces.size(); ++i)
+                p = findPiece(p + needle.pieces[i - 1].size(), end, needle.pieces[i]);
+            if (p)
                 return Verdict::Match;
-            undecided = undecided || p || !refutable;
-            addWork(needle.wildcards);
+            undecided = undecided || !refutable;
         } else if (!needle.text.isEmpty()) {
             if (findPiece(begin, end, needle.text))
                 return Verdict::Match;
             undecided = undecided || !refutable;
-            addWork(0);
         } else {
             undecided = true;
         }
     }
-    return undecided || work > WorkBound ? Verdict::Candidate : Verdict::None;
+    return undecided ? Verdict::Candidate : Verdict::None;
 }
 
 const char* Prefilter::findPiece(const char* from, const char* end, const QByteArray& piece) const

@@ -30,7 +30,8 @@ public:
     Prefilter& operator=(const Prefilter&) = delete;
 
     // Chooses the slot whose runs filter best among those that may be looked at first (the first
-    // slot, or a later one when every slot before it is plain text that can never hit a limit);
+    // slot, or a later one when every slot before it is decided by the keyword matcher, which never
+    // hits a limit);
     // false when none can be filtered this way.
     bool prepare(const std::array<RegularExpression*, 3>& exprSlots, int slotCount);
     int slot() const { return m_slot; }
@@ -40,10 +41,9 @@ public:
     // What is known of the line (a whole record of plain bytes) and the filtered slot without asking
     // it. Match: some alternative matches: an ASCII text one is found in it, or the pieces of an ASCII
     // wildcard one are found in order with only ASCII between them, which "(.*)" matches whatever the
-    // library makes of other bytes. None: no alternative can match (each is of those two kinds and is
-    // not found, its pieces not even in order; in any case only on an ASCII line, where no byte folds
-    // to another), and the line is short enough that the library could not have hit its match limit
-    // on it. Candidate: ask the slot.
+    // line's text is. None: no alternative can match (each is of those two kinds and is not found, its
+    // pieces not even in order; in any case only on an ASCII line, where no byte folds to another).
+    // Candidate: ask the slot.
     Verdict decide(QByteArrayView line) const;
 
     // The runs chosen for one expression (one per alternative), empty when some alternative has no
@@ -59,7 +59,6 @@ private:
         QByteArray run;
         QByteArray text; // the whole alternative when it is plain ASCII text, else empty
         QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
-        bool openStart = false;   // the alternative starts with "(.*)"
         int wildcards = 0;        // the "(.*)" of an ASCII wildcard alternative
         qsizetype runOffset = 0;
         bool runIsText = false; // text is the run itself
@@ -74,7 +73,6 @@ private:
 
     static bool needlesOf(QByteArrayView expression, bool caseless, QList<Needle>* needles);
     static bool bestRun(const QByteArray& segment, bool caseless, Needle* needle);
-    static bool isPlainText(QByteArrayView expression);
     static bool accept(const void* context, const char* at, const char* begin, const char* end);
     Verdict check(const char* at, const char* begin, const char* end) const;
     bool same(const char* at, const QByteArray& bytes) const;
@@ -84,6 +82,8 @@ private:
     QList<Needle> m_needles;
     bool m_decidable = false; // some needle has pieces or text
     bool m_caseless = false;
+    bool m_foldsKelvin = false; // some piece or text holds a k
+    bool m_foldsLongS = false;  // some piece or text holds an s
     int m_slot = -1;
     ByteScan::CandidateFilter m_filter;
     mutable Verdict m_lastVerdict = Verdict::None;

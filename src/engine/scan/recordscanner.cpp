@@ -1,6 +1,8 @@
 #include "recordscanner.h"
 
 #include "bytescan.h"
+#include "keywordsyntax.h"
+#include "recordtext.h"
 #include "regularexpression.h"
 #include "scansink.h"
 
@@ -47,6 +49,13 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     // The first empty slot ends the list; slots after it are never consulted.
     while (m_slotCount < 3 && m_slots[m_slotCount] && !m_slots[m_slotCount]->GetExpression().isEmpty())
         ++m_slotCount;
+    for (int i = 0; i < m_slotCount; ++i) {
+        const bool neutral =
+            KeywordSyntax::isByteNeutral(m_slots[i]->GetExpression(), m_slots[i]->caseInsensitive());
+        m_textMatters[i] = !neutral;
+        if (i == 0)
+            m_blockNeedsUtf8 = !neutral;
+    }
     // CRs are dropped before records are cut and a Ctrl-Z ends the data: neither can be a delimiter.
     const int delimiter = m_options.lineDelimiter;
     m_delimiterFindable = delimiter >= 0 && delimiter <= 255 && delimiter != Cr && delimiter != CtrlZ;
@@ -125,7 +134,9 @@ void RecordScanner::scanLines(const char* begin, const char* end)
     while (p < end && !stopped()) {
         const qint64 wanted = m_options.refreshRate - m_report.recordCount % m_options.refreshRate;
         const ByteScan::LineSpan span = ByteScan::ScanLines(p, end, wanted, m_longLineChunks);
-        if (span.plain)
+        // A line that is not UTF-8 is matched as its Windows-1252 text, which the block search does
+        // not see: such runs are read record by record.
+        if (span.plain && (!m_blockNeedsUtf8 || QByteArrayView(p, span.end).isValidUtf8()))
             searchSpan(p, span.end, span.lines);
         else
             readRecords(p, span.end);
@@ -390,9 +401,17 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
     // The expression library refuses a null subject even when it is empty.
     if (!text.data())
         text = QByteArrayView("", 0);
+    bool asText = false; // text is the record's text, whatever its bytes were
     for (int i = 0; i < m_slotCount; ++i) {
         if (i == knownSlot)
             continue;
+        if (!asText && m_textMatters[i]) {
+            asText = true;
+            if (!text.isValidUtf8()) {
+                RecordText::windows1252ToUtf8(text, &m_decoded);
+                text = m_decoded;
+            }
+        }
         switch (m_slots[i]->match(text)) {
         case MatchOutcome::Match:
             continue;
@@ -401,6 +420,7 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
         case MatchOutcome::LimitExceeded:
             if (m_report.untestableCount++ == 0)
                 m_report.firstUntestableRecord = number;
+            m_report.untestableBySynonyms = m_report.untestableBySynonyms || m_slots[i]->holdsSynonyms();
             return false;
         }
     }

@@ -65,6 +65,12 @@ private:
     int m_longLineChunks = 0;
     int m_slotCount = 1; // slots consulted: up to the first empty one
     bool m_delimiterFindable = true;
+    // The slots that must see a record's text rather than its bytes: a record that is not UTF-8 is
+    // given to them as its Windows-1252 text, written in UTF-8.
+    std::array<bool, 3> m_textMatters{};
+    // The block search of the first slot may only be asked about runs of lines that are UTF-8.
+    bool m_blockNeedsUtf8 = false;
+    QByteArray m_decoded;
 
     std::unique_ptr<char[]> m_buffer;
     qint64 m_bufferOffset = 0;

@@ -1,5 +1,7 @@
 #include "regularexpression.h"
 
+#include "keywordmatcher.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -35,6 +37,7 @@ void RegularExpression::release()
     m_matchData = nullptr;
     m_code = nullptr;
     m_jit = false;
+    m_keyword.reset();
 }
 
 void RegularExpression::setMatchLimit(unsigned limit)
@@ -48,11 +51,18 @@ void RegularExpression::SetExpression(const QByteArray& expression)
     release();
     m_expression = expression;
     m_error.clear();
+    m_holdsSynonyms = false;
 }
 
 int RegularExpression::ParseExpression()
 {
     release();
+    if (KeywordMatcher::Accepts(m_expression)) {
+        auto keyword = std::make_unique<KeywordMatcher>();
+        keyword->prepare(m_expression, m_caseInsensitive, m_dotAll);
+        m_keyword = std::move(keyword);
+        return 0;
+    }
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (m_dotAll)
         options |= PCRE2_DOTALL;
@@ -86,6 +96,9 @@ int RegularExpression::ParseExpression()
 MatchOutcome RegularExpression::match(QByteArrayView text, qsizetype start, qsizetype* matchStart,
                                       qsizetype* matchEnd) const
 {
+    if (m_keyword)
+        return m_keyword->match(text, start, matchStart, matchEnd) ? MatchOutcome::Match
+                                                                   : MatchOutcome::NoMatch;
     if (!m_code)
         return MatchOutcome::NoMatch;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());

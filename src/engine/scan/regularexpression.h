@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
+class KeywordMatcher;
+
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
 struct pcre2_real_match_context_8;
@@ -16,6 +20,9 @@ enum class MatchOutcome { NoMatch, Match, LimitExceeded };
 
 // One expression slot: a PCRE2 expression (UTF-8, JIT compiled) with the calls the keyword and
 // scan code use. The expression syntax is Perl's; texts may hold any bytes, invalid UTF-8 included.
+// An expression written wholly in the keyword syntax (text, "." and "(.*)" alternatives, as the
+// keyword translation writes them) is decided by a KeywordMatcher instead: the same answers, in time
+// linear in the text, never LimitExceeded.
 class RegularExpression final
 {
 public:
@@ -41,7 +48,13 @@ public:
     // Compiles the stored expression. Returns 0 on success, non-zero when it is invalid (see
     // errorText()). Never throws. The compiled form is kept until the next SetExpression.
     int ParseExpression();
-    bool isCompiled() const { return m_code != nullptr; }
+    bool isCompiled() const { return m_code != nullptr || m_keyword != nullptr; }
+    // The compiled expression is decided by the keyword matcher: it can never hit a limit.
+    bool isKeywordMatched() const { return m_keyword != nullptr; }
+
+    // Synonyms (free expressions) are part of the expression: a limit hit may be theirs.
+    void setHoldsSynonyms(bool on) { m_holdsSynonyms = on; }
+    bool holdsSynonyms() const { return m_holdsSynonyms; }
     QString errorText() const { return m_error; }
 
     // The text to test; not copied: it must stay alive until the Search calls on it are done.
@@ -63,6 +76,7 @@ private:
     bool m_caseInsensitive = false;
     bool m_dotAll = true;
     bool m_jit = false;
+    bool m_holdsSynonyms = false;
     unsigned m_matchLimit = DefaultMatchLimit;
     QByteArrayView m_subject;
     MatchOutcome m_lastOutcome = MatchOutcome::NoMatch;
@@ -70,4 +84,5 @@ private:
     pcre2_real_match_data_8* m_matchData = nullptr;
     pcre2_real_match_context_8* m_context = nullptr;
     pcre2_real_jit_stack_8* m_jitStack = nullptr;
+    std::unique_ptr<KeywordMatcher> m_keyword;
 };
