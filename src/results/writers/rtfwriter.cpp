@@ -37,9 +37,17 @@ void appendText(BufferedOutput& out, QByteArrayView utf8)
             out.append(char(c));
         } else {
             // \uN takes a signed 16-bit number; a character beyond the BMP is its two surrogates.
-            out.append("\\u");
+            // Each character is a group of its own, so a reader that skips one character too
+            // many after the "?" stand-in meets the group's end instead of the next character.
+            out.append("{\\u");
             out.append(QByteArray::number(qint16(c)));
             out.append('?');
+            if (QChar::isHighSurrogate(c) && i + 1 < size && decoded[i + 1].isLowSurrogate()) {
+                out.append("\\u");
+                out.append(QByteArray::number(qint16(decoded[++i].unicode())));
+                out.append('?');
+            }
+            out.append('}');
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
+
 namespace {
 
 // The first n characters of UTF-8 text (a cell longer than Excel allows is cut there).
@@ -36,6 +38,14 @@ bool wholeNumber(QByteArrayView text, double* value)
     return true;
 }
 
+// libxlsxwriter does not check its writes to a sheet's temporary file, so a full disk would give
+// a damaged workbook and no error. The file is the sheet's own, so its error flag is asked here.
+bool sheetFileFailed(lxw_worksheet* sheet)
+{
+    FILE* rows = sheet ? sheet->optimize_tmpfile : nullptr;
+    return rows && (std::fflush(rows) != 0 || std::ferror(rows));
+}
+
 QString libraryError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
@@ -61,13 +71,18 @@ bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
 
     lxw_worksheet* sheet = nullptr;
     lxw_error error = LXW_NO_ERROR;
+    bool sheetFailed = false;
     QByteArray scratch;
     QByteArray text;
     const int columns = table.columnCount();
     for (qint64 row = 0; row < table.rowCount() && error == LXW_NO_ERROR; ++row) {
-        const qint64 sheetRow = row % RowsPerSheet;
+        const qint64 sheetRow = row % m_rowsPerSheet;
         if (sheetRow == 0) {
-            const qint64 number = row / RowsPerSheet + 1;
+            if (sheetFileFailed(sheet)) {
+                sheetFailed = true;
+                break;
+            }
+            const qint64 number = row / m_rowsPerSheet + 1;
             const QByteArray name = number == 1 ? QByteArray("Results") : "Results " + QByteArray::number(number);
             sheet = workbook_add_worksheet(workbook, name.constData());
             if (!sheet) {
@@ -92,7 +107,12 @@ bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
     // A workbook needs a sheet even when the table is empty.
     if (!sheet && error == LXW_NO_ERROR && !workbook_add_worksheet(workbook, "Results"))
         error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    // The library keeps the last row until the workbook is closed, so that one row's write goes
+    // unchecked; every row before it has reached the sheet's file by now.
+    sheetFailed = sheetFailed || sheetFileFailed(sheet);
     const lxw_error closed = workbook_close(workbook);
+    if (sheetFailed)
+        return fail(QStringLiteral("The rows could not be written to a temporary file (the disk may be full)"));
     if (error != LXW_NO_ERROR)
         return fail(libraryError(error));
     if (closed != LXW_NO_ERROR)

@@ -11,5 +11,11 @@ public:
     static constexpr qint64 RowsPerSheet = 1048576;
     static constexpr qsizetype MaxCellCharacters = 32767;
 
+    // rowsPerSheet: smaller than Excel's limit only to try the spill with a small table.
+    explicit XlsxWorkbookWriter(qint64 rowsPerSheet = RowsPerSheet) : m_rowsPerSheet(rowsPerSheet) {}
+
     bool write(const TableSource& table, QFileDevice& file) override;
+
+private:
+    qint64 m_rowsPerSheet;
 };
