@@ -110,6 +110,12 @@ void TFormMain::createMenus()
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
+    mnuSaveResults = mnuFile->addAction(QStringLiteral("&Save Results..."));
+    mnuSaveResults->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuAppendResults = mnuFile->addAction(QStringLiteral("&Append Results..."));
+    connect(mnuSaveResults, &QAction::triggered, this, [] { CatalogManager::instance().saveResults(); });
+    connect(mnuAppendResults, &QAction::triggered, this, [] { CatalogManager::instance().appendResults(); });
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
@@ -138,8 +144,8 @@ void TFormMain::bindCollaborators()
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
-    // The Edit menu, Save Results, Append Results and Change Prices arrive with their commands.
-    Results::bindControls(grdResults, nullptr, nullptr, nullptr, nullptr);
+    // The Edit menu and Change Prices arrive with their commands.
+    Results::bindControls(grdResults, nullptr, mnuSaveResults, mnuAppendResults, nullptr);
     grdResults->horizontalHeader()->setStretchLastSection(true);
     // Rows of one fixed height: a million of them then cost the view nothing to lay out.
     grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -210,6 +216,9 @@ void TFormMain::disableSearchControls()
     // Nothing may change the catalogs a run is walking; the options wait until it is done.
     mnuAddCatalog->setEnabled(false);
     mnuOptions->setEnabled(false);
+    // A save would write the grid half filled; the end of the run enables them again.
+    mnuSaveResults->setEnabled(false);
+    mnuAppendResults->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()

@@ -44,6 +44,8 @@ public:
 
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
+    QAction* mnuSaveResults;
+    QAction* mnuAppendResults;
     QAction* mnuExit;
     QMenu* mnuTools;
     QAction* mnuOptions;

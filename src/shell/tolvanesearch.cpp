@@ -5,10 +5,14 @@
 #include "expressionbuilder.h"
 #include "matchprinter.h"
 #include "regularexpression.h"
+#include "resultscollector.h"
+#include "resultsfile.h"
+#include "resultstable.h"
 #include "searchcommandline.h"
 #include "synonymsfile.h"
 #include "synonymtable.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +73,37 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
     }
 }
 
+// --save / --append: the collected matches written as the window writes them. False (reported)
+// when the file could not be written; the old file is then as it was.
+bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& model)
+{
+    const std::optional<ResultsFormat> format = ResultsFile::formatNamed(commandLine.format);
+    QString error;
+    bool written = false;
+    if (!commandLine.appendFile.isEmpty()) {
+        written = ResultsFile::append(commandLine.appendFile, *format,
+                                      ResultsTable(model, ResultsTable::allColumns()), &error);
+    } else {
+        std::vector<int> columns;
+        if (commandLine.saveResultNumber)
+            columns.push_back(ResultsModel::NumberColumn);
+        if (commandLine.saveFileName)
+            columns.push_back(ResultsModel::CatalogColumn);
+        columns.push_back(ResultsModel::RecordColumn);
+        KeywordSnapshot keywords;
+        keywords.keywords = commandLine.keywords;
+        keywords.matchCase = commandLine.matchCase;
+        keywords.andJoin = {!commandLine.orJoin[0], !commandLine.orJoin[1]};
+        const QString searchInfo = commandLine.saveSearchInfo
+                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
+                                       : QString();
+        written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo), &error);
+    }
+    if (!written)
+        say(QStringLiteral("tolvane-search: ") + error);
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,7 +140,10 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    MatchPrinter printer(commandLine.countOnly);
+    // With --save or --append the printer only counts; the matches go to the file.
+    MatchPrinter printer(commandLine.countOnly || commandLine.writesFile());
+    ResultsCollector collector(printer);
+    ScanSink& sink = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
     qint64 searched = 0;
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
@@ -118,13 +156,19 @@ int main(int argc, char** argv)
             continue;
         }
         printer.setCatalogName(QFile::encodeName(name));
-        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, printer);
+        collector.beginCatalog(name);
+        const ScanReport report = ScanCatalog(fd, commandLine.scanOptions, exprSlots, sink);
         ::close(fd);
         searched += report.recordCount;
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }
     if (!printer.flush())
         failed = true;
+    if (commandLine.writesFile()) {
+        collector.finish();
+        if (!writeResultsFile(commandLine, collector.model()))
+            failed = true;
+    }
     const qint64 elapsed = timer.elapsed();
     if (commandLine.countOnly) {
         std::printf("%lld %lld\n", static_cast<long long>(searched), static_cast<long long>(printer.matchCount()));

@@ -142,7 +142,16 @@ def read(kind, path):
         return sheets, problems
     if kind == "xlsx":
         import openpyxl
+        import shutil
+        import tempfile
 
+        # openpyxl goes by the name: a workbook saved under another one is read from a copy.
+        if not path.lower().endswith(".xlsx"):
+            global COPY_FOLDER
+            COPY_FOLDER = tempfile.TemporaryDirectory()  # removed when the reader ends
+            copy = COPY_FOLDER.name + "/copy.xlsx"
+            shutil.copyfile(path, copy)
+            path = copy
         book = openpyxl.load_workbook(path, read_only=True)
         sheets = []
         for sheet in book.worksheets:
@@ -160,6 +169,9 @@ def read(kind, path):
             sheets.append({"name": sheet.title, "rows": rows})
         return sheets, problems
     raise SystemExit("unknown kind " + kind)
+
+
+COPY_FOLDER = None
 
 
 def main():
