@@ -57,8 +57,9 @@ bool writeRaw(const ResultsModel& model, const QString& path)
     all.reserve(qsizetype(model.rowCount()) * 130);
     all += "#,Catalog,Record\r\n";
     for (int row = 0; row < model.rowCount(); ++row) {
-        all += QByteArray::number(row + 1) + ',' + model.cellText(1, row).toUtf8() + ",\"" + model.recordBytes(row) +
-               "\"\r\n";
+        all += QByteArray::number(row + 1) + ',' + model.cellText(1, row).toUtf8() + ",\"";
+        all += model.recordBytes(row);
+        all += "\"\r\n";
     }
     QElapsedTimer timer;
     timer.start();
