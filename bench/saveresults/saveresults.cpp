@@ -44,7 +44,8 @@ void fill(ResultsModel& model, qint64 rows)
         RecordList batch;
         for (qint64 i = first; i < std::min(rows, first + Batch); ++i)
             batch.add(record(i));
-        model.fill(ResultsModel::CatalogColumn, int(first), batch, QStringLiteral("catalog-%1.txt").arg(first / 400000));
+        model.fill(ResultsModel::CatalogColumn, int(first), batch,
+                   QStringLiteral("catalog-%1.txt").arg(first / 400000));
         model.fill(ResultsModel::RecordColumn, int(first), batch, QString());
     }
     model.renumber();
@@ -102,16 +103,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown format %s\n", argv[1]);
             return 2;
         }
-        ok = ResultsFile::save(path, *format, ResultsTable(model, ResultsTable::allColumns(), QStringLiteral("{Date: bench}")),
-                               &error);
+        ok = ResultsFile::save(
+            path, *format, ResultsTable(model, ResultsTable::allColumns(), QStringLiteral("{Date: bench}")),
+            &error);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!ok) {
         std::fprintf(stderr, "failed: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("%-5s rows %lld  %.3f s  file %lld bytes  model %lld KiB  peak before %ld KiB  peak after %ld KiB\n",
-                argv[1], static_cast<long long>(rows), seconds, static_cast<long long>(QFile(path).size()),
-                static_cast<long long>(model.bytesUsed() / 1024), before, peakKiB());
+    std::printf(
+        "%-5s rows %lld  %.3f s  file %lld bytes  model %lld KiB  peak before %ld KiB  peak after %ld KiB\n",
+        argv[1], static_cast<long long>(rows), seconds, static_cast<long long>(QFile(path).size()),
+        static_cast<long long>(model.bytesUsed() / 1024), before, peakKiB());
     return 0;
 }

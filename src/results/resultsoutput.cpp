@@ -86,7 +86,7 @@ private:
 
 QStringList ResultsOutput::saveFilters()
 {
-    return {QStringLiteral("CSV File (*.csv)"),  QStringLiteral("Word File (*.doc)"),
+    return {QStringLiteral("CSV File (*.csv)"),   QStringLiteral("Word File (*.doc)"),
             QStringLiteral("HTML File (*.html)"), QStringLiteral("Text File (*.txt)"),
             QStringLiteral("Excel File (*.xls)"), QStringLiteral("Excel Workbook (*.xlsx)")};
 }
@@ -109,15 +109,15 @@ void ResultsOutput::save(const Results& results)
         return;
     const QString fileName = chosen.files.first();
     lastFileName = fileName;
-    if (QFileInfo::exists(fileName) &&
-        !AskYesNo(QStringLiteral("Do you want to replace the existing ") + QFileInfo(fileName).fileName() +
-                      QLatin1Char('?'),
-                  QStringLiteral("File already exists"), MessageIcon::Warning))
+    if (QFileInfo::exists(fileName) && !AskYesNo(QStringLiteral("Do you want to replace the existing ") +
+                                                     QFileInfo(fileName).fileName() + QLatin1Char('?'),
+                                                 QStringLiteral("File already exists"), MessageIcon::Warning))
         return;
 
     // The keywords of the last search, not what the boxes hold now.
     const QString searchInfo =
-        Results::saveSearchInfo ? SearchInfoText(QDateTime::currentDateTime(), results.searchInfo.describe()) : QString();
+        Results::saveSearchInfo ? SearchInfoText(QDateTime::currentDateTime(), results.searchInfo.describe())
+                                : QString();
     PreparedOutput prepared;
     saveToFile(fileName, filterIndex(saveFilters(), chosen.selectedFilter), searchInfo);
 }

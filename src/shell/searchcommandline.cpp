@@ -143,8 +143,9 @@ bool SearchCommandLine::checkOutputOptions()
             return fail(QStringLiteral("--format and the --no-... options need --save or --append"));
         return true;
     }
-    static const QStringList saveFormats = {QStringLiteral("csv"), QStringLiteral("doc"), QStringLiteral("html"),
-                                            QStringLiteral("txt"), QStringLiteral("xls"), QStringLiteral("xlsx")};
+    static const QStringList saveFormats = {QStringLiteral("csv"),  QStringLiteral("doc"),
+                                            QStringLiteral("html"), QStringLiteral("txt"),
+                                            QStringLiteral("xls"),  QStringLiteral("xlsx")};
     static const QStringList appendFormats = {QStringLiteral("csv"), QStringLiteral("html")};
     if (format.isEmpty())
         return fail(QStringLiteral("--save and --append need --format"));
@@ -155,7 +156,8 @@ bool SearchCommandLine::checkOutputOptions()
             return fail(QStringLiteral("--append writes csv or html only"));
         // An append always adds all three columns and no information row, as the window's does.
         if (!saveSearchInfo || !saveResultNumber || !saveFileName)
-            return fail(QStringLiteral("--no-search-info, --no-number and --no-catalog apply to --save only"));
+            return fail(
+                QStringLiteral("--no-search-info, --no-number and --no-catalog apply to --save only"));
     }
     return true;
 }

@@ -97,7 +97,8 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
         const QString searchInfo = commandLine.saveSearchInfo
                                        ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
                                        : QString();
-        written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo), &error);
+        written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo),
+                                    &error);
     }
     if (!written)
         say(QStringLiteral("tolvane-search: ") + error);

@@ -157,8 +157,9 @@ void TestResultsOutput::saveDialog()
     QCOMPARE(m_dialogs->saveRequests.size(), 1);
     const FileDialogRequest& request = m_dialogs->saveRequests.first();
     QCOMPARE(request.title, QStringLiteral("Save Results..."));
-    QCOMPARE(request.filter, QStringLiteral("CSV File (*.csv);;Word File (*.doc);;HTML File (*.html);;"
-                                            "Text File (*.txt);;Excel File (*.xls);;Excel Workbook (*.xlsx)"));
+    QCOMPARE(request.filter,
+             QStringLiteral("CSV File (*.csv);;Word File (*.doc);;HTML File (*.html);;"
+                            "Text File (*.txt);;Excel File (*.xls);;Excel Workbook (*.xlsx)"));
     QCOMPARE(request.selectedFilter, QStringLiteral("CSV File (*.csv)"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
 
@@ -206,9 +207,9 @@ void TestResultsOutput::numberAndCatalogOff()
     m_dialogs->answerSave(file, filter(1));
     m_master->save();
     const OutsideRead read = ReadWithOutsideReader(QStringLiteral("csv"), file);
-    QCOMPARE(read.sheets.value(0).rows, (Rows{{"Record"},
-                                              {"red car, \"sporty\" 9,500"},
-                                              {QString::fromUtf8("car <red> & caf\xc3\xa9")}}));
+    QCOMPARE(
+        read.sheets.value(0).rows,
+        (Rows{{"Record"}, {"red car, \"sporty\" 9,500"}, {QString::fromUtf8("car <red> & caf\xc3\xa9")}}));
     QVERIFY(!m_grid->isColumnHidden(0));
     QVERIFY(!m_grid->isColumnHidden(1));
 }
@@ -356,8 +357,8 @@ void TestResultsOutput::gridAsShown()
     Results::fillColumn(more, 2, 3, QString());
     Results::renumber();
     Results::setCell(2, 1, QStringLiteral("edited, by hand"));
-    Results::model()->removeRows(1, 1); // result 2 deleted
-    m_grid->verticalHeader()->moveSection(2, 0); // result 4 dragged to the top
+    Results::model()->removeRows(1, 1);            // result 2 deleted
+    m_grid->verticalHeader()->moveSection(2, 0);   // result 4 dragged to the top
     m_grid->horizontalHeader()->moveSection(2, 0); // "Record" dragged to the left
     Results::saveSearchInfo = false;
     const QString file = path(QStringLiteral("shown.csv"));
@@ -376,10 +377,11 @@ void TestResultsOutput::append_data()
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QByteArray>("old");
     QTest::newRow("CSV") << 1 << QStringLiteral("csv") << QByteArray("#,Catalog,Record\r\n1,old.txt,old\r\n");
-    QTest::newRow("HTML") << 2 << QStringLiteral("html")
-                          << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Old</title>\n"
-                                        "</head>\n<body>\n<table>\n<tr><th>#</th><th>Catalog</th><th>Record</th></tr>\n"
-                                        "<tr><td>1</td><td>old.txt</td><td>old</td></tr>\n</table>\n</body>\n</html>\n");
+    QTest::newRow("HTML")
+        << 2 << QStringLiteral("html")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Old</title>\n"
+                      "</head>\n<body>\n<table>\n<tr><th>#</th><th>Catalog</th><th>Record</th></tr>\n"
+                      "<tr><td>1</td><td>old.txt</td><td>old</td></tr>\n</table>\n</body>\n</html>\n");
 }
 
 void TestResultsOutput::append()
@@ -405,11 +407,12 @@ void TestResultsOutput::append()
     const OutsideRead read = ReadWithOutsideReader(reader, file);
     QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
     QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(u'\n')));
-    QCOMPARE(read.sheets.value(0).rows, (Rows{{"#", "Catalog", "Record"},
-                                              {"1", "old.txt", "old"},
-                                              {"#", "Catalog", "Record"},
-                                              {"1", "cars.txt", "red car, \"sporty\" 9,500"},
-                                              {"2", "cars.txt", QString::fromUtf8("car <red> & caf\xc3\xa9")}}));
+    QCOMPARE(read.sheets.value(0).rows,
+             (Rows{{"#", "Catalog", "Record"},
+                   {"1", "old.txt", "old"},
+                   {"#", "Catalog", "Record"},
+                   {"1", "cars.txt", "red car, \"sporty\" 9,500"},
+                   {"2", "cars.txt", QString::fromUtf8("car <red> & caf\xc3\xa9")}}));
 }
 
 QTEST_MAIN(TestResultsOutput)

@@ -4,8 +4,8 @@
 #include "resultsmodel.h"
 #include "resultstable.h"
 #include "tablesource.h"
-#include "xlsxworkbookwriter.h"
 #include "xlswriter.h"
+#include "xlsxworkbookwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,10 @@ using Rows = QList<QStringList>;
 class GeneratedTable final : public TableSource
 {
 public:
-    explicit GeneratedTable(qint64 results, int recordLength = 60) : m_results(results), m_length(recordLength) {}
+    explicit GeneratedTable(qint64 results, int recordLength = 60)
+        : m_results(results), m_length(recordLength)
+    {
+    }
 
     qint64 rowCount() const override { return m_results + 1; }
     int columnCount() const override { return 3; }
@@ -58,8 +61,8 @@ private:
 std::unique_ptr<ResultsModel> troublesomeResults()
 {
     auto model = std::make_unique<ResultsModel>();
-    const RecordList first = listOf({"Kettle, steel \"Deluxe\" 12.50", "a < b & c > d",
-                                     "caf\xc3\xa9 cr\xc3\xa8me 3,50 \xe2\x82\xac"});
+    const RecordList first = listOf(
+        {"Kettle, steel \"Deluxe\" 12.50", "a < b & c > d", "caf\xc3\xa9 cr\xc3\xa8me 3,50 \xe2\x82\xac"});
     const RecordList second = listOf({"Caf\xe9 na\xefve \x80 5", "to be edited"});
     model->fill(ResultsModel::CatalogColumn, 0, first, QStringLiteral("prices.txt"));
     model->fill(ResultsModel::RecordColumn, 0, first, {});
@@ -169,7 +172,7 @@ int childSave(const QStringList& arguments)
     GeneratedTable table(20000);
     QString error;
     const bool ok = mode == QLatin1String("append") ? ResultsFile::append(path, *format, table, &error)
-                                                      : ResultsFile::save(path, *format, table, &error);
+                                                    : ResultsFile::save(path, *format, table, &error);
     std::fprintf(stderr, "%s\n", error.toUtf8().constData());
     return ok ? 0 : 3;
 }
@@ -221,12 +224,14 @@ void TestResultsWriters::everyFormatReadBack_data()
     QTest::addColumn<ResultsFormat>("format");
     QTest::addColumn<bool>("withInfo");
     QTest::addColumn<std::vector<int>>("columns");
-    const QList<ResultsFormat> formats = {ResultsFormat::Csv, ResultsFormat::Doc,  ResultsFormat::Html,
+    const QList<ResultsFormat> formats = {ResultsFormat::Csv,  ResultsFormat::Doc, ResultsFormat::Html,
                                           ResultsFormat::Text, ResultsFormat::Xls, ResultsFormat::Xlsx};
     for (const ResultsFormat format : formats) {
         const char* kind = readerKind(format);
-        QTest::addRow("%s, all columns and the information row", kind) << format << true << ResultsTable::allColumns();
-        QTest::addRow("%s, record column alone", kind) << format << false << std::vector<int>{ResultsModel::RecordColumn};
+        QTest::addRow("%s, all columns and the information row", kind)
+            << format << true << ResultsTable::allColumns();
+        QTest::addRow("%s, record column alone", kind)
+            << format << false << std::vector<int>{ResultsModel::RecordColumn};
         QTest::addRow("%s, record and number, no information", kind)
             << format << false << std::vector<int>{ResultsModel::NumberColumn, ResultsModel::RecordColumn};
     }
@@ -238,8 +243,9 @@ void TestResultsWriters::everyFormatReadBack()
     QFETCH(bool, withInfo);
     QFETCH(std::vector<int>, columns);
     const std::unique_ptr<ResultsModel> model = troublesomeResults();
-    const QString info = withInfo ? QStringLiteral("{Date: 1/2/26 3:04:05 PM} {Keywords: 'caf\u00e9' []  AND '<&>' [c] } ")
-                                  : QString();
+    const QString info =
+        withInfo ? QStringLiteral("{Date: 1/2/26 3:04:05 PM} {Keywords: 'caf\u00e9' []  AND '<&>' [c] } ")
+                 : QString();
     const QString path = m_dir.filePath(QStringLiteral("results.") + QLatin1String(readerKind(format)));
     QString error;
     QVERIFY2(ResultsFile::save(path, format, ResultsTable(*model, columns, info), &error), qPrintable(error));
@@ -291,7 +297,8 @@ void TestResultsWriters::shownRowOrderIsWritten()
     const QString path = m_dir.filePath(QStringLiteral("order.csv"));
     QString error;
     QVERIFY(ResultsFile::save(path, ResultsFormat::Csv,
-                              ResultsTable(*model, {ResultsModel::NumberColumn}, {}, {4, 0, 2, 1, 3}), &error));
+                              ResultsTable(*model, {ResultsModel::NumberColumn}, {}, {4, 0, 2, 1, 3}),
+                              &error));
     const OutsideRead read = ReadWithOutsideReader(QStringLiteral("csv"), path);
     QCOMPARE(read.sheets.value(0).rows, (Rows{{"#"}, {"5"}, {"1"}, {"3"}, {"2"}, {"4"}}));
 }
@@ -359,8 +366,9 @@ void TestResultsWriters::xlsLongTextsAcrossContinueRecords()
     model->renumber();
     const QString path = m_dir.filePath(QStringLiteral("long.xls"));
     QString error;
-    QVERIFY2(ResultsFile::save(path, ResultsFormat::Xls, ResultsTable(*model, ResultsTable::allColumns()), &error),
-             qPrintable(error));
+    QVERIFY2(
+        ResultsFile::save(path, ResultsFormat::Xls, ResultsTable(*model, ResultsTable::allColumns()), &error),
+        qPrintable(error));
     const OutsideRead read = ReadWithOutsideReader(QStringLiteral("xls"), path);
     QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
     const Rows& rows = read.sheets.value(0).rows;
@@ -390,7 +398,8 @@ void TestResultsWriters::textBeyondTheBasicPlane()
     QVERIFY(ResultsFile::save(path, format, ResultsTable(*model, {ResultsModel::RecordColumn}), &error));
     const OutsideRead read = ReadWithOutsideReader(QLatin1String(readerKind(format)), path);
     QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
-    QCOMPARE(read.sheets.value(0).rows.value(1).value(0), QString::fromUtf8("rocket \xf0\x9f\x9a\x80 and \xf0\x9d\x84\x9e clef"));
+    QCOMPARE(read.sheets.value(0).rows.value(1).value(0),
+             QString::fromUtf8("rocket \xf0\x9f\x9a\x80 and \xf0\x9d\x84\x9e clef"));
 }
 
 void TestResultsWriters::appendCsv_data()
@@ -398,7 +407,8 @@ void TestResultsWriters::appendCsv_data()
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<QByteArray>("joint");
     QTest::newRow("old file ends its last line") << QByteArray("a,b,c\r\n1,x.txt,old\r\n") << QByteArray();
-    QTest::newRow("old last line has no line end") << QByteArray("a,b,c\r\n1,x.txt,old") << QByteArray("\r\n");
+    QTest::newRow("old last line has no line end")
+        << QByteArray("a,b,c\r\n1,x.txt,old") << QByteArray("\r\n");
     QTest::newRow("empty old file") << QByteArray() << QByteArray();
 }
 
@@ -410,7 +420,8 @@ void TestResultsWriters::appendCsv()
     writeFile(path, old);
     const std::unique_ptr<ResultsModel> model = troublesomeResults();
     QString error;
-    QVERIFY2(ResultsFile::append(path, ResultsFormat::Csv, ResultsTable(*model, ResultsTable::allColumns()), &error),
+    QVERIFY2(ResultsFile::append(path, ResultsFormat::Csv, ResultsTable(*model, ResultsTable::allColumns()),
+                                 &error),
              qPrintable(error));
     const QByteArray content = readAll(path);
     QVERIFY(content.startsWith(old + joint));
@@ -427,9 +438,10 @@ void TestResultsWriters::appendHtml_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("page with a body") << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                                    "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
-                                      << QByteArray("</BODY>\n</html>\n") << true;
+    QTest::newRow("page with a body")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
+        << QByteArray("</BODY>\n</html>\n") << true;
     QTest::newRow("fragment without a body") << QByteArray("<p>Old prices</p>\n") << QByteArray() << false;
 }
 
@@ -443,7 +455,8 @@ void TestResultsWriters::appendHtml()
     const std::unique_ptr<ResultsModel> model = troublesomeResults();
     QString error;
     for (int times = 0; times < 2; ++times) {
-        QVERIFY2(ResultsFile::append(path, ResultsFormat::Html, ResultsTable(*model, ResultsTable::allColumns()), &error),
+        QVERIFY2(ResultsFile::append(path, ResultsFormat::Html,
+                                     ResultsTable(*model, ResultsTable::allColumns()), &error),
                  qPrintable(error));
     }
     const QByteArray content = readAll(path);
@@ -520,7 +533,8 @@ void TestResultsWriters::folderInTheFilesPlace()
     QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
     QString error;
     const GeneratedTable table(10);
-    QVERIFY(!(append ? ResultsFile::append(path, format, table, &error) : ResultsFile::save(path, format, table, &error)));
+    QVERIFY(!(append ? ResultsFile::append(path, format, table, &error)
+                     : ResultsFile::save(path, format, table, &error)));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
 }
@@ -548,9 +562,11 @@ void TestResultsWriters::searchInfoText_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("expected");
     QTest::newRow("afternoon") << QDateTime(QDate(2026, 3, 7), QTime(15, 4, 5))
-                               << QStringLiteral("{Date: 3/7/26 3:04:05 PM UTC} {Keywords: 'car' [c]  AND 'red' [] } ");
-    QTest::newRow("exactly midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0))
-                                      << QStringLiteral("{Date: 12/31/26} {Keywords: 'car' [c]  AND 'red' [] } ");
+                               << QStringLiteral(
+                                      "{Date: 3/7/26 3:04:05 PM UTC} {Keywords: 'car' [c]  AND 'red' [] } ");
+    QTest::newRow("exactly midnight")
+        << QDateTime(QDate(2026, 12, 31), QTime(0, 0))
+        << QStringLiteral("{Date: 12/31/26} {Keywords: 'car' [c]  AND 'red' [] } ");
     QTest::newRow("a millisecond after midnight")
         << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 1))
         << QStringLiteral("{Date: 12/31/26 12:00:00 AM UTC} {Keywords: 'car' [c]  AND 'red' [] } ");
@@ -562,7 +578,8 @@ void TestResultsWriters::searchInfoText()
     QFETCH(QString, expected);
     const QDateTime utc(now.date(), now.time(), Qt::UTC);
     // Newer locale data puts a narrow no-break space before AM and PM.
-    QString text = SearchInfoText(utc, QStringLiteral("'car' [c]  AND 'red' [] "), QLocale(QLocale::English, QLocale::UnitedStates));
+    QString text = SearchInfoText(utc, QStringLiteral("'car' [c]  AND 'red' [] "),
+                                  QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(text.replace(QChar(0x202F), QLatin1Char(' ')), expected);
 }
 

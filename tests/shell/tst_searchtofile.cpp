@@ -77,10 +77,10 @@ Outcome TestSearchToFile::search(const QStringList& arguments, const QString& sh
         process.start(QStringLiteral(TOLVANE_SEARCH_EXECUTABLE), arguments);
     } else {
         // The shell sets a limit, then becomes tolvane-search with it.
-        process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"),
-                                                             shellPrefix + QStringLiteral(" exec \"$0\" \"$@\""),
-                                                             QStringLiteral(TOLVANE_SEARCH_EXECUTABLE)} +
-                                                     arguments);
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), shellPrefix + QStringLiteral(" exec \"$0\" \"$@\""),
+                                  QStringLiteral(TOLVANE_SEARCH_EXECUTABLE)} +
+                          arguments);
     }
     Outcome outcome;
     if (!process.waitForFinished(60000))
@@ -93,10 +93,11 @@ Outcome TestSearchToFile::search(const QStringList& arguments, const QString& sh
 
 void TestSearchToFile::saveWithEverything()
 {
-    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--match-case"),
-                                    QStringLiteral("--or"), QStringLiteral("-k"), QStringLiteral("descaler"),
-                                    QStringLiteral("--save"), QStringLiteral("all.csv"), QStringLiteral("--format"),
-                                    QStringLiteral("csv"), QStringLiteral("prices.txt")});
+    const Outcome outcome =
+        search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--match-case"),
+                QStringLiteral("--or"), QStringLiteral("-k"), QStringLiteral("descaler"),
+                QStringLiteral("--save"), QStringLiteral("all.csv"), QStringLiteral("--format"),
+                QStringLiteral("csv"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(outcome.out, QByteArray());
     QVERIFY(outcome.err.contains("Matches: 1"));
@@ -109,7 +110,8 @@ void TestSearchToFile::saveWithEverything()
     QCOMPARE(rows[0].mid(0, 2), (QStringList{QString(), QString()}));
     QVERIFY2(info.match(rows[0].value(2)).hasMatch(), qPrintable(rows[0].value(2)));
     QCOMPARE(rows[1], (QStringList{"#", "Catalog", "Record"}));
-    QCOMPARE(rows[2], (QStringList{"1", "prices.txt", QString::fromUtf8("kettle descaler <5 l> & caf\xc3\xa9 4.99")}));
+    QCOMPARE(rows[2],
+             (QStringList{"1", "prices.txt", QString::fromUtf8("kettle descaler <5 l> & caf\xc3\xa9 4.99")}));
 }
 
 void TestSearchToFile::saveRecordColumnOnly_data()
@@ -125,8 +127,8 @@ void TestSearchToFile::saveRecordColumnOnly()
     const QString file = QStringLiteral("record-only.") + format;
     const Outcome outcome =
         search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--save"), file,
-                QStringLiteral("--format"), format, QStringLiteral("--no-search-info"), QStringLiteral("--no-number"),
-                QStringLiteral("--no-catalog"), QStringLiteral("prices.txt")});
+                QStringLiteral("--format"), format, QStringLiteral("--no-search-info"),
+                QStringLiteral("--no-number"), QStringLiteral("--no-catalog"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 0);
     const OutsideRead read = ReadWithOutsideReader(format, path(file));
     QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
@@ -142,10 +144,11 @@ void TestSearchToFile::append_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QByteArray>("old");
     QTest::newRow("csv") << QStringLiteral("csv") << QByteArray("#,Catalog,Record\r\n1,old.txt,old\r\n");
-    QTest::newRow("html") << QStringLiteral("html")
-                          << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Old</title>\n"
-                                        "</head>\n<body>\n<table>\n<tr><th>#</th><th>Catalog</th><th>Record</th></tr>\n"
-                                        "<tr><td>1</td><td>old.txt</td><td>old</td></tr>\n</table>\n</body>\n</html>\n");
+    QTest::newRow("html")
+        << QStringLiteral("html")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Old</title>\n"
+                      "</head>\n<body>\n<table>\n<tr><th>#</th><th>Catalog</th><th>Record</th></tr>\n"
+                      "<tr><td>1</td><td>old.txt</td><td>old</td></tr>\n</table>\n</body>\n</html>\n");
 }
 
 void TestSearchToFile::append()
@@ -154,10 +157,12 @@ void TestSearchToFile::append()
     QFETCH(QByteArray, old);
     const QString file = QStringLiteral("append.") + format;
     write(file, old);
-    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("--append"), file,
-                                    QStringLiteral("--format"), format, QStringLiteral("prices.txt")});
+    const Outcome outcome =
+        search({QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("--append"), file,
+                QStringLiteral("--format"), format, QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 0);
-    QVERIFY(readAll(path(file)).startsWith(format == QLatin1String("csv") ? old : old.left(old.indexOf("</body>"))));
+    QVERIFY(readAll(path(file))
+                .startsWith(format == QLatin1String("csv") ? old : old.left(old.indexOf("</body>"))));
     const OutsideRead read = ReadWithOutsideReader(format, path(file));
     QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(u'\n')));
     QCOMPARE(read.sheets.value(0).rows, (Rows{{"#", "Catalog", "Record"},
@@ -201,8 +206,8 @@ void TestSearchToFile::folderInTheFilesPlace()
 {
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("taken.xlsx/inside")));
     const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--save"),
-                                    QStringLiteral("taken.xlsx"), QStringLiteral("--format"), QStringLiteral("xlsx"),
-                                    QStringLiteral("prices.txt")});
+                                    QStringLiteral("taken.xlsx"), QStringLiteral("--format"),
+                                    QStringLiteral("xlsx"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains("tolvane-search: Cannot write 'taken.xlsx'"), outcome.err.constData());
     QVERIFY(QFileInfo(path(QStringLiteral("taken.xlsx/inside"))).isDir());
@@ -212,17 +217,19 @@ void TestSearchToFile::wrongOptions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("no format") << QStringList{"--save", "x.csv"} << QByteArray("--save and --append need --format");
+    QTest::newRow("no format") << QStringList{"--save", "x.csv"}
+                               << QByteArray("--save and --append need --format");
     QTest::newRow("unknown format") << QStringList{"--save", "x.pdf", "--format", "pdf"}
                                     << QByteArray("--format must be one of csv, doc, html, txt, xls, xlsx");
     QTest::newRow("append to xls") << QStringList{"--append", "x.xls", "--format", "xls"}
                                    << QByteArray("--append writes csv or html only");
     QTest::newRow("both") << QStringList{"--save", "x.csv", "--append", "y.csv", "--format", "csv"}
                           << QByteArray("--save and --append cannot be used together");
-    QTest::newRow("column option without a file") << QStringList{"--no-number"}
-                                                  << QByteArray("need --save or --append");
-    QTest::newRow("column option with append") << QStringList{"--append", "x.csv", "--format", "csv", "--no-catalog"}
-                                               << QByteArray("apply to --save only");
+    QTest::newRow("column option without a file")
+        << QStringList{"--no-number"} << QByteArray("need --save or --append");
+    QTest::newRow("column option with append")
+        << QStringList{"--append", "x.csv", "--format", "csv", "--no-catalog"}
+        << QByteArray("apply to --save only");
     QTest::newRow("save without its file") << QStringList{"--save"} << QByteArray("--save needs a value");
 }
 
@@ -233,7 +240,9 @@ void TestSearchToFile::wrongOptions()
     QStringList arguments{QStringLiteral("-k"), QStringLiteral("kettle")};
     // A trailing option that takes a value must be last to be missing its value.
     if (options.last() == QLatin1String("--save"))
-        arguments = QStringList{QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("prices.txt")} + options;
+        arguments =
+            QStringList{QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("prices.txt")} +
+            options;
     else
         arguments += options + QStringList{QStringLiteral("prices.txt")};
     const Outcome outcome = search(arguments);

@@ -47,7 +47,8 @@ inline OutsideRead ReadWithOutsideReader(const QString& kind, const QString& pat
                 const QJsonArray cell = cellValue.toArray();
                 kinds.append(cell.at(0).toString());
                 const QJsonValue value = cell.at(1);
-                texts.append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17) : value.toString());
+                texts.append(value.isDouble() ? QString::number(value.toDouble(), 'g', 17)
+                                              : value.toString());
             }
             sheet.rows.append(texts);
             sheet.kinds.append(kinds);

@@ -17,7 +17,10 @@ public:
     static ScriptedDialogs& install();
 
     void answerMessage(MessageAnswer answer) { m_messageAnswers.push_back(answer); }
-    void answerOpen(const QStringList& files, const QString& filter = {}) { m_openAnswers.push_back({files, filter}); }
+    void answerOpen(const QStringList& files, const QString& filter = {})
+    {
+        m_openAnswers.push_back({files, filter});
+    }
     // An empty file name is the user cancelling.
     void answerSave(const QString& file, const QString& filter = {})
     {

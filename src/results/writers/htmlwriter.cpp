@@ -41,10 +41,11 @@ bool HtmlWriter::write(const TableSource& table, QFileDevice& file)
 {
     BufferedOutput out(file);
     if (m_part == Part::Document) {
-        out.append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                   "<title>Tolvane Desk results</title>\n"
-                   "<style>table { border-collapse: collapse; } th, td { border: 1px solid #999; padding: 2px 6px; "
-                   "text-align: left; }</style>\n</head>\n<body>\n");
+        out.append(
+            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Tolvane Desk results</title>\n"
+            "<style>table { border-collapse: collapse; } th, td { border: 1px solid #999; padding: 2px 6px; "
+            "text-align: left; }</style>\n</head>\n<body>\n");
     }
     out.append("<table>\n");
     QByteArray scratch;

@@ -7,7 +7,11 @@
 class HtmlWriter final : public TableWriter
 {
 public:
-    enum class Part { Document, TableOnly };
+    enum class Part
+    {
+        Document,
+        TableOnly
+    };
 
     explicit HtmlWriter(Part part = Part::Document) : m_part(part) {}
 

@@ -31,9 +31,13 @@ bool commit(QSaveFile& file, const QString& path, QString* error)
 // Where the new table goes into an old HTML page: before its last </body>, else at the end.
 qsizetype htmlInsertPosition(QByteArrayView page)
 {
-    const QByteArray lower = page.toByteArray().toLower();
-    const qsizetype body = lower.lastIndexOf("</body");
-    return body >= 0 ? body : page.size();
+    // Searched from the end in place: the old page may be large.
+    constexpr QByteArrayView tag("</body");
+    for (qsizetype at = page.size() - tag.size(); at >= 0; --at) {
+        if (page[at] == '<' && page.sliced(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return page.size();
 }
 
 bool writeAll(QSaveFile& file, QByteArrayView bytes)
@@ -55,8 +59,8 @@ std::optional<ResultsFormat> ResultsFile::formatNamed(const QString& name)
     {
         const char* name;
         ResultsFormat format;
-    } names[] = {{"csv", ResultsFormat::Csv},   {"doc", ResultsFormat::Doc}, {"html", ResultsFormat::Html},
-                 {"txt", ResultsFormat::Text},  {"xls", ResultsFormat::Xls}, {"xlsx", ResultsFormat::Xlsx}};
+    } names[] = {{"csv", ResultsFormat::Csv},  {"doc", ResultsFormat::Doc}, {"html", ResultsFormat::Html},
+                 {"txt", ResultsFormat::Text}, {"xls", ResultsFormat::Xls}, {"xlsx", ResultsFormat::Xlsx}};
     for (const auto& entry : names) {
         if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
             return entry.format;
@@ -122,7 +126,8 @@ bool ResultsFile::append(const QString& path, ResultsFormat format, const TableS
     if (size > 0 && !mapped) {
         readInstead = old.readAll();
         if (old.error() != QFileDevice::NoError) {
-            *error = QStringLiteral("Cannot read '%1': %2").arg(QFileInfo(path).fileName(), old.errorString());
+            *error =
+                QStringLiteral("Cannot read '%1': %2").arg(QFileInfo(path).fileName(), old.errorString());
             return false;
         }
     }
@@ -163,5 +168,6 @@ QString SearchInfoText(const QDateTime& now, const QString& keywords, const QLoc
     QString when = locale.toString(now.date(), QLocale::ShortFormat);
     if (now.time().msecsSinceStartOfDay() != 0)
         when += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
-    return QStringLiteral("{Date: ") + when + QStringLiteral("} {Keywords: ") + keywords + QStringLiteral("} ");
+    return QStringLiteral("{Date: ") + when + QStringLiteral("} {Keywords: ") + keywords +
+           QStringLiteral("} ");
 }

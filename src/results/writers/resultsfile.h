@@ -11,7 +11,15 @@ class TableSource;
 class TableWriter;
 
 // The formats results are saved in, in the order the save dialog offers them.
-enum class ResultsFormat { Csv, Doc, Html, Text, Xls, Xlsx };
+enum class ResultsFormat
+{
+    Csv,
+    Doc,
+    Html,
+    Text,
+    Xls,
+    Xlsx
+};
 
 // Writes results files so that a failure never costs the user the file that was there: a save
 // goes to a temporary file that replaces the old one only when every byte was written; an append
@@ -36,4 +44,5 @@ private:
 // The text of a saved file's search-information row: "{Date: <date time>} {Keywords: <keywords>} ".
 // The date is the locale's short date and the time its long time; a time of exactly midnight is
 // left out.
-QString SearchInfoText(const QDateTime& now, const QString& keywords, const QLocale& locale = QLocale::system());
+QString SearchInfoText(const QDateTime& now, const QString& keywords,
+                       const QLocale& locale = QLocale::system());

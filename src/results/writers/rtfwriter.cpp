@@ -57,8 +57,9 @@ void appendRowDefinition(BufferedOutput& out, int columns)
     out.append("\\trowd\\trgaph70\\trleft0");
     for (int column = 0; column < columns; ++column) {
         const int right = column + 1 == columns ? TableWidth : (column + 1) * NarrowColumnWidth;
-        out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
-                   "\\clbrdrr\\brdrs\\brdrw10\\cellx");
+        // No cell borders: their control words would be most of a large file; Word and
+        // LibreOffice show the table's grid lines on screen all the same.
+        out.append("\\cellx");
         out.append(QByteArray::number(right));
     }
     out.append('\n');

@@ -43,7 +43,8 @@ bool TextWriter::write(const TableSource& table, QFileDevice& file)
     // The last column is never padded, so its width is not needed.
     for (qint64 row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column + 1 < columns; ++column)
-            widths[size_t(column)] = std::max(widths[size_t(column)], characterCount(table.cell(row, column, scratch)));
+            widths[size_t(column)] =
+                std::max(widths[size_t(column)], characterCount(table.cell(row, column, scratch)));
     }
 
     BufferedOutput out(file);

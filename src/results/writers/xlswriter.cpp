@@ -21,7 +21,8 @@
 namespace {
 
 // Record identifiers.
-enum : quint16 {
+enum : quint16
+{
     RecEof = 0x000A,
     RecContinue = 0x003C,
     RecWindow1 = 0x003D,
@@ -115,7 +116,8 @@ public:
     bool flush()
     {
         if (m_output && !m_buffer.isEmpty() && m_ok)
-            m_ok = gsf_output_write(m_output, size_t(m_buffer.size()), reinterpret_cast<const guint8*>(m_buffer.constData()));
+            m_ok = gsf_output_write(m_output, size_t(m_buffer.size()),
+                                    reinterpret_cast<const guint8*>(m_buffer.constData()));
         m_buffer.clear();
         return m_ok;
     }
@@ -136,7 +138,12 @@ struct Layout
     quint32 uniqueStrings = 0;
 };
 
-enum class CellKind { Empty, Number, Text };
+enum class CellKind
+{
+    Empty,
+    Number,
+    Text
+};
 
 struct CellValue
 {
@@ -305,7 +312,8 @@ public:
 
     int sheetCount() const
     {
-        return int(std::max<qint64>(1, (m_table.rowCount() + XlsWriter::RowsPerSheet - 1) / XlsWriter::RowsPerSheet));
+        return int(std::max<qint64>(1, (m_table.rowCount() + XlsWriter::RowsPerSheet - 1) /
+                                           XlsWriter::RowsPerSheet));
     }
 
     // One run through the table; layout gives the offsets learnt by the measuring run and
@@ -331,7 +339,8 @@ private:
         writeFormats(m_stream);
         for (int sheet = 0; sheet < sheetCount(); ++sheet) {
             Bytes bound;
-            const quint32 offset = size_t(sheet) < given.sheetOffsets.size() ? given.sheetOffsets[size_t(sheet)] : 0;
+            const quint32 offset =
+                size_t(sheet) < given.sheetOffsets.size() ? given.sheetOffsets[size_t(sheet)] : 0;
             bound.u32(offset).u8(0).u8(0).shortText(sheetName(sheet).constData());
             m_stream.record(RecBoundSheet, bound.data);
         }

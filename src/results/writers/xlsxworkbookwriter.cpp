@@ -83,7 +83,8 @@ bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
                 break;
             }
             const qint64 number = row / m_rowsPerSheet + 1;
-            const QByteArray name = number == 1 ? QByteArray("Results") : "Results " + QByteArray::number(number);
+            const QByteArray name =
+                number == 1 ? QByteArray("Results") : "Results " + QByteArray::number(number);
             sheet = workbook_add_worksheet(workbook, name.constData());
             if (!sheet) {
                 error = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -100,7 +101,8 @@ bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
             } else {
                 // The library takes a C string: text ends at its first zero byte.
                 text = firstCharacters(cell, MaxCellCharacters).toByteArray();
-                error = worksheet_write_string(sheet, lxw_row_t(sheetRow), lxw_col_t(column), text.constData(), nullptr);
+                error = worksheet_write_string(sheet, lxw_row_t(sheetRow), lxw_col_t(column),
+                                               text.constData(), nullptr);
             }
         }
     }
@@ -112,7 +114,8 @@ bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
     sheetFailed = sheetFailed || sheetFileFailed(sheet);
     const lxw_error closed = workbook_close(workbook);
     if (sheetFailed)
-        return fail(QStringLiteral("The rows could not be written to a temporary file (the disk may be full)"));
+        return fail(
+            QStringLiteral("The rows could not be written to a temporary file (the disk may be full)"));
     if (error != LXW_NO_ERROR)
         return fail(libraryError(error));
     if (closed != LXW_NO_ERROR)
