@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,8 +37,11 @@ void prepare(QFileDialog& dialog, const FileDialogRequest& request)
     if (!request.selectedFilter.isEmpty())
         dialog.selectNameFilter(request.selectedFilter);
     dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.directory.isEmpty())
+    // A file named there is offered again, in its folder.
+    if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir())
         dialog.setDirectory(request.directory);
+    else if (!request.directory.isEmpty())
+        dialog.selectFile(request.directory);
 }
 
 } // namespace
@@ -70,6 +74,8 @@ FileDialogResult WidgetDialogService::saveFile(const FileDialogRequest& request)
     prepare(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own question before it replaces a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return {dialog.selectedFiles(), dialog.selectedNameFilter()};

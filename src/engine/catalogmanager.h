@@ -90,6 +90,9 @@ public:
     void clearResults();
     QString elapsedText() const;
     bool isRunning() const { return m_running; }
+    // File > Save Results and File > Append Results, on the master results.
+    void saveResults() const { m_masterResults.save(); }
+    void appendResults() const { m_masterResults.append(); }
     const Results& masterResults() const { return m_masterResults; }
     qint64 totalRecords() const { return m_totalRecords; }
 

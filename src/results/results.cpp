@@ -1,6 +1,7 @@
 #include "results.h"
 
 #include "resultsmodel.h"
+#include "resultsoutput.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -62,6 +63,16 @@ void Results::addLines(const RecordList& other)
 void Results::captureSearchInfo()
 {
     searchInfo.capture();
+}
+
+void Results::save() const
+{
+    ResultsOutput::save(*this);
+}
+
+void Results::append() const
+{
+    ResultsOutput::append(*this);
 }
 
 void Results::bindControls(QTableView* grid, QAction* editMenu, QAction* saveResults, QAction* appendResults,

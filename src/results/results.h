@@ -37,6 +37,11 @@ public:
     // Takes the keyword settings from the bound keyword panel.
     void captureSearchInfo();
 
+    // File > Save Results and File > Append Results: the grid as shown, described by this
+    // store's keyword settings.
+    void save() const;
+    void append() const;
+
     // The rows Top..Bottom of the grid's selection rectangle.
     struct Selection
     {

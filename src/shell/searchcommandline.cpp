@@ -33,6 +33,12 @@ QString SearchCommandLine::usage()
         "  --currency-symbol S     the currency symbol of the prices (default: the locale's)\n"
         "Each match is a line NUMBER<TAB>CATALOG<TAB>RECORD; a tab, line break or backslash in a\n"
         "catalog's name is written as \\t, \\n, \\r or \\\\.\n"
+        "  --save FILE             write the matches to FILE (replaced) instead of standard output\n"
+        "  --append FILE           add the matches to the end of FILE (csv or html) instead\n"
+        "  --format FORMAT         the file's format: csv, doc, html, txt, xls or xlsx\n"
+        "  --no-search-info        --save without the search-information row\n"
+        "  --no-number             --save without the \"#\" column\n"
+        "  --no-catalog            --save without the \"Catalog\" column\n"
         "Exit status: 0 something matched, 1 nothing matched, 2 an error.\n");
 }
 
@@ -100,8 +106,11 @@ bool SearchCommandLine::parse(int argc, char** argv)
                 return false;
         } else if (is(argument, nullptr, "--count")) {
             countOnly = true;
+        } else if (const int read = readOutputOption(argc, argv, &i); read != 0) {
+            if (read < 0)
         } else if (isPriceOption(argument)) {
             if (!readPriceOption(argc, argv, i))
+                return false;
                 return false;
         } else {
             return fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument)));
@@ -115,6 +124,63 @@ bool SearchCommandLine::parse(int argc, char** argv)
         return fail(QStringLiteral("no keyword given (-k TEXT)"));
     if (catalogs.isEmpty())
         return fail(QStringLiteral("no catalog given"));
+    return checkOutputOptions();
+}
+
+int SearchCommandLine::readOutputOption(int argc, char** argv, int* i)
+{
+    const char* argument = argv[*i];
+    QString* value = nullptr;
+    if (is(argument, nullptr, "--save"))
+        value = &saveFile;
+    else if (is(argument, nullptr, "--append"))
+        value = &appendFile;
+    else if (is(argument, nullptr, "--format"))
+        value = &format;
+    if (value) {
+        if (*i + 1 >= argc || argv[*i + 1][0] == '\0') {
+            fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
+            return -1;
+        }
+        *value = QString::fromLocal8Bit(argv[++*i]);
+        return 1;
+    }
+    if (is(argument, nullptr, "--no-search-info"))
+        saveSearchInfo = false;
+    else if (is(argument, nullptr, "--no-number"))
+        saveResultNumber = false;
+    else if (is(argument, nullptr, "--no-catalog"))
+        saveFileName = false;
+    else
+        return 0;
+    return 1;
+}
+
+bool SearchCommandLine::checkOutputOptions()
+{
+    if (!saveFile.isEmpty() && !appendFile.isEmpty())
+        return fail(QStringLiteral("--save and --append cannot be used together"));
+    if (!writesFile()) {
+        if (!format.isEmpty() || !saveSearchInfo || !saveResultNumber || !saveFileName)
+            return fail(QStringLiteral("--format and the --no-... options need --save or --append"));
+        return true;
+    }
+    static const QStringList saveFormats = {QStringLiteral("csv"),  QStringLiteral("doc"),
+                                            QStringLiteral("html"), QStringLiteral("txt"),
+                                            QStringLiteral("xls"),  QStringLiteral("xlsx")};
+    static const QStringList appendFormats = {QStringLiteral("csv"), QStringLiteral("html")};
+    if (format.isEmpty())
+        return fail(QStringLiteral("--save and --append need --format"));
+    if (!saveFile.isEmpty() && !saveFormats.contains(format))
+        return fail(QStringLiteral("--format must be one of csv, doc, html, txt, xls, xlsx"));
+    if (!appendFile.isEmpty()) {
+        if (!appendFormats.contains(format))
+            return fail(QStringLiteral("--append writes csv or html only"));
+        // An append always adds all three columns and no information row, as the window's does.
+        if (!saveSearchInfo || !saveResultNumber || !saveFileName)
+            return fail(
+                QStringLiteral("--no-search-info, --no-number and --no-catalog apply to --save only"));
+    }
     return true;
 }
 

@@ -35,11 +35,26 @@ public:
     std::optional<QString> thousandSeparator;
     std::optional<QString> currencySymbol;
 
+    // --save FILE / --append FILE with --format: the matches go to that file instead of standard
+    // output, written as the window's Save Results and Append Results write them.
+    QString saveFile;
+    QString appendFile;
+    QString format;
+    bool saveSearchInfo = true;
+    bool saveResultNumber = true;
+    bool saveFileName = true;
+    bool writesFile() const { return !saveFile.isEmpty() || !appendFile.isEmpty(); }
+
 private:
     bool fail(const QString& message);
     bool readNumber(const QString& option, const char* text, int low, int high, int* value);
     static bool isPriceOption(const char* argument);
     bool readPriceOption(int argc, char** argv, int& i);
+
+    // Reads the option at argv[*i] (and its value) when it is one of the file-output options.
+    // 1: read; 0: not one of them; -1: wrong, error() says why.
+    int readOutputOption(int argc, char** argv, int* i);
+    bool checkOutputOptions();
 
     int m_keywordCount = 0;
     bool m_joinPending = false; // an --and or --or still waits for its keyword

@@ -118,6 +118,12 @@ void TFormMain::createMenus()
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
+    mnuSaveResults = mnuFile->addAction(QStringLiteral("&Save Results..."));
+    mnuSaveResults->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuAppendResults = mnuFile->addAction(QStringLiteral("&Append Results..."));
+    connect(mnuSaveResults, &QAction::triggered, this, [] { CatalogManager::instance().saveResults(); });
+    connect(mnuAppendResults, &QAction::triggered, this, [] { CatalogManager::instance().appendResults(); });
+    mnuFile->addSeparator();
     mnuPrintSettings = mnuFile->addAction(QStringLiteral("Print &Settings..."));
     mnuPrint = mnuFile->addAction(QStringLiteral("&Print"));
     mnuFile->addSeparator();
@@ -195,8 +201,7 @@ void TFormMain::bindCollaborators()
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
-    // Save Results and Append Results arrive with their commands.
-    Results::bindControls(grdResults, mnuEdit->menuAction(), nullptr, nullptr, mnuChangePrices);
+    Results::bindControls(grdResults, mnuEdit->menuAction(), mnuSaveResults, mnuAppendResults, mnuChangePrices);
     grdResults->horizontalHeader()->setStretchLastSection(true);
     // Rows of one fixed height: a million of them then cost the view nothing to lay out.
     grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -272,6 +277,9 @@ void TFormMain::disableSearchControls()
     // A print reads the rows the run is still writing: it waits for the run's end.
     mnuPrintSettings->setEnabled(false);
     mnuPrint->setEnabled(false);
+    // A save would write the grid half filled; the end of the run enables them again.
+    mnuSaveResults->setEnabled(false);
+    mnuAppendResults->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()

@@ -47,6 +47,8 @@ public:
 
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
+    QAction* mnuSaveResults;
+    QAction* mnuAppendResults;
     QAction* mnuPrintSettings;
     QAction* mnuPrint;
     QAction* mnuExit;

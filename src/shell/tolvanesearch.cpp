@@ -8,10 +8,14 @@
 #include "pricechangesink.h"
 #include "priceengine.h"
 #include "regularexpression.h"
+#include "resultscollector.h"
+#include "resultsfile.h"
+#include "resultstable.h"
 #include "searchcommandline.h"
 #include "synonymsfile.h"
 #include "synonymtable.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +98,38 @@ bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine,
     return true;
 }
 
+// --save / --append: the collected matches written as the window writes them. False (reported)
+// when the file could not be written; the old file is then as it was.
+bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& model)
+{
+    const std::optional<ResultsFormat> format = ResultsFile::formatNamed(commandLine.format);
+    QString error;
+    bool written = false;
+    if (!commandLine.appendFile.isEmpty()) {
+        written = ResultsFile::append(commandLine.appendFile, *format,
+                                      ResultsTable(model, ResultsTable::allColumns()), &error);
+    } else {
+        std::vector<int> columns;
+        if (commandLine.saveResultNumber)
+            columns.push_back(ResultsModel::NumberColumn);
+        if (commandLine.saveFileName)
+            columns.push_back(ResultsModel::CatalogColumn);
+        columns.push_back(ResultsModel::RecordColumn);
+        KeywordSnapshot keywords;
+        keywords.keywords = commandLine.keywords;
+        keywords.matchCase = commandLine.matchCase;
+        keywords.andJoin = {!commandLine.orJoin[0], !commandLine.orJoin[1]};
+        const QString searchInfo = commandLine.saveSearchInfo
+                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
+                                       : QString();
+        written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo),
+                                    &error);
+    }
+    if (!written)
+        say(QStringLiteral("tolvane-search: ") + error);
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,9 +173,13 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    MatchPrinter printer(commandLine.countOnly);
-    PriceChangeSink priceChange(priceEngine, printer);
-    ScanSink& receiver = commandLine.changePrices.isEmpty() ? static_cast<ScanSink&>(printer) : priceChange;
+    // With --save or --append the printer only counts; the matches go to the file. A price
+    // change sits in front of whichever receives them.
+    MatchPrinter printer(commandLine.countOnly || commandLine.writesFile());
+    ResultsCollector collector(printer);
+    ScanSink& output = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
+    PriceChangeSink priceChange(priceEngine, output);
+    ScanSink& receiver = commandLine.changePrices.isEmpty() ? output : static_cast<ScanSink&>(priceChange);
     qint64 searched = 0;
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
@@ -155,6 +195,7 @@ int main(int argc, char** argv)
         }
         printer.setCatalogName(QFile::encodeName(name));
         priceChange.setCatalogName(name);
+        collector.beginCatalog(name);
         const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
         searched += report.recordCount;
         if (report.readError != 0) {
@@ -171,6 +212,11 @@ int main(int argc, char** argv)
     if (priceChange.failed()) {
         say(QStringLiteral("tolvane-search: prices changed up to %1").arg(priceChange.error()));
         failed = true;
+    }
+    if (commandLine.writesFile()) {
+        collector.finish();
+        if (!writeResultsFile(commandLine, collector.model()))
+            failed = true;
     }
     const qint64 elapsed = timer.elapsed();
     if (commandLine.countOnly) {

@@ -17,8 +17,15 @@ public:
     static ScriptedDialogs& install();
 
     void answerMessage(MessageAnswer answer) { m_messageAnswers.push_back(answer); }
-    void answerOpen(const QStringList& files) { m_openAnswers.push_back({files, {}}); }
-    void answerSave(const QString& file, const QString& filter = {}) { m_saveAnswers.push_back({{file}, filter}); }
+    void answerOpen(const QStringList& files, const QString& filter = {})
+    {
+        m_openAnswers.push_back({files, filter});
+    }
+    // An empty file name is the user cancelling.
+    void answerSave(const QString& file, const QString& filter = {})
+    {
+        m_saveAnswers.push_back({file.isEmpty() ? QStringList() : QStringList{file}, filter});
+    }
     // applied: a font the user applies with the Apply button before the final answer.
     void answerFont(std::optional<QFont> font, std::optional<QFont> applied = std::nullopt)
     {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class TableSource;
+class TableWriter;
+
+// The formats results are saved in, in the order the save dialog offers them.
+enum class ResultsFormat
+{
+    Csv,
+    Doc,
+    Html,
+    Text,
+    Xls,
+    Xlsx
+};
+
+// Writes results files so that a failure never costs the user the file that was there: a save
+// goes to a temporary file that replaces the old one only when every byte was written; an append
+// writes the old content and the new rows to a temporary file the same way.
+class ResultsFile final
+{
+public:
+    // A format by its command-line name: csv, doc, html, txt, xls, xlsx.
+    static std::optional<ResultsFormat> formatNamed(const QString& name);
+    static bool canAppend(ResultsFormat format);
+
+    // False with *error set when the file could not be written; the old file is then unchanged.
+    static bool save(const QString& path, ResultsFormat format, const TableSource& table, QString* error);
+    // Adds the table to the end of a CSV file, or into an HTML file before its </body> (at its
+    // end when it has none).
+    static bool append(const QString& path, ResultsFormat format, const TableSource& table, QString* error);
+
+private:
+    static std::unique_ptr<TableWriter> writerFor(ResultsFormat format);
+};
+
+// The text of a saved file's search-information row: "{Date: <date time>} {Keywords: <keywords>} ".
+// The date is the locale's short date and the time its long time; a time of exactly midnight is
+// left out.
+QString SearchInfoText(const QDateTime& now, const QString& keywords,
+                       const QLocale& locale = QLocale::system());
