@@ -1,4 +1,5 @@
 #include "common.h"
+#include "tformeditrecord.h"
 #include "tformmain.h"
 #include "tformoptions.h"
 #include "tformsynonymlist.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
 
     // The main window first, then the windows it uses: their settings load after its own.
     TFormMain formMain;
+    TFormEditRecord formEditRecord(&formMain);
+    formMain.setEditRecord(&formEditRecord);
     TFormSynonymList formSynonymList(&formMain);
     formMain.setSynonymList(&formSynonymList);
     TFormOptions formOptions(&formMain);

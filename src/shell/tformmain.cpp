@@ -5,10 +5,12 @@
 #include "catalogpanel.h"
 #include "cataloglistwidget.h"
 #include "common.h"
+#include "gridcommands.h"
 #include "help.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "results.h"
+#include "resultsgrid.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
 #include "tformoptions.h"
@@ -55,7 +57,7 @@ TFormMain::~TFormMain()
 
 void TFormMain::createControls()
 {
-    grdResults = new QTableView;
+    grdResults = new ResultsGrid;
     grdResults->setObjectName(QStringLiteral("grdResults"));
     frameCatalogs = new CatalogPanel;
     lstCatalogs = frameCatalogs->lstCatalogs;
@@ -111,6 +113,11 @@ void TFormMain::createMenus()
     mnuAddCatalog = mnuFile->addAction(QStringLiteral("&Add Catalog..."));
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_gridCommands = new GridCommands(grdResults, mnuEdit, this);
+    m_gridCommands->setFontApply([this](const QFont& font) { FontDialogApply(font); });
+    connect(m_gridCommands->popGrid, &QMenu::aboutToShow, this, [this] { fontTarget = 0; });
+    connect(frameCatalogs->popCatalog, &QMenu::aboutToShow, this, [this] { fontTarget = 1; });
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -138,12 +145,9 @@ void TFormMain::bindCollaborators()
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
-    // The Edit menu, Save Results, Append Results and Change Prices arrive with their commands.
-    Results::bindControls(grdResults, nullptr, nullptr, nullptr, nullptr);
-    grdResults->horizontalHeader()->setStretchLastSection(true);
-    // Rows of one fixed height: a million of them then cost the view nothing to lay out.
-    grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdResults->verticalHeader()->setDefaultSectionSize(grdResults->fontMetrics().height() + 6);
+    // Save Results, Append Results and Change Prices arrive with their commands.
+    Results::bindControls(grdResults, mnuEdit->menuAction(), nullptr, nullptr, nullptr);
+    m_gridCommands->watchGrid();
     grdResults->setColumnWidth(0, 56);
     grdResults->setColumnWidth(1, 140);
 
@@ -199,6 +203,19 @@ int TFormMain::updateScrollRange()
     // Never narrower than the groups below the grid need, so they scroll rather than overlap.
     m_content->setMinimumSize(std::max(600, m_lower->minimumSizeHint().width()), range);
     return range;
+}
+
+void TFormMain::setEditRecord(TFormEditRecord* editor)
+{
+    m_gridCommands->setEditRecord(editor);
+}
+
+void TFormMain::FontDialogApply(const QFont& font)
+{
+    if (fontTarget == 0)
+        grdResults->setFont(font);
+    else if (fontTarget == 1)
+        lstCatalogs->setFont(font);
 }
 
 // ---- search ------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "regularexpression.h"
+#include "resultsgrid.h"
 
 #include <QMainWindow>
 
@@ -8,14 +9,15 @@
 
 class CatalogListWidget;
 class CatalogPanel;
+class GridCommands;
 class KeywordPanel;
 class QAction;
 class QMenu;
 class QScrollArea;
 class QSplitter;
 class QStatusBar;
-class QTableView;
 class SearchPanel;
+class TFormEditRecord;
 class TFormOptions;
 class TFormSynonymList;
 struct SettingsTargets;
@@ -34,7 +36,7 @@ public:
     static constexpr int DesignedGridHeight = 225;
     static constexpr int SplitterMinimum = 200;
 
-    QTableView* grdResults;
+    ResultsGrid* grdResults;
     QSplitter* Splitter;
     QStatusBar* statusBar;
     CatalogPanel* frameCatalogs;
@@ -45,6 +47,7 @@ public:
     QMenu* mnuFile;
     QAction* mnuAddCatalog;
     QAction* mnuExit;
+    QMenu* mnuEdit;
     QMenu* mnuTools;
     QAction* mnuOptions;
     QMenu* mnuHelp;
@@ -57,6 +60,15 @@ public:
     void setSynonymList(TFormSynonymList* list) { m_synonymList = list; }
     // The options dialog of Tools > Options..., created after the main window.
     void setOptions(TFormOptions* options) { m_options = options; }
+    // The record editor, created once after the main window.
+    void setEditRecord(TFormEditRecord* editor);
+    // The grid's popup menu and the Edit menu's commands.
+    GridCommands* gridCommands() const { return m_gridCommands; }
+
+    // Which control the font dialog's Apply button serves: 0 the grid, 1 the catalog list; set
+    // when either popup menu opens.
+    int fontTarget = 0;
+    void FontDialogApply(const QFont& font);
 
     void cmdSearchClick();
     void cmdAbortSearchClick();
@@ -87,5 +99,6 @@ private:
     QWidget* m_lower = nullptr;
     TFormSynonymList* m_synonymList = nullptr;
     TFormOptions* m_options = nullptr;
+    GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
 };

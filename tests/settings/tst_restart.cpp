@@ -211,7 +211,7 @@ void RestartTest::toolsMenuShowsTheOptions()
     QStringList menus;
     for (const QAction* menu : window->menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Tools", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
     QCOMPARE(window->mnuOptions->text(), QStringLiteral("&Options..."));
 
     TFormOptions options(window.get());
