@@ -90,6 +90,9 @@ public:
     void clearResults();
     QString elapsedText() const;
     bool isRunning() const { return m_running; }
+    // Stops the running search for the window's closing: no "Search Aborted" box, the window
+    // goes as soon as the run has unwound.
+    void abortForClose();
     const Results& masterResults() const { return m_masterResults; }
     qint64 totalRecords() const { return m_totalRecords; }
 
@@ -112,6 +115,7 @@ private:
     std::chrono::nanoseconds m_totalSearchTime{0};
     qint64 m_totalRecords = 0;
     bool m_running = false;
+    bool m_closing = false;
     int m_bulkAdds = 0;
 
     static inline std::unique_ptr<CatalogManager> s_instance;

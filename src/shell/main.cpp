@@ -1,4 +1,4 @@
-#include "common.h"
+#include "applicationsetup.h"
 #include "tformeditrecord.h"
 #include "tformmain.h"
 #include "tformoptions.h"
@@ -10,9 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TolvaneDesk"));
-    QApplication::setOrganizationName(QStringLiteral("Fenwarde"));
-    QApplication::setApplicationDisplayName(ApplicationTitle());
+    SetUpApplication();
     DialogService::install(std::make_unique<WidgetDialogService>());
 
     // The main window first, then the windows it uses: their settings load after its own.

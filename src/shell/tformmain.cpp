@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -42,8 +43,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(ApplicationTitle());
     setMinimumSize(400, 300);
     createControls();
-    // The designed size, or wider where the platform's fonts need it.
-    resize(std::max(620, m_lower->minimumSizeHint().width() + 4), 533);
+    // The designed size, or wider where the platform's fonts need it: wide enough for the groups
+    // and a vertical scroll bar beside them, which a grid dragged taller brings.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(std::max(620, m_lower->minimumSizeHint().width() + 4 + scrollBar), 533);
     createMenus();
     bindCollaborators();
     initMainWindowState();
@@ -251,6 +254,8 @@ void TFormMain::cmdSearchClick()
         frameKeywords->comboKeyword1->setFocus();
     }
     enableSearchControls();
+    if (m_closeAfterRun)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFormMain::cmdAbortSearchClick()
@@ -268,8 +273,15 @@ void TFormMain::keyPressEvent(QKeyEvent* event)
 {
     // Enter searches and Esc aborts, unless a control uses the key itself (the grid's editor does).
     const bool inGrid = grdResults->isAncestorOf(QApplication::focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !inGrid &&
-        frameSearch->cmdSearch->isEnabled()) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A focused button takes Enter itself: Enter on Clear All clears, it does not search.
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (enter && button && isAncestorOf(button)) {
+        if (button->isEnabled())
+            button->click();
+        return;
+    }
+    if (enter && !inGrid && frameSearch->cmdSearch->isEnabled()) {
         frameSearch->cmdSearch->click();
         return;
     }
@@ -309,11 +321,12 @@ void TFormMain::addDroppedFiles(const QStringList& paths)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    // Closing in the middle of a search stops the search first; the window closes afterwards.
+    // Closing in the middle of a search stops the search first; the window closes once the run
+    // has unwound (cmdSearchClick), with no box and no waiting loop.
     if (CatalogManager::instance().isRunning()) {
-        Catalog::abortRequested = true;
+        m_closeAfterRun = true;
+        CatalogManager::instance().abortForClose();
         event->ignore();
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     QMainWindow::closeEvent(event);

@@ -101,4 +101,5 @@ private:
     TFormOptions* m_options = nullptr;
     GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
+    bool m_closeAfterRun = false;
 };

@@ -1,3 +1,4 @@
+#include "applicationsetup.h"
 #include "catalog.h"
 #include "catalogitemdelegate.h"
 #include "cataloglistwidget.h"
@@ -32,6 +33,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -211,6 +214,13 @@ private Q_SLOTS:
     void gridFontWithApply_data();
     void gridFontWithApply();
     void gridLook();
+    void closeDuringSearch();
+    void keywordFontRelaysPanel();
+    void enterOnFocusedButton();
+    void titlesAreTheirOwn();
+    void splitterDownNoHorizontalBar();
+    void tabIntoJoin_data();
+    void tabIntoJoin();
 
 private:
     QByteArray m_long;
@@ -785,6 +795,135 @@ void MainWindowTest::gridLook()
     Results::selectRow(1);
     w.grid().copyClick();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kettle 1\t1\tparts.txt\n"));
+}
+
+void MainWindowTest::closeDuringSearch()
+{
+    Window w;
+    w.form.addDroppedFiles({w.write(QStringLiteral("big.txt"), m_long)});
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("record"));
+    int closes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closes == 0 && w.search().cmdAbortSearch->isEnabled()) {
+            ++closes;
+            w.form.close();
+        }
+    });
+    closer.start(0);
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    // The run ended at the close: no "Search Aborted" box, and the window goes.
+    QCOMPARE(closes, 1);
+    QVERIFY(w.dialogs.messages.isEmpty());
+    QVERIFY(Results::rowCount() < 400'001);
+    QTRY_VERIFY(!w.form.isVisible());
+    // The next run in a window that stays open reports its abort again.
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    closer.stop();
+    bool aborted = false;
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (!aborted && w.search().cmdAbortSearch->isEnabled()) {
+            aborted = true;
+            w.search().cmdAbortSearch->click();
+        }
+    });
+    abort.start(0);
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    QCOMPARE(w.dialogs.messages.size(), 1);
+    QVERIFY(w.form.isVisible());
+}
+
+void MainWindowTest::keywordFontRelaysPanel()
+{
+    Window w;
+    const int before = w.keywords().comboKeyword1->height();
+    QFont large = w.keywords().comboKeyword1->font();
+    large.setPointSize(large.pointSize() * 3);
+    for (TKeyword* box : w.keywords().keywordBoxes())
+        box->setFont(large);
+    // Laid out again at once, not only when the window is next resized.
+    QTRY_VERIFY(w.keywords().comboKeyword1->height() > before);
+    QCOMPARE(w.keywords().comboKeyword1->height(), w.keywords().comboKeyword1->sizeHint().height());
+    QVERIFY(w.keywords().panelANDOR1->geometry().top() > w.keywords().comboKeyword1->geometry().bottom());
+}
+
+void MainWindowTest::enterOnFocusedButton()
+{
+    Window w;
+    w.form.addDroppedFiles({w.write(QStringLiteral("a.txt"), "kettle\n")});
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    w.search().cmdClear->setFocus();
+    QTRY_VERIFY(w.search().cmdClear->hasFocus());
+    QTest::keyClick(w.search().cmdClear, Qt::Key_Return);
+    // Clear All did its own work; no search ran.
+    QVERIFY(w.keywords().comboKeyword1->currentText().isEmpty());
+    QCOMPARE(Results::rowCount(), 1);
+    QVERIFY(w.dialogs.messages.isEmpty());
+    // Enter on the Search button, and in a keyword box, still searches.
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    w.search().cmdSearch->setFocus();
+    QTRY_VERIFY(w.search().cmdSearch->hasFocus());
+    QTest::keyClick(w.search().cmdSearch, Qt::Key_Return);
+    QCOMPARE(Results::rowCount(), 2);
+}
+
+void MainWindowTest::titlesAreTheirOwn()
+{
+    const QString name = QCoreApplication::applicationName();
+    SetUpApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("TolvaneDesk"));
+    // No display name of its own: the platform then adds nothing to the windows' titles.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+}
+
+void MainWindowTest::splitterDownNoHorizontalBar()
+{
+    Window w;
+    auto* scroll = w.form.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QApplication::processEvents();
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    w.form.Splitter->setSizes({TFormMain::DesignedGridHeight + 150, w.form.Splitter->sizes()[1]});
+    w.form.updateScrollRange();
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QApplication::processEvents();
+
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+}
+
+void MainWindowTest::tabIntoJoin_data()
+{
+    QTest::addColumn<bool>("or1");
+    QTest::addColumn<bool>("or2");
+    QTest::newRow("AND, AND") << false << false;
+    QTest::newRow("OR, AND") << true << false;
+    QTest::newRow("AND, OR") << false << true;
+    QTest::newRow("OR, OR") << true << true;
+}
+
+void MainWindowTest::tabIntoJoin()
+{
+    QFETCH(bool, or1);
+    QFETCH(bool, or2);
+    Window w;
+    KeywordPanel& k = w.keywords();
+    (or1 ? k.rdoOR1 : k.rdoAND1)->setChecked(true);
+    (or2 ? k.rdoOR2 : k.rdoAND2)->setChecked(true);
+    k.chkMatchCase1->setFocus();
+    QTRY_VERIFY(k.chkMatchCase1->hasFocus());
+    QTest::keyClick(k.chkMatchCase1, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(or1 ? k.rdoOR1 : k.rdoAND1));
+    // On to the next box, its match case (when join 1 leaves it enabled), then join 2.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(k.comboKeyword2));
+    k.comboKeyword3->setFocus();
+    QTRY_VERIFY(k.comboKeyword3->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(or2 ? k.rdoOR2 : k.rdoAND2));
 }
 
 QTEST_MAIN(MainWindowTest)
