@@ -22,6 +22,16 @@ void appendCell(QByteArray& out, const ResultsModel& model, int column, int row,
     QByteArrayView bytes;
     if (column == ResultsModel::RecordColumn && isAscii(model.recordBytes(row))) {
         bytes = model.recordBytes(row);
+    } else if (column == ResultsModel::CatalogColumn) {
+        // Nearly every row names one of a few catalogs: each name is converted once.
+        thread_local QString lastName;
+        thread_local QByteArray lastBytes;
+        const QString name = model.cellText(column, row);
+        if (name != lastName || lastBytes.isEmpty()) {
+            lastName = name;
+            lastBytes = name.toUtf8();
+        }
+        bytes = lastBytes;
     } else {
         converted = model.cellText(column, row).toUtf8();
         bytes = converted;
@@ -30,31 +40,41 @@ void appendCell(QByteArray& out, const ResultsModel& model, int column, int row,
         out.append(bytes);
         return;
     }
-    for (char c : bytes) {
-        switch (c) {
+    // Runs without a character HTML reserves go over in one piece.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char* entity = nullptr;
+        switch (bytes[i]) {
         case '<':
-            out.append("&lt;");
+            entity = "&lt;";
             break;
         case '>':
-            out.append("&gt;");
+            entity = "&gt;";
             break;
         case '&':
-            out.append("&amp;");
+            entity = "&amp;";
             break;
         case '"':
-            out.append("&quot;");
+            entity = "&quot;";
             break;
         default:
-            out.append(c);
+            continue;
         }
+        out.append(bytes.sliced(run, i - run));
+        out.append(entity);
+        run = i + 1;
     }
+    out.append(bytes.sliced(run));
 }
 
-qsizetype estimate(const ResultsModel& model, int firstRow, int lastRow)
+// Room for the rows, so a million-row copy never moves its buffer: each record's bytes plus a
+// row's share of numbers, names and markup.
+qsizetype estimate(const ResultsModel& model, int firstRow, int lastRow, qsizetype perRow)
 {
     qsizetype bytes = 0;
     for (int row = firstRow; row <= lastRow; ++row)
-        bytes += model.recordBytes(row).size() + 24;
+        bytes +=
+            model.recordBytes(row).size() + perRow + model.cellText(ResultsModel::CatalogColumn, row).size();
     return bytes;
 }
 
@@ -64,7 +84,7 @@ QByteArray ResultsClipboard::plainText(const ResultsModel& model, int firstRow, 
                                        const QList<int>& columns)
 {
     QByteArray out;
-    out.reserve(estimate(model, firstRow, lastRow));
+    out.reserve(estimate(model, firstRow, lastRow, 16));
     for (int row = firstRow; row <= lastRow; ++row) {
         for (qsizetype i = 0; i < columns.size(); ++i) {
             if (i > 0)
@@ -80,7 +100,7 @@ QByteArray ResultsClipboard::html(const ResultsModel& model, int firstRow, int l
                                   const QList<int>& columns)
 {
     QByteArray out;
-    out.reserve(estimate(model, firstRow, lastRow) + 20 * qsizetype(lastRow - firstRow + 1) + 128);
+    out.reserve(estimate(model, firstRow, lastRow, 64) + 128);
     out.append("<html><head><meta charset=\"utf-8\"></head><body><table>\n");
     for (int row = firstRow; row <= lastRow; ++row) {
         out.append("<tr>");
