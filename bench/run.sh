@@ -20,7 +20,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 targets=(tolvane-search tolvane-catalogen)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
-targets+=(tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit)
+targets+=(tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
 ninja -C "$build" "${targets[@]}" >/dev/null
 search=$build/src/shell/tolvane-search
 
@@ -123,4 +123,16 @@ echo "Print preview benchmark (offscreen):"
 QT_QPA_PLATFORM=offscreen "$build/bench/printpreview/tolvane-bench-printpreview" 2>/dev/null || status=1
 echo "Replace All and Change Prices over a million grid rows:"
 QT_QPA_PLATFORM=offscreen "$build/bench/resultsedit/tolvane-bench-resultsedit" 2>/dev/null || status=1
+echo "Results grid in the window (offscreen): a search whose keyword \"*\" matches every record of $catalog:"
+gridStats=$(mktemp)
+QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$gridStats" "$build/bench/gridbench/tolvane-bench-grid" search "$catalog" 2>/dev/null || status=1
+peakKiB=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$gridStats")
+rm -f "$gridStats"
+read -r rows matched < <(QT_QPA_PLATFORM=offscreen "$build/bench/gridbench/tolvane-bench-grid" search "$catalog" 2>/dev/null |
+    awk '/^rows:/ { r = $2 } /^matched record bytes:/ { m = $4 } END { print r, m }')
+limit=$(( (matched + 48 * rows + 100 * 1024 * 1024) / 1024 ))
+echo "Peak memory: $peakKiB KiB; limit (matched bytes + 48 bytes a row + 100 MB): $limit KiB"
+[[ $peakKiB -le $limit ]] || { echo "over the limit"; status=1; }
+echo "Grid commands on one million rows:"
+QT_QPA_PLATFORM=offscreen "$build/bench/gridbench/tolvane-bench-grid" commands 2>/dev/null || status=1
 exit $status

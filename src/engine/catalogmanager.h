@@ -93,6 +93,9 @@ public:
     // File > Save Results and File > Append Results, on the master results.
     void saveResults() const { m_masterResults.save(); }
     void appendResults() const { m_masterResults.append(); }
+    // Stops the running search for the window's closing: no "Search Aborted" box, the window
+    // goes as soon as the run has unwound.
+    void abortForClose();
     const Results& masterResults() const { return m_masterResults; }
     qint64 totalRecords() const { return m_totalRecords; }
 
@@ -115,6 +118,7 @@ private:
     std::chrono::nanoseconds m_totalSearchTime{0};
     qint64 m_totalRecords = 0;
     bool m_running = false;
+    bool m_closing = false;
     int m_bulkAdds = 0;
 
     static inline std::unique_ptr<CatalogManager> s_instance;

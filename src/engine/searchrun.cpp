@@ -85,16 +85,24 @@ void CatalogManager::runSearch()
         if (aborted) {
             while (QGuiApplication::overrideCursor())
                 QGuiApplication::restoreOverrideCursor();
-            ShowMessage(QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"),
-                        ApplicationTitle(), MessageIcon::Information);
+            if (!m_closing)
+                ShowMessage(QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"),
+                            ApplicationTitle(), MessageIcon::Information);
             break;
         }
     }
     endRun();
 }
 
+void CatalogManager::abortForClose()
+{
+    m_closing = true;
+    Catalog::abortRequested = true;
+}
+
 void CatalogManager::beginRun()
 {
+    m_closing = false;
     setLabel(m_controls.searchedCount, QStringLiteral("0"));
     setLabel(m_controls.matchesCount, QStringLiteral("0"));
     setLabel(m_controls.searchTimeCount, QStringLiteral("..."));

@@ -4,13 +4,21 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 // An ordered list of records kept as raw bytes (any byte value; a record need not be valid UTF-8).
 // Records are packed one after another into chunks of at most ChunkLimit bytes, and each record
-// has a small span saying where it lives, so a million records cost about their own bytes plus a
-// few bytes each, with no allocation per record. Chunks never move or grow, so a view returned by
-// at() stays valid until the list is cleared, assigned or destroyed.
+// has a small span (where its bytes are, how many) kept in fixed blocks of spans, so a million
+// records cost about their own bytes plus twelve bytes each, with no allocation per record.
+//
+// Chunks and span blocks are shared between lists: a copy or an append takes the other list's
+// chunks by reference, and whole span blocks too when the appended records start a block. Bytes
+// in a chunk never change once a record holds them; a list writes only into the free tail of a
+// chunk it allocated itself, and a span block shared with another list is copied before it is
+// written. So a catalog's matches, the master results and the grid hold the same records once,
+// and every list still behaves as an independent copy. A view returned by at() stays valid until
+// the list is cleared, assigned or destroyed.
 class RecordList
 {
 public:
@@ -25,8 +33,18 @@ public:
 
     // Appends a copy of the record and returns its index.
     qsizetype add(QByteArrayView record);
-    // Appends every record of other, in order.
+    // Appends every record of other, in order, sharing its bytes.
     void append(const RecordList& other);
+    // Record index becomes a copy of record.
+    void set(qsizetype index, QByteArrayView record);
+    // Record index becomes the same bytes as record from (no copy).
+    void setSameAs(qsizetype index, qsizetype from);
+    // Removes count records from first on; the later ones move up.
+    void remove(qsizetype first, qsizetype count);
+    // Grows with empty records.
+    void growTo(qsizetype count);
+    // Lets go of the chunks no record refers to any more.
+    void releaseUnusedChunks();
     void clear();
 
     qsizetype count() const { return m_count; }
@@ -35,40 +53,44 @@ public:
 
     // Bytes held by the record data.
     qint64 recordBytes() const { return m_recordBytes; }
-    // Bytes allocated for the whole list: chunks, spans and their tables.
+    // Bytes allocated for the whole list (chunks and span blocks it refers to, shared or not).
     qint64 bytesUsed() const;
 
 private:
-    struct ChunkFree
+#pragma pack(push, 4)
+    struct Span
     {
-        void operator()(char* bytes) const;
+        const char* data;
+        quint32 size;
     };
+#pragma pack(pop)
+    static_assert(sizeof(Span) == 12);
 
     struct Chunk
     {
-        std::unique_ptr<char[], ChunkFree> data;
-        quint32 capacity = 0;
-        quint32 used = 0;
-    };
-
-    struct Span
-    {
-        quint32 chunk;
-        quint32 offset;
-        quint32 size;
+        std::shared_ptr<char[]> data;
+        qsizetype capacity = 0;
     };
 
     // Spans live in fixed blocks too: growing the list never copies the spans already there.
     static constexpr int SpanBlockShift = 13;
     static constexpr qsizetype SpanBlockSize = qsizetype(1) << SpanBlockShift;
+    using SpanBlock = std::shared_ptr<Span[]>;
 
-    char* reserveBytes(qsizetype size, quint32* chunk, quint32* offset);
+    const char* storeBytes(QByteArrayView record);
     static char* allocateChunk(qsizetype capacity);
-    Span& spanAt(qsizetype index);
+    void keepChunk(const Chunk& chunk);
+    Span& writableSpan(qsizetype index);
     const Span& spanAt(qsizetype index) const;
+    void pushSpan(Span span);
 
     std::vector<Chunk> m_chunks;
-    std::vector<std::unique_ptr<Span[]>> m_spanBlocks;
+    std::unordered_set<const char*> m_chunkStarts;
+    // The chunk this list writes new records into: its own, and only past m_openUsed.
+    char* m_open = nullptr;
+    qsizetype m_openUsed = 0;
+    qsizetype m_openCapacity = 0;
+    std::vector<SpanBlock> m_spanBlocks;
     qsizetype m_count = 0;
     qint64 m_recordBytes = 0;
 };

@@ -1,11 +1,15 @@
 #include "results.h"
 
+#include "resultsclipboard.h"
 #include "resultsmodel.h"
 #include "resultsoutput.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QPointer>
 #include <QTableView>
 
@@ -211,6 +215,25 @@ void Results::focusGrid()
 {
     if (grid())
         grid()->setFocus();
+}
+
+void Results::copySelectionToClipboard()
+{
+    const std::optional<Selection> rows = selection();
+    if (!rows || !model() || rows->top < gridRow(0) || rows->bottom >= rowCount())
+        return;
+    QList<int> columns;
+    for (int visual = 0; visual < ResultsModel::ColumnCount; ++visual)
+        columns << grid()->horizontalHeader()->logicalIndex(visual);
+    auto* data = new QMimeData;
+    // Both names carry the same (shared) bytes: some programs ask for the one, some for the other.
+    const QByteArray text =
+        ResultsClipboard::plainText(*model(), modelRow(rows->top), modelRow(rows->bottom), columns);
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
+    data->setData(QStringLiteral("text/plain"), text);
+    data->setData(QStringLiteral("text/html"),
+                  ResultsClipboard::html(*model(), modelRow(rows->top), modelRow(rows->bottom), columns));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void Results::selectRows(int top, int bottom)

@@ -74,6 +74,9 @@ public:
     static int currentRow();
     static void updateMenus();
     static void focusGrid();
+    // Puts the selected rows on the clipboard as TAB-separated text and as an HTML table, the
+    // columns in the order the grid shows them.
+    static void copySelectionToClipboard();
 
     // What a saved results file holds besides the records: the search info line, each record's
     // result number and its catalog's file name. Set by the options.

@@ -62,13 +62,17 @@ bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     const auto first = m_rows.begin() + row;
-    for (auto it = first; it != first + count; ++it)
-        setRecord(*it, NoRecord);
     m_rows.erase(first, first + count);
     // After a large deletion the row table gives back what it no longer needs.
     if (m_rows.capacity() > 2 * m_rows.size() + 4096)
         m_rows.shrink_to_fit();
-    compactRecordsIfWasteful();
+    if (row < m_records.count()) {
+        const qsizetype dropped = std::min<qsizetype>(count, m_records.count() - row);
+        const qint64 before = m_records.recordBytes();
+        m_records.remove(row, dropped);
+        m_deadRecordBytes += before - m_records.recordBytes();
+    }
+    releaseRecordsIfWasteful();
     endRemoveRows();
     return true;
 }
@@ -92,9 +96,9 @@ QString ResultsModel::cellText(int column, int row) const
 
 QByteArrayView ResultsModel::recordBytes(int row) const
 {
-    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].record == NoRecord)
+    if (row < 0 || row >= rowCount() || row >= m_records.count())
         return {};
-    return m_records.at(m_rows[size_t(row)].record);
+    return m_records.at(row);
 }
 
 void ResultsModel::setRowCount(int count)
@@ -110,8 +114,8 @@ bool ResultsModel::setCell(int column, int row, const QString& text)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
         return false;
-    writeCell(m_rows[size_t(row)], column, text);
-    compactRecordsIfWasteful();
+    writeCell(row, column, text);
+    releaseRecordsIfWasteful();
     const QModelIndex changed = index(row, column);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
     return true;
@@ -128,12 +132,11 @@ void ResultsModel::fill(int column, int firstRow, const RecordList& records, con
     if (end > rowCount())
         growTo(int(end));
 
-    Row* rows = m_rows.data() + firstRow;
     if (!text.isEmpty())
-        fillWithText(rows, n, column, text);
+        fillWithText(firstRow, n, column, text);
     else
-        fillFromRecords(rows, column, records);
-    compactRecordsIfWasteful();
+        fillFromRecords(firstRow, column, records);
+    releaseRecordsIfWasteful();
     Q_EMIT dataChanged(index(firstRow, column), index(int(end - 1), column), {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -204,17 +207,12 @@ quint32 ResultsModel::intern(const QString& text)
     return id;
 }
 
-quint32 ResultsModel::storeRecord(QByteArrayView bytes)
+void ResultsModel::setRecord(int row, QByteArrayView bytes)
 {
-    Q_ASSERT(m_records.count() < qsizetype(NoRecord));
-    return quint32(m_records.add(bytes));
-}
-
-void ResultsModel::setRecord(Row& row, quint32 record)
-{
-    if (row.record != NoRecord)
-        m_deadRecordBytes += m_records.at(row.record).size();
-    row.record = record;
+    if (row >= m_records.count())
+        m_records.growTo(row + 1);
+    m_deadRecordBytes += m_records.at(row).size();
+    m_records.set(row, bytes);
 }
 
 void ResultsModel::growTo(int count)
@@ -224,73 +222,73 @@ void ResultsModel::growTo(int count)
     endInsertRows();
 }
 
-void ResultsModel::compactRecordsIfWasteful()
+void ResultsModel::releaseRecordsIfWasteful()
 {
-    const qint64 liveBytes = m_records.recordBytes() - m_deadRecordBytes;
-    if (m_deadRecordBytes < CompactionFloor || m_deadRecordBytes < liveBytes)
+    // Dropped and overwritten records stay in their chunks until they outweigh the live ones;
+    // then the chunks no row refers to are let go, so edits and deletions cannot make the store
+    // grow without bound.
+    if (m_deadRecordBytes < CompactionFloor || m_deadRecordBytes < m_records.recordBytes())
         return;
-    RecordList packed;
-    // Rows filled with one text share one record; neighbours that shared keep sharing.
-    quint32 lastOld = NoRecord;
-    quint32 lastNew = NoRecord;
-    for (Row& row : m_rows) {
-        if (row.record == NoRecord)
-            continue;
-        if (row.record != lastOld) {
-            lastOld = row.record;
-            lastNew = quint32(packed.add(m_records.at(row.record)));
-        }
-        row.record = lastNew;
-    }
-    m_records = std::move(packed);
+    m_records.releaseUnusedChunks();
     m_deadRecordBytes = 0;
 }
 
-void ResultsModel::writeCell(Row& row, int column, const QString& text)
+void ResultsModel::writeCell(int row, int column, const QString& text)
 {
+    Row& cells = m_rows[size_t(row)];
     switch (column) {
     case NumberColumn:
-        row.number = encodeNumber(text);
+        cells.number = encodeNumber(text);
         break;
     case CatalogColumn:
-        row.catalog = intern(text);
+        cells.catalog = intern(text);
         break;
     case RecordColumn:
-        setRecord(row, text.isEmpty() ? NoRecord : storeRecord(text.toUtf8()));
+        setRecord(row, text.toUtf8());
         break;
     default:
         Q_ASSERT(false);
     }
 }
 
-void ResultsModel::fillWithText(Row* rows, qsizetype count, int column, const QString& text)
+void ResultsModel::fillWithText(int firstRow, qsizetype count, int column, const QString& text)
 {
-    Row probe;
-    writeCell(probe, column, text);
-    // probe now holds the text's encoding; every row of the run shares it.
-    for (qsizetype i = 0; i < count; ++i) {
+    writeCell(firstRow, column, text);
+    // The first row holds the text's encoding; every other row of the run shares it.
+    const Row probe = m_rows[size_t(firstRow)];
+    for (qsizetype i = 1; i < count; ++i) {
+        const int row = int(firstRow + i);
         switch (column) {
         case NumberColumn:
-            rows[i].number = probe.number;
+            m_rows[size_t(row)].number = probe.number;
             break;
         case CatalogColumn:
-            rows[i].catalog = probe.catalog;
+            m_rows[size_t(row)].catalog = probe.catalog;
             break;
         default:
-            setRecord(rows[i], probe.record);
+            if (row >= m_records.count())
+                m_records.growTo(row + 1);
+            m_deadRecordBytes += m_records.at(row).size();
+            m_records.setSameAs(row, firstRow);
             break;
         }
     }
 }
 
-void ResultsModel::fillFromRecords(Row* rows, int column, const RecordList& records)
+void ResultsModel::fillFromRecords(int firstRow, int column, const RecordList& records)
 {
     const qsizetype count = records.count();
     if (column == RecordColumn) {
+        // A search fills rows just past the records held: the records are taken as they are.
+        if (firstRow >= m_records.count()) {
+            m_records.growTo(firstRow);
+            m_records.append(records);
+            return;
+        }
         for (qsizetype i = 0; i < count; ++i)
-            setRecord(rows[i], storeRecord(records.at(i)));
+            setRecord(int(firstRow + i), records.at(i));
         return;
     }
     for (qsizetype i = 0; i < count; ++i)
-        writeCell(rows[i], column, RecordText::decode(records.at(i)));
+        writeCell(int(firstRow + i), column, RecordText::decode(records.at(i)));
 }

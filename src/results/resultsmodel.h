@@ -8,14 +8,14 @@
 
 #include <vector>
 
-// The rows of the results grid: "#", "Catalog" and "Record". Built to hold a million rows
-// without an object per cell: a row is three small numbers. The number is kept as an int, the
-// catalog as an id into a table of the few names in use, and the record as an index into a
-// packed record store, so a record stays the bytes its catalog held until someone edits it.
+// The rows of the results grid: "#", "Catalog" and "Record". Built to hold millions of rows
+// without an object per cell: the number is kept as an int, the catalog as an id into a table of
+// the few names in use, and the record as a span in a record list that shares the catalog's bytes,
+// so a record is held once and stays the bytes its catalog held until someone edits it.
 //
 // Any cell accepts any text. An edited record is stored as UTF-8; a record is shown decoded as
-// UTF-8 when that is valid and as Windows-1252 otherwise (RecordText), so no byte is ever shown as a substitute
-// character and an unedited record can be written back byte for byte (recordBytes()).
+// UTF-8 when that is valid and as Windows-1252 otherwise (RecordText), so no byte is ever shown as a
+// substitute character and an unedited record can be written back byte for byte (recordBytes()).
 class ResultsModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -63,25 +63,25 @@ private:
     // Row::number: a value >= 0 is the number itself; EmptyNumber is an empty cell; anything
     // below stands for a text that is not a plain number, interned like a catalog name.
     static constexpr qint32 EmptyNumber = -1;
-    static constexpr quint32 NoRecord = 0xFFFFFFFFu;
 
+    // A row's record is m_records.at(row): the records move with their rows, and a row past the
+    // end of m_records has an empty record. The bytes are the catalog's own, shared with the
+    // search's lists; an edited record is a copy of its own in the same list.
     struct Row
     {
         qint32 number = EmptyNumber;
         quint32 catalog = 0; // 0 is the empty name
-        quint32 record = NoRecord;
     };
 
     qint32 encodeNumber(const QString& text);
     QString numberText(qint32 number) const;
     quint32 intern(const QString& text);
-    quint32 storeRecord(QByteArrayView bytes);
-    void setRecord(Row& row, quint32 record);
+    void setRecord(int row, QByteArrayView bytes);
     void growTo(int count);
-    void compactRecordsIfWasteful();
-    void writeCell(Row& row, int column, const QString& text);
-    void fillWithText(Row* rows, qsizetype count, int column, const QString& text);
-    void fillFromRecords(Row* rows, int column, const RecordList& records);
+    void releaseRecordsIfWasteful();
+    void writeCell(int row, int column, const QString& text);
+    void fillWithText(int firstRow, qsizetype count, int column, const QString& text);
+    void fillFromRecords(int firstRow, int column, const RecordList& records);
 
     std::vector<Row> m_rows;
     RecordList m_records;

@@ -5,6 +5,7 @@
 #include "tkeyword.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -33,10 +34,12 @@ KeywordPanel::KeywordPanel(QWidget* parent) : QGroupBox(QStringLiteral("Keywords
     // Tab goes down the panel: each keyword, its match case, then the join below it.
     setTabOrder(comboKeyword1, chkMatchCase1);
     setTabOrder(chkMatchCase1, rdoAND1);
-    setTabOrder(rdoAND1, comboKeyword2);
+    setTabOrder(rdoAND1, rdoOR1);
+    setTabOrder(rdoOR1, comboKeyword2);
     setTabOrder(comboKeyword2, chkMatchCase2);
     setTabOrder(chkMatchCase2, rdoAND2);
-    setTabOrder(rdoAND2, comboKeyword3);
+    setTabOrder(rdoAND2, rdoOR2);
+    setTabOrder(rdoOR2, comboKeyword3);
     setTabOrder(comboKeyword3, chkMatchCase3);
 
     prgbarSearching = new QProgressBar(this);
@@ -49,6 +52,10 @@ KeywordPanel::KeywordPanel(QWidget* parent) : QGroupBox(QStringLiteral("Keywords
     connect(rdoAND1, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoAND1Click(); });
     connect(rdoOR2, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoOR2Click(); });
     connect(rdoAND2, &QRadioButton::toggled, this, [this](bool on) { if (on) rdoAND2Click(); });
+    // Tab enters a join on its checked button; the arrow keys move between the two.
+    for (QRadioButton* join : {rdoAND1, rdoOR1, rdoAND2, rdoOR2})
+        connect(join, &QRadioButton::toggled, this, &KeywordPanel::updateJoinFocus);
+    updateJoinFocus();
     connect(chkMatchCase1, &QCheckBox::toggled, this, [this] { chkMatchCase1Click(); });
     connect(chkMatchCase2, &QCheckBox::toggled, this, [this] { chkMatchCase2Click(); });
 }
@@ -56,6 +63,8 @@ KeywordPanel::KeywordPanel(QWidget* parent) : QGroupBox(QStringLiteral("Keywords
 TKeyword* KeywordPanel::createKeywordBox()
 {
     auto* box = new TKeyword(this);
+    // The options may give the boxes a new font; the rows must then make room for it.
+    box->installEventFilter(this);
     connect(box, &QComboBox::editTextChanged, this, [box] { KeywordManager::hideSynonyms(box); });
     connect(box, &TKeyword::keyDown, this,
             [box](int, Qt::KeyboardModifiers modifiers) { KeywordManager::toggleDropDown(box, modifiers); });
@@ -130,6 +139,24 @@ void KeywordPanel::resizeEvent(QResizeEvent* event)
 {
     QGroupBox::resizeEvent(event);
     layoutControls();
+}
+
+bool KeywordPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Queued: the box learns its new size only after this filter has run.
+    if (event->type() == QEvent::FontChange && qobject_cast<TKeyword*>(watched))
+        QMetaObject::invokeMethod(this, &KeywordPanel::layoutControls, Qt::QueuedConnection);
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void KeywordPanel::updateJoinFocus()
+{
+    for (QRadioButton* join : {rdoAND1, rdoOR1, rdoAND2, rdoOR2}) {
+        const auto* other = join == rdoAND1 ? rdoOR1 : join == rdoOR1 ? rdoAND1 : join == rdoAND2 ? rdoOR2 : rdoAND2;
+        // With neither checked (before the settings are loaded) the AND button takes the Tab.
+        const bool takesTab = join->isChecked() || (!other->isChecked() && (join == rdoAND1 || join == rdoAND2));
+        join->setFocusPolicy(takesTab ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 void KeywordPanel::layoutControls()

@@ -52,8 +52,10 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateJoinFocus();
     void rdoOR1Click();
     void rdoAND1Click();
     void rdoOR2Click();

@@ -1,6 +1,7 @@
-#include "common.h"
+#include "applicationsetup.h"
 #include "programicon.h"
 #include "tformchangeprices.h"
+#include "tformeditrecord.h"
 #include "tformmain.h"
 #include "tformoptions.h"
 #include "tformsynonymlist.h"
@@ -11,9 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TolvaneDesk"));
-    QApplication::setOrganizationName(QStringLiteral("Fenwarde"));
-    QApplication::setApplicationDisplayName(ApplicationTitle());
+    SetUpApplication();
     // Every window shows the program's icon; the desktop matches the windows to tolvane-desk.desktop.
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane-desk"));
@@ -23,6 +22,8 @@ int main(int argc, char* argv[])
     TFormMain formMain;
     TFormChangePrices formChangePrices(&formMain);
     formMain.setChangePrices(&formChangePrices);
+    TFormEditRecord formEditRecord(&formMain);
+    formMain.setEditRecord(&formEditRecord);
     TFormSynonymList formSynonymList(&formMain);
     formMain.setSynonymList(&formSynonymList);
     TFormOptions formOptions(&formMain);

@@ -108,9 +108,9 @@ bool SearchCommandLine::parse(int argc, char** argv)
             countOnly = true;
         } else if (const int read = readOutputOption(argc, argv, &i); read != 0) {
             if (read < 0)
+                return false;
         } else if (isPriceOption(argument)) {
             if (!readPriceOption(argc, argv, i))
-                return false;
                 return false;
         } else {
             return fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument)));

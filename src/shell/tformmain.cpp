@@ -5,6 +5,7 @@
 #include "catalogpanel.h"
 #include "cataloglistwidget.h"
 #include "common.h"
+#include "gridcommands.h"
 #include "help.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
@@ -12,6 +13,7 @@
 #include "replacedialog.h"
 #include "resultsfind.h"
 #include "results.h"
+#include "resultsgrid.h"
 #include "resultsprinting.h"
 #include "searchpanel.h"
 #include "settingsstore.h"
@@ -39,6 +41,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -48,8 +51,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(ProgramIcon());
     setMinimumSize(400, 300);
     createControls();
-    // The designed size, or wider where the platform's fonts need it.
-    resize(std::max(620, m_lower->minimumSizeHint().width() + 4), 533);
+    // The designed size, or wider where the platform's fonts need it: wide enough for the groups
+    // and a vertical scroll bar beside them, which a grid dragged taller brings.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(std::max(620, m_lower->minimumSizeHint().width() + 4 + scrollBar), 533);
     createMenus();
     bindCollaborators();
     initMainWindowState();
@@ -63,7 +68,7 @@ TFormMain::~TFormMain()
 
 void TFormMain::createControls()
 {
-    grdResults = new QTableView;
+    grdResults = new ResultsGrid;
     grdResults->setObjectName(QStringLiteral("grdResults"));
     frameCatalogs = new CatalogPanel;
     lstCatalogs = frameCatalogs->lstCatalogs;
@@ -128,6 +133,11 @@ void TFormMain::createMenus()
     mnuPrint = mnuFile->addAction(QStringLiteral("&Print"));
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_gridCommands = new GridCommands(grdResults, mnuEdit, this);
+    m_gridCommands->setFontApply([this](const QFont& font) { FontDialogApply(font); });
+    connect(m_gridCommands->popGrid, &QMenu::aboutToShow, this, [this] { fontTarget = 0; });
+    connect(frameCatalogs->popCatalog, &QMenu::aboutToShow, this, [this] { fontTarget = 1; });
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuOptions = mnuTools->addAction(QStringLiteral("&Options..."));
     mnuSynonymEditor = mnuTools->addAction(QStringLiteral("Synonym Editor..."));
@@ -165,8 +175,7 @@ void TFormMain::mnuAboutClick()
 
 void TFormMain::createResultsCommands()
 {
-    mnuEdit = new QMenu(QStringLiteral("&Edit"), this);
-    menuBar()->insertMenu(mnuTools->menuAction(), mnuEdit);
+    mnuEdit->addSeparator();
     mnuEditReplace = mnuEdit->addAction(QStringLiteral("&Replace..."));
     mnuEditReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     mnuChangePrices = mnuTools->addAction(QStringLiteral("Change &Prices..."));
@@ -202,10 +211,7 @@ void TFormMain::bindCollaborators()
     KeywordManager::loadSynonyms();
 
     Results::bindControls(grdResults, mnuEdit->menuAction(), mnuSaveResults, mnuAppendResults, mnuChangePrices);
-    grdResults->horizontalHeader()->setStretchLastSection(true);
-    // Rows of one fixed height: a million of them then cost the view nothing to lay out.
-    grdResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdResults->verticalHeader()->setDefaultSectionSize(grdResults->fontMetrics().height() + 6);
+    m_gridCommands->watchGrid();
     grdResults->setColumnWidth(0, 56);
     grdResults->setColumnWidth(1, 140);
 
@@ -263,6 +269,19 @@ int TFormMain::updateScrollRange()
     return range;
 }
 
+void TFormMain::setEditRecord(TFormEditRecord* editor)
+{
+    m_gridCommands->setEditRecord(editor);
+}
+
+void TFormMain::FontDialogApply(const QFont& font)
+{
+    if (fontTarget == 0)
+        grdResults->setFont(font);
+    else if (fontTarget == 1)
+        lstCatalogs->setFont(font);
+}
+
 // ---- search ------------------------------------------------------------------------------------
 
 void TFormMain::disableSearchControls()
@@ -307,6 +326,8 @@ void TFormMain::cmdSearchClick()
         frameKeywords->comboKeyword1->setFocus();
     }
     enableSearchControls();
+    if (m_closeAfterRun)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFormMain::cmdAbortSearchClick()
@@ -324,8 +345,15 @@ void TFormMain::keyPressEvent(QKeyEvent* event)
 {
     // Enter searches and Esc aborts, unless a control uses the key itself (the grid's editor does).
     const bool inGrid = grdResults->isAncestorOf(QApplication::focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !inGrid &&
-        frameSearch->cmdSearch->isEnabled()) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A focused button takes Enter itself: Enter on Clear All clears, it does not search.
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (enter && button && isAncestorOf(button)) {
+        if (button->isEnabled())
+            button->click();
+        return;
+    }
+    if (enter && !inGrid && frameSearch->cmdSearch->isEnabled()) {
         frameSearch->cmdSearch->click();
         return;
     }
@@ -365,11 +393,12 @@ void TFormMain::addDroppedFiles(const QStringList& paths)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    // Closing in the middle of a search stops the search first; the window closes afterwards.
+    // Closing in the middle of a search stops the search first; the window closes once the run
+    // has unwound (cmdSearchClick), with no box and no waiting loop.
     if (CatalogManager::instance().isRunning()) {
-        Catalog::abortRequested = true;
+        m_closeAfterRun = true;
+        CatalogManager::instance().abortForClose();
         event->ignore();
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
     QMainWindow::closeEvent(event);

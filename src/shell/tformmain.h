@@ -1,6 +1,7 @@
 #pragma once
 
 #include "regularexpression.h"
+#include "resultsgrid.h"
 
 #include <QMainWindow>
 
@@ -8,6 +9,7 @@
 
 class CatalogListWidget;
 class CatalogPanel;
+class GridCommands;
 class KeywordPanel;
 class QAction;
 class QMenu;
@@ -15,10 +17,10 @@ class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class ReplaceDialog;
-class QTableView;
 class ResultsPrinting;
 class SearchPanel;
 class TFormChangePrices;
+class TFormEditRecord;
 class TFormOptions;
 class TFormSynonymList;
 struct SettingsTargets;
@@ -37,7 +39,7 @@ public:
     static constexpr int DesignedGridHeight = 225;
     static constexpr int SplitterMinimum = 200;
 
-    QTableView* grdResults;
+    ResultsGrid* grdResults;
     QSplitter* Splitter;
     QStatusBar* statusBar;
     CatalogPanel* frameCatalogs;
@@ -79,6 +81,16 @@ public:
     // Edit > Replace...: modeless, it keeps its texts while the program runs.
     ReplaceDialog* replaceDialog = nullptr;
 
+    // The record editor, created once after the main window.
+    void setEditRecord(TFormEditRecord* editor);
+    // The grid's popup menu and the Edit menu's commands.
+    GridCommands* gridCommands() const { return m_gridCommands; }
+
+    // Which control the font dialog's Apply button serves: 0 the grid, 1 the catalog list; set
+    // when either popup menu opens.
+    int fontTarget = 0;
+    void FontDialogApply(const QFont& font);
+
     void cmdSearchClick();
     void cmdAbortSearchClick();
     void cmdClearClick();
@@ -111,5 +123,8 @@ private:
     TFormOptions* m_options = nullptr;
     ResultsPrinting* m_printing = nullptr;
     TFormChangePrices* m_changePrices = nullptr;
+
+    GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
+    bool m_closeAfterRun = false;
 };

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void recordBytesSurviveTheGrid();
     void copiesAreIndependent();
     void captureSearchInfo();
+    void recordsHeldOnce();
 
 private:
     bool menusEnabled() const;
@@ -394,6 +395,30 @@ void TestResults::captureSearchInfo()
     expected.andJoin = {true, false};
     QCOMPARE(master.searchInfo, expected);
     QCOMPARE(Results(master).searchInfo, expected);
+}
+
+void TestResults::recordsHeldOnce()
+{
+    Results catalog(QStringLiteral("a.txt"));
+    for (const char* record : {"kettle 1", "kettle 2", "kettle 3"})
+        catalog.add(record);
+    Results master(QStringLiteral("CatalogManager"));
+    Results::fillColumn(catalog.getLines(), 1, 1, catalog.name);
+    Results::fillColumn(catalog.getLines(), 2, 1, QString());
+    master.addLines(catalog.getLines());
+    // The catalog's matches, the master results and the grid point at the same bytes.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(Results::model()->recordBytes(i).data(), catalog.getLines().at(i).data());
+        QCOMPARE(master.getLines().at(i).data(), catalog.getLines().at(i).data());
+    }
+    // An edit in the grid is the grid's alone.
+    Results::setCell(2, 2, QStringLiteral("kettle two"));
+    QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle two"));
+    QCOMPARE(catalog.getLines().at(1), QByteArrayView("kettle 2"));
+    QCOMPARE(master.getLines().at(1), QByteArrayView("kettle 2"));
+    catalog.clear();
+    QCOMPARE(Results::cell(2, 3), QStringLiteral("kettle 3"));
+    QCOMPARE(master.getLines().at(2), QByteArrayView("kettle 3"));
 }
 
 QTEST_MAIN(TestResults)

@@ -289,8 +289,9 @@ void TestResultsModel::storageRebuiltAfterDeletions()
 {
     QFETCH(QString, sharedText);
 
-    // Enough dropped bytes that the store must be rebuilt; the rows left must not notice.
-    const int rows = 40000;
+    // Enough dropped bytes that whole chunks are let go; the rows left must not notice.
+    const int rows = 200000;
+    m_tester.reset(); // the tester walks every row on each change
     const RecordList lines = numberedLines(rows);
     m_model->fill(2, 0, lines, sharedText);
     m_model->fill(2, rows, lines, QString());

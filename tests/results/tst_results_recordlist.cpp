@@ -44,6 +44,9 @@ private Q_SLOTS:
     void appendKeepsOrder();
     void clearEmptiesAndAllowsReuse();
     void storageStaysCompact();
+    void sharedListsStayIndependent_data();
+    void sharedListsStayIndependent();
+    void removeSetAndRelease();
 };
 
 void TestRecordList::keepsRecordsInOrder_data()
@@ -101,7 +104,8 @@ void TestRecordList::copiesAreIndependent()
     QCOMPARE(constructed.at(records.size()), QByteArrayView("added to the copy"));
     QCOMPARE(original.at(records.size()), QByteArrayView("added to the original"));
     QCOMPARE(contents(constructed).mid(0, records.size()), records);
-    QVERIFY(original.at(0).data() != constructed.at(0).data());
+    // Independent as values, yet the records are held once: the copy shares the original's bytes.
+    QCOMPARE(original.at(0).data(), constructed.at(0).data());
 
     RecordList& self = original;
     original = self;
@@ -158,6 +162,62 @@ void TestRecordList::storageStaysCompact()
 
     const RecordList copy(list);
     QVERIFY(copy.bytesUsed() <= list.bytesUsed());
+}
+
+void TestRecordList::sharedListsStayIndependent_data()
+{
+    QTest::addColumn<int>("before"); // records the target holds before the append
+    QTest::newRow("append at a block start shares the span blocks") << 0;
+    QTest::newRow("append mid-block copies the spans") << 3;
+}
+
+void TestRecordList::sharedListsStayIndependent()
+{
+    QFETCH(int, before);
+    const QByteArrayList records = catalogLines(20000); // more than two span blocks, the last one partial
+    RecordList source = listOf(records);
+    RecordList target = listOf(catalogLines(before));
+    target.append(source);
+    QCOMPARE(target.count(), before + records.size());
+    // The bytes are held once.
+    QCOMPARE(target.at(before + 7).data(), source.at(7).data());
+
+    // Both go on adding into the shared last block and changing shared records.
+    source.add("source tail");
+    target.add("target tail");
+    source.set(1, "source one");
+    target.set(before + 2, "target two");
+    QCOMPARE(source.at(records.size()), QByteArrayView("source tail"));
+    QCOMPARE(target.at(before + records.size()), QByteArrayView("target tail"));
+    QCOMPARE(source.at(2), QByteArrayView(records[2]));
+    QCOMPARE(target.at(before + 1), QByteArrayView(records[1]));
+    QCOMPARE(source.at(1), QByteArrayView("source one"));
+    QCOMPARE(target.at(before + 2), QByteArrayView("target two"));
+    source.clear();
+    QCOMPARE(target.at(before + 19999), QByteArrayView(records[19999]));
+}
+
+void TestRecordList::removeSetAndRelease()
+{
+    const QByteArrayList records = catalogLines(100000);
+    RecordList list = listOf(records);
+    list.remove(10, 99980);
+    QCOMPARE(list.count(), 20);
+    QCOMPARE(list.at(9), QByteArrayView(records[9]));
+    QCOMPARE(list.at(10), QByteArrayView(records[99990]));
+    list.setSameAs(0, 19);
+    QCOMPARE(list.at(0), QByteArrayView(records[99999]));
+    list.growTo(22);
+    QCOMPARE(list.at(21), QByteArrayView());
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < list.count(); ++i)
+        bytes += list.at(i).size();
+    QCOMPARE(list.recordBytes(), bytes);
+    const qint64 before = list.bytesUsed();
+    list.releaseUnusedChunks();
+    QVERIFY(list.bytesUsed() < before / 2);
+    QCOMPARE(list.at(9), QByteArrayView(records[9]));
+    QCOMPARE(list.at(19), QByteArrayView(records[99999]));
 }
 
 QTEST_GUILESS_MAIN(TestRecordList)

@@ -1,18 +1,22 @@
+#include "applicationsetup.h"
 #include "catalog.h"
 #include "catalogitemdelegate.h"
 #include "cataloglistwidget.h"
 #include "catalogmanager.h"
 #include "catalogpanel.h"
+#include "gridcommands.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "keywordpanellayout.h"
 #include "registry.h"
 #include "replacedialog.h"
 #include "results.h"
+#include "resultsgrid.h"
 #include "scripteddialogs.h"
 #include "searchpanel.h"
 #include "testfiles.h"
 #include "tformchangeprices.h"
+#include "tformeditrecord.h"
 #include "tformmain.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
@@ -20,21 +24,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -46,11 +58,13 @@ struct Window
     ScriptedDialogs& dialogs = ScriptedDialogs::install();
     TFormMain form;
     TFormSynonymList synonymList{&form};
+    TFormEditRecord editRecord{&form};
     QTemporaryDir dir;
 
     Window()
     {
         form.setSynonymList(&synonymList);
+        form.setEditRecord(&editRecord);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
@@ -104,6 +118,55 @@ struct Window
         return form.lstCatalogs->visualItemRect(form.lstCatalogs->item(row)).center();
     }
 
+    GridCommands& grid() { return *form.gridCommands(); }
+    bool editEnabled() const { return form.mnuEdit->menuAction()->isEnabled(); }
+
+    // A search for keyword in one catalog of the given content.
+    void searchFor(const QString& keyword, const QByteArray& content)
+    {
+        form.addDroppedFiles({write(QStringLiteral("parts.txt"), content)});
+        typeKeyword(keywords().comboKeyword1, keyword);
+        QTest::mouseClick(search().cmdSearch, Qt::LeftButton);
+    }
+
+    QPoint cellCenter(int gridRow, int column) const
+    {
+        return form.grdResults->visualRect(form.grdResults->model()->index(gridRow - 1, column)).center();
+    }
+
+    void selectRows(int top, int bottom)
+    {
+        QTest::mouseClick(form.grdResults->viewport(), Qt::LeftButton, {}, cellCenter(top, 2));
+        QTest::mouseClick(form.grdResults->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(bottom, 2));
+    }
+
+    // Runs step inside the record editor's modal loop once it is up; whether it came up at all.
+    // A real double click: the first click's press and release, then the second press.
+    void doubleClick(int gridRow, int column)
+    {
+        QWidget* viewport = form.grdResults->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCenter(gridRow, column));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCenter(gridRow, column));
+    }
+
+    bool inEditor(const std::function<void()>& opener, const std::function<void()>& step)
+    {
+        bool shown = false;
+        QTimer inside;
+        inside.setSingleShot(true);
+        QObject::connect(&inside, &QTimer::timeout, &form, [&] {
+            shown = editRecord.isVisible();
+            if (shown)
+                step();
+            if (editRecord.isVisible())
+                editRecord.reject(); // a step that left it open must not hang the test
+        });
+        // Fires inside the editor's modal loop; an opener that opened nothing leaves it pending.
+        inside.start(0);
+        opener();
+        return shown;
+    }
+
     bool idle()
     {
         return search().cmdSearch->isEnabled() && search().cmdClear->isEnabled() &&
@@ -148,6 +211,20 @@ private Q_SLOTS:
     void listFontWithApply_data();
     void listFontWithApply();
     void replaceAndChangePricesCommands();
+    void recordEditorAndGridCommands();
+    void recordEditorOpeners();
+    void gridPopupRules_data();
+    void gridPopupRules();
+    void gridFontWithApply_data();
+    void gridFontWithApply();
+    void gridLook();
+    void closeDuringSearch();
+    void keywordFontRelaysPanel();
+    void enterOnFocusedButton();
+    void titlesAreTheirOwn();
+    void splitterDownNoHorizontalBar();
+    void tabIntoJoin_data();
+    void tabIntoJoin();
 
 private:
     QByteArray m_long;
@@ -540,6 +617,366 @@ void MainWindowTest::replaceAndChangePricesCommands()
     w.form.cmdClearClick();
     QVERIFY(!w.form.mnuEdit->menuAction()->isEnabled());
     QVERIFY(!w.form.mnuChangePrices->isEnabled());
+}
+
+void MainWindowTest::recordEditorAndGridCommands()
+{
+    Window w;
+    QVERIFY(!w.editEnabled());
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\nkettle 2\nkettle 3\nkettle 4\nkettle 5\n");
+    QCOMPARE(Results::rowCount(), 6);
+    QVERIFY(w.editEnabled());
+
+    // Double click on row 2, a new text, Enter presses OK: only that Record cell changes.
+    QFont gridFont = w.form.grdResults->font();
+    gridFont.setPointSize(15);
+    w.form.grdResults->setFont(gridFont);
+    QVERIFY(w.inEditor([&] { w.doubleClick(2, 1); }, [&] {
+        QCOMPARE(w.editRecord.recordRow(), 2);
+        QCOMPARE(w.editRecord.txtRecord()->font().pointSize(), 15);
+        QCOMPARE(w.editRecord.txtRecord()->toPlainText(), QStringLiteral("kettle 2"));
+        QCOMPARE(w.editRecord.focusWidget(), static_cast<QWidget*>(w.editRecord.txtRecord()));
+        w.editRecord.txtRecord()->selectAll();
+        QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral("kettle two, edited"));
+        QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Return);
+        QVERIFY(!w.editRecord.isVisible());
+    }));
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle two, edited", "kettle 3", "kettle 4", "kettle 5"}));
+    QCOMPARE(w.column(1), QStringList(5, QStringLiteral("parts.txt")));
+    QCOMPARE(w.column(0), (QStringList{"1", "2", "3", "4", "5"}));
+    QCOMPARE(CatalogManager::instance().masterResults().count(), 5);
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("5"));
+
+    // Esc leaves the cell as it was.
+    QVERIFY(w.inEditor([&] { w.doubleClick(2, 2); }, [&] {
+        QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral(" more"));
+        QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Escape);
+    }));
+    QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle two, edited"));
+
+    // Cut of rows 2..3: both rows on the clipboard, gone from the grid, the rest keep their numbers.
+    w.selectRows(2, 3);
+    w.grid().popGridPopup();
+    QVERIFY(w.grid().popGridCut->isEnabled());
+    w.form.activateWindow();
+    w.form.grdResults->setFocus();
+    QTRY_VERIFY(w.form.grdResults->hasFocus());
+    QTest::keyClick(w.form.grdResults, Qt::Key_X, Qt::ControlModifier);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), QStringLiteral("2\tparts.txt\tkettle two, edited\n3\tparts.txt\tkettle 3\n"));
+    QVERIFY(copied->html().contains(QStringLiteral("<td>kettle 3</td>")));
+    QCOMPARE(w.column(0), (QStringList{"1", "4", "5"}));
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle 4", "kettle 5"}));
+    QVERIFY(w.editEnabled());
+
+    // Copy through the Edit menu leaves the rows; Delete of the last row disables the Edit menu.
+    w.selectRows(3, 3);
+    w.grid().mnuEditCopy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5\tparts.txt\tkettle 5\n"));
+    QCOMPARE(Results::rowCount(), 4);
+    w.selectRows(1, 2);
+    w.grid().mnuEditDelete->trigger();
+    QVERIFY(w.editEnabled());
+    w.selectRows(1, 1);
+    QTest::keyClick(w.form.grdResults, Qt::Key_Delete);
+    QCOMPARE(Results::rowCount(), 1);
+    QVERIFY(!w.editEnabled());
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("5"));
+
+    // Select All from anywhere in the window, then Clear empties grid and counts.
+    CatalogManager::instance().removeCatalog(QStringLiteral("parts.txt"));
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\nkettle 2\nkettle 3\n");
+    w.keywords().comboKeyword2->setFocus();
+    w.grid().mnuEditSelectAll->trigger();
+    QCOMPARE(Results::selection()->top, 1);
+    QCOMPARE(Results::selection()->bottom, 3);
+    w.grid().mnuEditClear->trigger();
+    QCOMPARE(Results::rowCount(), 1);
+    QVERIFY(!w.editEnabled());
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("0"));
+}
+
+void MainWindowTest::recordEditorOpeners()
+{
+    Window w;
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\nkettle 2\nkettle 3\n");
+    ResultsGrid* grid = w.form.grdResults;
+    const auto noStep = [] {};
+
+    // The caption row never opens the editor.
+    QVERIFY(!w.inEditor([&] { QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton); }, noStep));
+
+    // Space in the grid and the popup's Edit Record open it on the current row.
+    Results::selectRow(3);
+    QVERIFY(w.inEditor([&] { QTest::keyClick(grid, Qt::Key_Space); },
+                       [&] { QCOMPARE(w.editRecord.recordRow(), 3); }));
+    Results::selectRow(1);
+    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
+        QCOMPARE(w.editRecord.recordRow(), 1);
+        // A long text wraps in the box; a pasted line break is written back as a space.
+        QCOMPARE(w.editRecord.txtRecord()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        w.editRecord.txtRecord()->setPlainText(QString(300, QLatin1Char('x')) + QStringLiteral("\nend"));
+        QVERIFY(w.editRecord.txtRecord()->document()->firstBlock().layout()->lineCount() > 1);
+        w.editRecord.cmdOK()->click();
+    }));
+    QCOMPARE(Results::cell(2, 1), QString(300, QLatin1Char('x')) + QStringLiteral(" end"));
+    QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle 2"));
+
+    // Cancel leaves the text; an emptied text is written as an empty record.
+    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
+        w.editRecord.txtRecord()->clear();
+        w.editRecord.cmdCancel()->click();
+    }));
+    QCOMPARE(Results::cell(2, 1).size(), 304);
+    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
+        w.editRecord.txtRecord()->clear();
+        w.editRecord.cmdOK()->click();
+    }));
+    QCOMPARE(Results::cell(2, 1), QString());
+}
+
+void MainWindowTest::gridPopupRules_data()
+{
+    QTest::addColumn<int>("rows");     // result rows found
+    QTest::addColumn<int>("selected"); // rows selected from row 1
+    QTest::addColumn<bool>("editEnabled");
+    QTest::addColumn<bool>("editVisible"); // Edit Record and its separator
+    QTest::addColumn<bool>("commandsEnabled"); // Cut, Copy, Delete
+    QTest::addColumn<bool>("selectAllVisible");
+    QTest::newRow("no rows") << 0 << 0 << false << true << false << false;
+    QTest::newRow("one row selected") << 5 << 1 << true << true << true << true;
+    QTest::newRow("three rows selected") << 5 << 3 << true << false << true << false;
+}
+
+void MainWindowTest::gridPopupRules()
+{
+    QFETCH(int, rows);
+    QFETCH(int, selected);
+    QFETCH(bool, editEnabled);
+    QFETCH(bool, editVisible);
+    QFETCH(bool, commandsEnabled);
+    QFETCH(bool, selectAllVisible);
+    Window w;
+    if (rows > 0)
+        w.searchFor(QStringLiteral("kettle"), manyLines(rows, "kettle "));
+    if (selected > 0)
+        w.selectRows(1, selected);
+    GridCommands& g = w.grid();
+    g.popGridPopup();
+    // A hidden item is disabled too, whatever its rule says.
+    QCOMPARE(g.popGridEdit->isVisible(), editVisible);
+    if (editVisible)
+        QCOMPARE(g.popGridEdit->isEnabled(), editEnabled);
+    QCOMPARE(g.popGridEditSeperator->isVisible(), editVisible);
+    for (QAction* command : {g.popGridCut, g.popGridCopy, g.popGridDelete})
+        QCOMPARE(command->isEnabled(), commandsEnabled);
+    QCOMPARE(g.popGridSelectAll->isVisible(), selectAllVisible);
+    QVERIFY(g.popGridFont->isEnabled() && g.popGridFont->isVisible());
+
+    QCOMPARE(g.popGridEdit->text(), QStringLiteral("&Edit Record..."));
+    QCOMPARE(g.popGridCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QCOMPARE(g.popGridCopy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    QCOMPARE(g.popGridDelete->shortcut(), QKeySequence(Qt::Key_Delete));
+    QCOMPARE(g.popGridSelectAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QCOMPARE(g.mnuEditSelectAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QStringList captions;
+    for (QAction* item : w.form.mnuEdit->actions())
+        captions << item->text();
+    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All"}));
+    QCOMPARE(w.editEnabled(), rows > 0);
+}
+
+void MainWindowTest::gridFontWithApply_data()
+{
+    QTest::addColumn<int>("target"); // the popup opened last: 0 the grid's, 1 the catalog list's
+    QTest::addColumn<int>("applied");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("gridSize");
+    QTest::addColumn<int>("listSize");
+    QTest::newRow("OK") << 0 << 0 << 20 << 20 << 0;
+    QTest::newRow("Apply then Cancel keeps the applied font") << 0 << 18 << 0 << 18 << 0;
+    QTest::newRow("Apply then OK") << 0 << 18 << 21 << 21 << 0;
+    QTest::newRow("Apply serves the list after its popup") << 1 << 18 << 0 << 0 << 18;
+}
+
+void MainWindowTest::gridFontWithApply()
+{
+    QFETCH(int, target);
+    QFETCH(int, applied);
+    QFETCH(int, chosen);
+    QFETCH(int, gridSize);
+    QFETCH(int, listSize);
+    Window w;
+    const int gridBefore = w.form.grdResults->font().pointSize();
+    const int listBefore = w.form.lstCatalogs->font().pointSize();
+    auto sized = [&w](int points) {
+        QFont font = w.form.grdResults->font();
+        font.setPointSize(points);
+        return font;
+    };
+    QMenu* popup = target == 0 ? w.grid().popGrid : w.form.frameCatalogs->popCatalog;
+    Q_EMIT popup->aboutToShow();
+    QCOMPARE(w.form.fontTarget, target);
+    w.dialogs.answerFont(chosen ? std::optional<QFont>(sized(chosen)) : std::nullopt,
+                         applied ? std::optional<QFont>(sized(applied)) : std::nullopt);
+    w.grid().popGridFontClick();
+    QCOMPARE(w.form.grdResults->font().pointSize(), gridSize ? gridSize : gridBefore);
+    QCOMPARE(w.form.lstCatalogs->font().pointSize(), listSize ? listSize : listBefore);
+    // The rows grow with the font, so nothing is clipped.
+    QCOMPARE(w.form.grdResults->verticalHeader()->defaultSectionSize(),
+             QFontMetrics(w.form.grdResults->font()).height() + 6);
+}
+
+void MainWindowTest::gridLook()
+{
+    Window w;
+    ResultsGrid* grid = w.form.grdResults;
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(grid->horizontalHeader()->sectionsMovable());
+    QVERIFY(grid->horizontalHeader()->stretchLastSection());
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    QVERIFY(!grid->isSortingEnabled());
+    QVERIFY(grid->alternatingRowColors());
+    QVERIFY(grid->showGrid());
+    QCOMPARE(grid->palette().color(QPalette::AlternateBase), grid->palette().color(QPalette::ToolTipBase));
+    // A moved column is copied where it is shown.
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\n");
+    grid->horizontalHeader()->moveSection(2, 0);
+    Results::selectRow(1);
+    w.grid().copyClick();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kettle 1\t1\tparts.txt\n"));
+}
+
+void MainWindowTest::closeDuringSearch()
+{
+    Window w;
+    w.form.addDroppedFiles({w.write(QStringLiteral("big.txt"), m_long)});
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("record"));
+    int closes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (closes == 0 && w.search().cmdAbortSearch->isEnabled()) {
+            ++closes;
+            w.form.close();
+        }
+    });
+    closer.start(0);
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    // The run ended at the close: no "Search Aborted" box, and the window goes.
+    QCOMPARE(closes, 1);
+    QVERIFY(w.dialogs.messages.isEmpty());
+    QVERIFY(Results::rowCount() < 400'001);
+    QTRY_VERIFY(!w.form.isVisible());
+    // The next run in a window that stays open reports its abort again.
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    closer.stop();
+    bool aborted = false;
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (!aborted && w.search().cmdAbortSearch->isEnabled()) {
+            aborted = true;
+            w.search().cmdAbortSearch->click();
+        }
+    });
+    abort.start(0);
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    QCOMPARE(w.dialogs.messages.size(), 1);
+    QVERIFY(w.form.isVisible());
+}
+
+void MainWindowTest::keywordFontRelaysPanel()
+{
+    Window w;
+    const int before = w.keywords().comboKeyword1->height();
+    QFont large = w.keywords().comboKeyword1->font();
+    large.setPointSize(large.pointSize() * 3);
+    for (TKeyword* box : w.keywords().keywordBoxes())
+        box->setFont(large);
+    // Laid out again at once, not only when the window is next resized.
+    QTRY_VERIFY(w.keywords().comboKeyword1->height() > before);
+    QCOMPARE(w.keywords().comboKeyword1->height(), w.keywords().comboKeyword1->sizeHint().height());
+    QVERIFY(w.keywords().panelANDOR1->geometry().top() > w.keywords().comboKeyword1->geometry().bottom());
+}
+
+void MainWindowTest::enterOnFocusedButton()
+{
+    Window w;
+    w.form.addDroppedFiles({w.write(QStringLiteral("a.txt"), "kettle\n")});
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    w.search().cmdClear->setFocus();
+    QTRY_VERIFY(w.search().cmdClear->hasFocus());
+    QTest::keyClick(w.search().cmdClear, Qt::Key_Return);
+    // Clear All did its own work; no search ran.
+    QVERIFY(w.keywords().comboKeyword1->currentText().isEmpty());
+    QCOMPARE(Results::rowCount(), 1);
+    QVERIFY(w.dialogs.messages.isEmpty());
+    // Enter on the Search button, and in a keyword box, still searches.
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    w.search().cmdSearch->setFocus();
+    QTRY_VERIFY(w.search().cmdSearch->hasFocus());
+    QTest::keyClick(w.search().cmdSearch, Qt::Key_Return);
+    QCOMPARE(Results::rowCount(), 2);
+}
+
+void MainWindowTest::titlesAreTheirOwn()
+{
+    const QString name = QCoreApplication::applicationName();
+    SetUpApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("TolvaneDesk"));
+    // No display name of its own: the platform then adds nothing to the windows' titles.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+}
+
+void MainWindowTest::splitterDownNoHorizontalBar()
+{
+    Window w;
+    auto* scroll = w.form.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QApplication::processEvents();
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    w.form.Splitter->setSizes({TFormMain::DesignedGridHeight + 150, w.form.Splitter->sizes()[1]});
+    w.form.updateScrollRange();
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QApplication::processEvents();
+
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+}
+
+void MainWindowTest::tabIntoJoin_data()
+{
+    QTest::addColumn<bool>("or1");
+    QTest::addColumn<bool>("or2");
+    QTest::newRow("AND, AND") << false << false;
+    QTest::newRow("OR, AND") << true << false;
+    QTest::newRow("AND, OR") << false << true;
+    QTest::newRow("OR, OR") << true << true;
+}
+
+void MainWindowTest::tabIntoJoin()
+{
+    QFETCH(bool, or1);
+    QFETCH(bool, or2);
+    Window w;
+    KeywordPanel& k = w.keywords();
+    (or1 ? k.rdoOR1 : k.rdoAND1)->setChecked(true);
+    (or2 ? k.rdoOR2 : k.rdoAND2)->setChecked(true);
+    k.chkMatchCase1->setFocus();
+    QTRY_VERIFY(k.chkMatchCase1->hasFocus());
+    QTest::keyClick(k.chkMatchCase1, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(or1 ? k.rdoOR1 : k.rdoAND1));
+    // On to the next box, its match case (when join 1 leaves it enabled), then join 2.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(k.comboKeyword2));
+    k.comboKeyword3->setFocus();
+    QTRY_VERIFY(k.comboKeyword3->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(or2 ? k.rdoOR2 : k.rdoAND2));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,114 @@
+// The results grid at scale, in the real main window (offscreen).
+//   tolvane-bench-grid search CATALOG   a search whose keyword ("*") matches every record: rows,
+//                                       time; run it under /usr/bin/time -v for the peak memory
+//   tolvane-bench-grid commands         on one million rows: Select All + Copy, Delete of half
+#include "catalogmanager.h"
+#include "dialogservice.h"
+#include "keywordpanel.h"
+#include "recordlist.h"
+#include "results.h"
+#include "resultsmodel.h"
+#include "tformmain.h"
+#include "tkeyword.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Processor time of this process, in ms: on a shared machine the wall time also counts the waits.
+long long cpuMs()
+{
+    return static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
+class SilentDialogs final : public DialogService
+{
+public:
+    MessageAnswer message(const MessageBoxRequest&) override { return MessageAnswer::Ok; }
+    FileDialogResult openFiles(const FileDialogRequest&) override { return {}; }
+    FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QFont> chooseFont(const QFont&, const QString&, const FontApply&) override { return {}; }
+    bool openUrl(const QUrl&) override { return false; }
+};
+
+int search(TFormMain& form, const QString& catalog)
+{
+    CatalogManager::instance().addCatalog(catalog, true);
+    form.frameKeywords->comboKeyword1->lineEdit()->setText(QStringLiteral("*"));
+    QElapsedTimer timer;
+    timer.start();
+    const long long cpu = cpuMs();
+    form.cmdSearchClick();
+    std::printf("search CPU: %lld ms\n", cpuMs() - cpu);
+    std::printf("rows: %d\nmatched record bytes: %lld\nsearch time: %lld ms\n", Results::rowCount() - 1,
+                static_cast<long long>(CatalogManager::instance().masterResults().getLines().recordBytes()),
+                static_cast<long long>(timer.elapsed()));
+    return Results::rowCount() > 1 ? 0 : 1;
+}
+
+int commands()
+{
+    constexpr int Rows = 1'000'000;
+    RecordList records;
+    QByteArray line;
+    for (int i = 0; i < Rows; ++i) {
+        line = "AB-" + QByteArray::number(i) +
+               " stainless kettle 1.7 l, brushed steel, www.example.com 12.50 EUR";
+        records.add(line);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    long long cpu = cpuMs();
+    Results::fillColumn(records, 1, 1, QStringLiteral("catalog.txt"));
+    Results::fillColumn(records, 2, 1, QString());
+    Results::renumber();
+    std::printf("fill of %d rows: %lld ms wall, %lld ms CPU\n", Rows, static_cast<long long>(timer.elapsed()),
+                cpuMs() - cpu);
+
+    timer.restart();
+    cpu = cpuMs();
+    Results::selectAll();
+    std::printf("  Select All alone: %lld ms CPU\n", cpuMs() - cpu);
+    Results::copySelectionToClipboard();
+    const qsizetype copied =
+        QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    std::printf("Select All + Copy: %lld ms wall, %lld ms CPU (%lld bytes of text)\n",
+                static_cast<long long>(timer.elapsed()), cpuMs() - cpu, static_cast<long long>(copied));
+
+    timer.restart();
+    cpu = cpuMs();
+    Results::selectRow(Rows / 4);
+    QItemSelection half(Results::model()->index(Rows / 4 - 1, 0),
+                        Results::model()->index(Rows / 4 * 3 - 2, 2));
+    Results::grid()->selectionModel()->select(half, QItemSelectionModel::ClearAndSelect);
+    Results::deleteSelected();
+    std::printf("Delete of half the rows: %lld ms wall, %lld ms CPU (%d rows left)\n",
+                static_cast<long long>(timer.elapsed()), cpuMs() - cpu, Results::rowCount() - 1);
+    return Results::rowCount() - 1 == Rows / 2 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    DialogService::install(std::make_unique<SilentDialogs>());
+    TFormMain form;
+    form.show();
+    if (argc == 3 && std::strcmp(argv[1], "search") == 0)
+        return search(form, QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "commands") == 0)
+        return commands();
+    std::fprintf(stderr, "usage: tolvane-bench-grid search CATALOG | commands\n");
+    return 2;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QTableView>
+
+// The results grid as a control: whole rows selected in one range, columns the user can resize
+// and move (the record column takes the rest of the width), no sorting, banded rows, grid lines,
+// web addresses drawn as links and a row height that follows the font. It asks for the record
+// editor on a double click on a result row and on Space; what the editor does is not its business.
+class ResultsGrid final : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsGrid(QWidget* parent = nullptr);
+
+    // The height of a row in the grid's font.
+    int rowHeightForFont() const;
+
+Q_SIGNALS:
+    void editRecordRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyLook();
+};

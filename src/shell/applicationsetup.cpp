@@ -1,0 +1,9 @@
+#include "applicationsetup.h"
+
+#include <QCoreApplication>
+
+void SetUpApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("TolvaneDesk"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Fenwarde"));
+}
