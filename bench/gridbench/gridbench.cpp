@@ -39,6 +39,7 @@ public:
     FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
     std::optional<QFont> chooseFont(const QFont&, const QString&, const FontApply&) override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
+    bool choosePrinter(QPrinter&, int) override { return false; }
 };
 
 int search(TFormMain& form, const QString& catalog)

@@ -85,7 +85,8 @@ for program in tolvane-desk tolvane-search; do
   binary="$root/usr/bin/$program"
   ldd "$binary" | grep -q 'not found' && fail "$program: a library is missing"
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    library=$(ldd "$binary" | awk -v name="$needed" '$1 == name {print $3}')
+    # The dynamic loader is listed by its full path, with no "=>".
+    library=$(ldd "$binary" | awk -v name="$needed" '$1 == name {print $3} $1 ~ ("/" name "$") {print $1}')
     [ -n "$library" ] || fail "$program: $needed not found"
     owner=$(owner_of "$library") || fail "$library belongs to no package"
     has_dependency "$owner" || fail "$program needs $library of $owner, which Depends lacks"

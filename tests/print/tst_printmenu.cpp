@@ -96,7 +96,8 @@ void PrintMenuTest::menuItems()
     QStringList captions;
     for (QAction* action : form.mnuFile->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(captions, (QStringList{"&Add Catalog...", "-", "Print &Settings...", "&Print", "-", "E&xit"}));
+    QCOMPARE(captions, (QStringList{"&Add Catalog...", "-", "&Save Results...", "&Append Results...", "-",
+                                    "Print &Settings...", "&Print", "-", "E&xit"}));
     // Both are there with or without results.
     QCOMPARE(Results::rowCount(), 1);
     QVERIFY(form.mnuPrintSettings->isEnabled());

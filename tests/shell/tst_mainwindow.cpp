@@ -783,7 +783,7 @@ void MainWindowTest::gridPopupRules()
     QStringList captions;
     for (QAction* item : w.form.mnuEdit->actions())
         captions << item->text();
-    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All"}));
+    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All", "", "&Replace..."}));
     QCOMPARE(w.editEnabled(), rows > 0);
 }
 

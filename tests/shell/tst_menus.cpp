@@ -259,9 +259,11 @@ void MenusTest::commandsByMouseAndKeyboard_data()
     QTest::addColumn<QString>("outcome");
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    // "&Append Results..." shares the A, so A only moves between the two; the menu opens on
+    // Add Catalog, its first item, and Return runs it.
     QTest::newRow("File > Add Catalog...")
         << "&File"
-        << "&Add Catalog..." << QList<KeyStroke>{{Qt::Key_F, alt}, {Qt::Key_A, none}} << "open dialog";
+        << "&Add Catalog..." << QList<KeyStroke>{{Qt::Key_F, alt}, {Qt::Key_Return, none}} << "open dialog";
     QTest::newRow("File > Exit") << "&File"
                                  << "E&xit" << QList<KeyStroke>{{Qt::Key_F, alt}, {Qt::Key_X, none}}
                                  << "window closed";
