@@ -3,11 +3,11 @@
 //                                       time; run it under /usr/bin/time -v for the peak memory
 //   tolvane-bench-grid commands         on one million rows: Select All + Copy, Delete of half
 #include "catalogmanager.h"
-#include "dialogservice.h"
 #include "keywordpanel.h"
 #include "recordlist.h"
 #include "results.h"
 #include "resultsmodel.h"
+#include "silentdialogs.h"
 #include "tformmain.h"
 #include "tkeyword.h"
 
@@ -30,17 +30,6 @@ long long cpuMs()
 {
     return static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }
-
-class SilentDialogs final : public DialogService
-{
-public:
-    MessageAnswer message(const MessageBoxRequest&) override { return MessageAnswer::Ok; }
-    FileDialogResult openFiles(const FileDialogRequest&) override { return {}; }
-    FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&, const QString&, const FontApply&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool choosePrinter(QPrinter&, int) override { return false; }
-};
 
 int search(TFormMain& form, const QString& catalog)
 {

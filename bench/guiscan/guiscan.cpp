@@ -6,11 +6,11 @@
 // Usage: tolvane-bench-guiscan CATALOG [RUNS]
 #include "catalog.h"
 #include "catalogscan.h"
-#include "dialogservice.h"
 #include "keywordmanager.h"
 #include "regularexpression.h"
 #include "results.h"
 #include "scansink.h"
+#include "silentdialogs.h"
 #include "tkeyword.h"
 
 #include <QApplication>
@@ -31,18 +31,6 @@
 #include <vector>
 
 namespace {
-
-// Messages (the over-long line note) are answered at once instead of waiting for a click.
-class SilentDialogs final : public DialogService
-{
-public:
-    MessageAnswer message(const MessageBoxRequest&) override { return MessageAnswer::Ok; }
-    FileDialogResult openFiles(const FileDialogRequest&) override { return {}; }
-    FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&, const QString&, const FontApply&) override { return {}; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool choosePrinter(QPrinter&, int) override { return false; }
-};
 
 class CountingSink final : public ScanSink
 {

@@ -1,5 +1,6 @@
 #include "resultsclipboard.h"
 
+#include "htmlescape.h"
 #include "recordtext.h"
 #include "resultsmodel.h"
 
@@ -40,31 +41,7 @@ void appendCell(QByteArray& out, const ResultsModel& model, int column, int row,
         out.append(bytes);
         return;
     }
-    // Runs without a character HTML reserves go over in one piece.
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char* entity = nullptr;
-        switch (bytes[i]) {
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        default:
-            continue;
-        }
-        out.append(bytes.sliced(run, i - run));
-        out.append(entity);
-        run = i + 1;
-    }
-    out.append(bytes.sliced(run));
+    AppendHtmlEscaped(out, bytes);
 }
 
 // Room for the rows, so a million-row copy never moves its buffer: each record's bytes plus a

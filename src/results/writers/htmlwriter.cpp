@@ -1,41 +1,10 @@
 #include "htmlwriter.h"
 
 #include "bufferedoutput.h"
+#include "htmlescape.h"
 #include "tablesource.h"
 
 #include <QFileDevice>
-
-namespace {
-
-void appendEscaped(BufferedOutput& out, QByteArrayView text)
-{
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char* entity = nullptr;
-        switch (text[i]) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.sliced(start, i - start));
-        out.append(QByteArrayView(entity));
-        start = i + 1;
-    }
-    out.append(text.sliced(start));
-}
-
-} // namespace
 
 bool HtmlWriter::write(const TableSource& table, QFileDevice& file)
 {
@@ -55,7 +24,7 @@ bool HtmlWriter::write(const TableSource& table, QFileDevice& file)
         out.append("<tr>");
         for (int column = 0; column < columns; ++column) {
             out.append(caption ? "<th>" : "<td>");
-            appendEscaped(out, table.cell(row, column, scratch));
+            AppendHtmlEscaped(out, table.cell(row, column, scratch));
             out.append(caption ? "</th>" : "</td>");
         }
         out.append("</tr>\n");
