@@ -24,7 +24,7 @@ QString SearchCommandLine::usage()
         "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
         "  --count                 print only: <records searched> <matches>\n"
-        "  --change-prices SPEC    change the price in each matching record before it is printed:\n"
+        "  --change-prices CHANGE  change the price in each matching record before it is printed:\n"
         "                          +N, -N, xN, /N (by a value) or N% (N per cent of the old price)\n"
         "  --round                 round changed prices to the nearest whole amount\n"
         "  --price-text TEXT       write TEXT straight after each changed price\n"

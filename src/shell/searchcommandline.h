@@ -27,7 +27,7 @@ public:
     QStringList catalogs;
 
     // --change-prices and the options that go with it; changePrices is empty when not asked for.
-    // SPEC is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.
+    // CHANGE is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.
     QString changePrices;
     bool roundPrices = false;
     std::optional<QString> priceText;

@@ -59,10 +59,10 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
 bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine, QString* error)
 {
     PriceEngine::Settings& settings = engine.settings();
-    const QString& spec = commandLine.changePrices;
+    const QString& change = commandLine.changePrices;
     using Operation = PriceEngine::Operation;
-    QString amount = spec.sliced(1);
-    switch (spec.front().unicode()) {
+    QString amount = change.sliced(1);
+    switch (change.front().unicode()) {
     case u'+':
         settings.operation = Operation::Addition;
         break;
@@ -78,14 +78,14 @@ bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine,
         break;
     default:
         settings.operation = Operation::Percentage;
-        amount = spec.endsWith(u'%') ? spec.chopped(1) : QString();
+        amount = change.endsWith(u'%') ? change.chopped(1) : QString();
         break;
     }
     long double value = 0;
     if (amount.isEmpty() || engine.readAmount(amount, &value) != PriceEngine::Reading::Ok) {
         *error = QStringLiteral("--change-prices needs +N, -N, xN, /N or N%, N a number as the locale writes "
                                 "it; not '%1'")
-                     .arg(spec);
+                     .arg(change);
         return false;
     }
     settings.amountText = amount;

@@ -1,4 +1,5 @@
 #include "irregularfiles.h"
+#include "processoutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,12 +30,7 @@ private Q_SLOTS:
     void eightBitKeywordsCatalogsAndSynonyms();
 
 private:
-    struct Outcome
-    {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Outcome = ProcessOutcome;
     Outcome search(const QStringList& arguments);
     QString write(const QString& name, const QByteArray& content);
 
@@ -68,13 +64,7 @@ TestTolvaneSearch::Outcome TestTolvaneSearch::search(const QStringList& argument
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
     process.start(QStringLiteral(TOLVANE_SEARCH_EXECUTABLE), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000))
-        return outcome;
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
+    return FinishProcess(process);
 }
 
 void TestTolvaneSearch::run_data()

@@ -1,4 +1,5 @@
 #include "pricecases.h"
+#include "processoutcome.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,12 +27,7 @@ private Q_SLOTS:
     void badArguments();
 
 private:
-    struct Outcome
-    {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Outcome = ProcessOutcome;
     Outcome search(const QStringList& arguments, const QString& locale = QStringLiteral("en_US.UTF-8"));
     QString write(const QString& name, const QByteArray& content);
 
@@ -61,13 +57,7 @@ TestTolvaneSearchPrices::Outcome TestTolvaneSearchPrices::search(const QStringLi
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_dir.path());
     process.start(QStringLiteral(TOLVANE_SEARCH_EXECUTABLE), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000))
-        return outcome;
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
+    return FinishProcess(process);
 }
 
 void TestTolvaneSearchPrices::priceCases_data()
@@ -85,10 +75,10 @@ void TestTolvaneSearchPrices::priceCases()
 
     const QString catalog =
         write(QStringLiteral("case.txt"), "no price here\n" + priceCase.record.toUtf8() + "\nCup $1.00\n");
-    const QString spec = priceCase.operation == '%'
+    const QString change = priceCase.operation == '%'
                              ? priceCase.amount + u'%'
                              : QChar::fromLatin1(priceCase.operation) + priceCase.amount;
-    QStringList arguments{QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"), spec};
+    QStringList arguments{QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"), change};
     if (priceCase.round)
         arguments << QStringLiteral("--round");
     if (!priceCase.freeText.isEmpty())

@@ -1,4 +1,5 @@
 #include "outsidereader.h"
+#include "processoutcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,7 @@ namespace {
 
 using Rows = QList<QStringList>;
 
-struct Outcome
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Outcome = ProcessOutcome;
 
 QByteArray readAll(const QString& path)
 {
@@ -82,13 +78,7 @@ Outcome TestSearchToFile::search(const QStringList& arguments, const QString& sh
                                   QStringLiteral(TOLVANE_SEARCH_EXECUTABLE)} +
                           arguments);
     }
-    Outcome outcome;
-    if (!process.waitForFinished(60000))
-        return outcome;
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
+    return FinishProcess(process);
 }
 
 void TestSearchToFile::saveWithEverything()
