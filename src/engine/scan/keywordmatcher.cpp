@@ -58,7 +58,9 @@ QList<char32_t> caseClass(char32_t c)
     static QHash<char32_t, QList<char32_t>> classes;
     static std::once_flag built;
     std::call_once(built, [] {
-        for (char32_t u = 0; u <= 0x10FFFF; ++u) {
+        // No character past the first two planes has a case (the planes above hold ideographs, tags
+        // and private use): looking there only cost every caseless search some milliseconds to start.
+        for (char32_t u = 0; u <= 0x1FFFF; ++u) {
             if (u >= 0xD800 && u <= 0xDFFF)
                 continue;
             const char32_t folded = QChar::toCaseFolded(u);

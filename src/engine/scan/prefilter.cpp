@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The grammar of a keyword's expression (see TranslateKeyword) with synonyms as "|" alternatives:
@@ -321,10 +325,40 @@ const char* Prefilter::findPiece(const char* from, const char* end, const QByteA
         }
         return nullptr;
     }
-    const char first = piece.front();
-    const char folded = isAsciiLetter(first) ? char(first | 0x20) : first;
-    for (const char* p = from; end - p >= piece.size(); ++p) {
-        if ((isAsciiLetter(first) ? char(*p | 0x20) : *p) == folded && same(p, piece))
+    return findFolded(from, end, piece);
+}
+
+// The first place of an ASCII piece without regard to case. Lines hold many near misses of a common
+// first letter (the k of kettle in basket, jacket, market), so the first two bytes are compared
+// sixteen places at a time: an ASCII letter matches either case when 0x20 is set in both.
+const char* Prefilter::findFolded(const char* from, const char* end, const QByteArray& piece) const
+{
+    const qsizetype size = piece.size();
+    const char* const last = end - size; // the last place the piece fits
+    if (from > last)
+        return nullptr;
+    const char* p = from;
+#ifdef __SSE2__
+    const qsizetype second = size > 1 ? 1 : 0;
+    const auto foldOf = [](char c) { return char(isAsciiLetter(c) ? 0x20 : 0); };
+    const __m128i fold0 = _mm_set1_epi8(foldOf(piece[0]));
+    const __m128i want0 = _mm_set1_epi8(char(piece[0] | foldOf(piece[0])));
+    const __m128i fold1 = _mm_set1_epi8(foldOf(piece[second]));
+    const __m128i want1 = _mm_set1_epi8(char(piece[second] | foldOf(piece[second])));
+    // Sixteen places at once while all of them fit the piece (the second load then stays before end).
+    for (; last - p >= 15; p += 16) {
+        const auto at = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+        const __m128i first = _mm_cmpeq_epi8(_mm_or_si128(at(p), fold0), want0);
+        const __m128i next = _mm_cmpeq_epi8(_mm_or_si128(at(p + second), fold1), want1);
+        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_and_si128(first, next))); found;
+             found &= found - 1) {
+            if (same(p + __builtin_ctz(found), piece))
+                return p + __builtin_ctz(found);
+        }
+    }
+#endif
+    for (; p <= last; ++p) {
+        if (same(p, piece))
             return p;
     }
     return nullptr;

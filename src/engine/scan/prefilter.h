@@ -78,6 +78,7 @@ private:
     bool same(const char* at, const QByteArray& bytes) const;
     bool holdsRun(const Needle& needle, const char* at, const char* end) const;
     const char* findPiece(const char* from, const char* end, const QByteArray& piece) const;
+    const char* findFolded(const char* from, const char* end, const QByteArray& piece) const;
 
     QList<Needle> m_needles;
     bool m_decidable = false; // some needle has pieces or text
