@@ -32,12 +32,14 @@ struct Avx512Masks
     }
 };
 
-// The pairs' bytes spread over whole registers once per call; a filter without folds (match case)
-// skips the OR that folds letters.
+// The pairs' bytes spread over whole registers once per call. Count: the number of pairs when it is
+// known when compiling (0: as the filter says), so that a keyword's few pairs stay in registers for
+// the whole walk; Folded: some pair folds letters (the OR that folds them costs nothing otherwise).
+template <int Count, bool Folded>
 class Avx512Sieve
 {
 public:
-    explicit Avx512Sieve(const ByteScan::CandidateFilter& filter) : m_count(filter.count)
+    explicit Avx512Sieve(const ByteScan::CandidateFilter& filter) : m_count(Count ? Count : filter.count)
     {
         for (int j = 0; j < m_count; ++j) {
             const ByteScan::RarePair& pair = filter.pairs[j];
@@ -47,14 +49,13 @@ public:
             m_byte2[j] = _mm512_set1_epi8(char(pair.byte2));
             m_fold1[j] = _mm512_set1_epi8(char(pair.fold1));
             m_fold2[j] = _mm512_set1_epi8(char(pair.fold2));
-            m_folded = m_folded || pair.fold1 != 0 || pair.fold2 != 0;
         }
     }
     uint64_t candidates(const char* p) const
     {
         uint64_t mask = 0;
-        for (int j = 0; j < m_count; ++j)
-            mask |= m_folded ? folded(p, j) : exact(p, j);
+        for (int j = 0; j < (Count ? Count : m_count); ++j)
+            mask |= Folded ? folded(p, j) : exact(p, j);
         return mask;
     }
 
@@ -72,13 +73,64 @@ private:
     }
 
     int m_count;
-    bool m_folded = false;
-    uint32_t m_offset1[ByteScan::CandidateFilter::MaxPairs];
-    uint32_t m_offset2[ByteScan::CandidateFilter::MaxPairs];
-    __m512i m_byte1[ByteScan::CandidateFilter::MaxPairs];
-    __m512i m_byte2[ByteScan::CandidateFilter::MaxPairs];
-    __m512i m_fold1[ByteScan::CandidateFilter::MaxPairs];
-    __m512i m_fold2[ByteScan::CandidateFilter::MaxPairs];
+    static constexpr int Size = Count ? Count : ByteScan::CandidateFilter::MaxPairs;
+    size_t m_offset1[Size];
+    size_t m_offset2[Size];
+    __m512i m_byte1[Size];
+    __m512i m_byte2[Size];
+    __m512i m_fold1[Size];
+    __m512i m_fold2[Size];
+};
+
+bool foldsLetters(const ByteScan::CandidateFilter& filter)
+{
+    for (int j = 0; j < filter.count; ++j) {
+        if (filter.pairs[j].fold1 != 0 || filter.pairs[j].fold2 != 0)
+            return true;
+    }
+    return false;
+}
+
+// Calls Walk::run with the sieve built for the filter's count of pairs and folds.
+template <typename Walk, typename... Args>
+auto withSieve(const ByteScan::CandidateFilter& filter, Args&&... args)
+{
+    const bool folded = foldsLetters(filter);
+    switch (filter.count) {
+    case 1:
+        return folded ? Walk::template run<Avx512Sieve<1, true>>(args...)
+                      : Walk::template run<Avx512Sieve<1, false>>(args...);
+    case 2:
+        return folded ? Walk::template run<Avx512Sieve<2, true>>(args...)
+                      : Walk::template run<Avx512Sieve<2, false>>(args...);
+    case 3:
+        return folded ? Walk::template run<Avx512Sieve<3, true>>(args...)
+                      : Walk::template run<Avx512Sieve<3, false>>(args...);
+    case 4:
+        return folded ? Walk::template run<Avx512Sieve<4, true>>(args...)
+                      : Walk::template run<Avx512Sieve<4, false>>(args...);
+    default:
+        return folded ? Walk::template run<Avx512Sieve<0, true>>(args...)
+                      : Walk::template run<Avx512Sieve<0, false>>(args...);
+    }
+}
+
+struct FindCandidateWalk
+{
+    template <typename Sieve, typename... Args>
+    static ByteScan::FilterStop run(Args... args)
+    {
+        return findCandidateLoop<Avx512Masks, Sieve>(args...);
+    }
+};
+
+struct IndexLinesPairsWalk
+{
+    template <typename Sieve, typename... Args>
+    static bool run(Args... args)
+    {
+        return indexLinesPairsLoop<Avx512Masks, Sieve>(args...);
+    }
 };
 
 } // namespace
@@ -93,7 +145,7 @@ LineSpan ScanLinesAvx512(const char* begin, const char* end, int64_t wanted, int
 FilterStop FindCandidateAvx512(const char* begin, const char* end, int64_t wanted, int64_t maxLine,
                                const CandidateFilter& filter)
 {
-    return findCandidateLoop<Avx512Masks, Avx512Sieve>(begin, end, wanted, maxLine, filter);
+    return withSieve<FindCandidateWalk>(filter, begin, end, wanted, maxLine, filter);
 }
 
 bool IndexLinesAvx512(const char* begin, const char* end, int longLineChunks, uint64_t* bits,
@@ -106,8 +158,8 @@ bool IndexLinesPairsAvx512(const char* begin, const char* end, int longLineChunk
                            const CandidateFilter& filter, uint64_t* bits, uint32_t* before,
                            uint64_t* pairMasks, uint32_t* pairWords, int64_t* pairCount)
 {
-    return indexLinesPairsLoop<Avx512Masks, Avx512Sieve>(begin, end, longLineChunks, filter, bits, before,
-                                                         pairMasks, pairWords, pairCount);
+    return withSieve<IndexLinesPairsWalk>(filter, begin, end, longLineChunks, filter, bits, before, pairMasks,
+                                          pairWords, pairCount);
 }
 
 } // namespace ByteScan
