@@ -20,6 +20,8 @@ class TestScanStops : public QObject
 private Q_SLOTS:
     void abortBetweenRefreshPoints_data();
     void abortBetweenRefreshPoints();
+    void abortDuringOneRecordsTest();
+    void pulsesLeaveTheResultsAlone_data();
     void pulsesLeaveTheResultsAlone();
     void readErrorIsNoEndOfFile_data();
     void readErrorIsNoEndOfFile();
@@ -132,25 +134,59 @@ void TestScanStops::abortBetweenRefreshPoints()
     }
 }
 
+void TestScanStops::abortDuringOneRecordsTest()
+{
+    // One record whose test by a free expression takes long (quadratic in its length) however low the
+    // match limit: the Abort is taken during that test, and the record counts as not read.
+    const QByteArray content = QByteArray("walnut table 12 pcs ").repeated(1600) + "\nkettle\n";
+    RegularExpression first, second, third;
+    first.SetExpression("(\\w+\\s)+kettle");
+    QCOMPARE(first.ParseExpression(), 0);
+    for (const bool blockSearch : {false, true}) {
+        ScanOptions options;
+        options.maxLineLength = 32767;
+        options.pulseInterval = 0;
+        options.blockSearch = blockSearch;
+        PulseSink sink(3);
+        const ScanReport report = scanContent(content, options, {&first, &second, &third}, sink);
+        QVERIFY(report.aborted);
+        QCOMPARE(sink.pulses, QList<qint64>({0, 0, 0}));
+        QCOMPARE(report.recordCount, qint64(0));
+        QVERIFY(sink.matches.isEmpty());
+    }
+}
+
+void TestScanStops::pulsesLeaveTheResultsAlone_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::newRow("keyword") << QByteArray("kettle");
+    // Decided by the expression library, which pulses from inside a test as well.
+    QTest::newRow("free expression") << QByteArray("ket\\w*e\\b");
+}
+
 void TestScanStops::pulsesLeaveTheResultsAlone()
 {
+    QFETCH(QByteArray, expression);
     QByteArray content;
     for (int i = 1; i <= 5000; ++i)
         content += (i % 7 ? "row " : "kettle row ") + QByteArray::number(i) + (i % 3 ? "\n" : "\r\n");
     content += QByteArray(5000, 'k') + " kettle\nlast kettle";
-    const KeywordSlots slots({QStringLiteral("kettle")});
+    RegularExpression first, second, third;
+    first.SetExpression(expression);
+    QCOMPARE(first.ParseExpression(), 0);
+    const std::array<RegularExpression*, 3> slots{&first, &second, &third};
     for (const bool blockSearch : {false, true}) {
         ScanOptions options;
         options.readSize = 1000;
         options.blockSearch = blockSearch;
         options.pulseInterval = INT_MAX;
         PulseSink quiet;
-        const ScanReport expected = scanContent(content, options, slots.slots(), quiet);
+        const ScanReport expected = scanContent(content, options, slots, quiet);
         QVERIFY(quiet.pulses.isEmpty());
 
         options.pulseInterval = 0;
         PulseSink busy;
-        const ScanReport report = scanContent(content, options, slots.slots(), busy);
+        const ScanReport report = scanContent(content, options, slots, busy);
         QCOMPARE(busy.matches, quiet.matches);
         QCOMPARE(report.recordCount, expected.recordCount);
         QCOMPARE(report.overLongLine, expected.overLongLine);

@@ -14,6 +14,9 @@ private Q_SLOTS:
     void pathologicalSynonymsGiveUp_data();
     void pathologicalSynonymsGiveUp();
     void invalidUtf8PatternIsRefused();
+    void freeExpressionsKeepTheirMeaning_data();
+    void freeExpressionsKeepTheirMeaning();
+    void progressCheckCanAbandonATest();
     void keywordsAreDecidedWithoutTheLibrary_data();
     void keywordsAreDecidedWithoutTheLibrary();
     void caseFoldingAgreesWithTheLibrary();
@@ -106,6 +109,56 @@ void KeywordMatchingTest::invalidUtf8PatternIsRefused()
     slot.SetExpression("abc\xff");
     QVERIFY(slot.ParseExpression() != 0);
     QVERIFY(!slot.errorText().isEmpty());
+}
+
+void KeywordMatchingTest::freeExpressionsKeepTheirMeaning_data()
+{
+    // A free expression is matched behind a progress callout: what it matches must not change.
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("every alternative") << QByteArray("zzz|ket\\w+") << QByteArray("a kettle") << true;
+    QTest::newRow("start anchor") << QByteArray("^ket\\w") << QByteArray("a kettle") << false;
+    QTest::newRow("start anchor, at the start") << QByteArray("^ket\\w") << QByteArray("kettle") << true;
+    QTest::newRow("back reference") << QByteArray("(\\w)\\1") << QByteArray("kettle") << true;
+    QTest::newRow("look-behind") << QByteArray("(?<=a )\\w+") << QByteArray("a kettle") << true;
+    QTest::newRow("open quote") << QByteArray("\\Qa|b") << QByteArray("xa|b") << true;
+    QTest::newRow("open quote, alternation quoted") << QByteArray("\\Qa|b") << QByteArray("a") << false;
+    QTest::newRow("escaped backslash at the end") << QByteArray("a\\\\") << QByteArray("a\\") << true;
+    QTest::newRow("extended syntax, comment at the end")
+        << QByteArray("(?x) k e t \\w # a kettle") << QByteArray("kettle") << true;
+    QTest::newRow("extended syntax, comment at the end, absent")
+        << QByteArray("(?x) k e t \\d # a kettle") << QByteArray("kettle") << false;
+}
+
+void KeywordMatchingTest::freeExpressionsKeepTheirMeaning()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, matches);
+    RegularExpression slot;
+    slot.SetExpression(expression);
+    QCOMPARE(slot.ParseExpression(), 0);
+    QVERIFY(!slot.isKeywordMatched());
+    int checks = 0;
+    slot.setProgressCheck([&checks] { return ++checks > 0; });
+    QCOMPARE(slot.match(record), matches ? MatchOutcome::Match : MatchOutcome::NoMatch);
+}
+
+void KeywordMatchingTest::progressCheckCanAbandonATest()
+{
+    // Quadratic in the record's length, and never near the match limit: only the check can end it early.
+    RegularExpression slot;
+    slot.SetExpression("(\\w+\\s)+kettle");
+    QCOMPARE(slot.ParseExpression(), 0);
+    const QByteArray record = QByteArray("walnut table 12 pcs ").repeated(1600);
+    int checks = 0;
+    slot.setProgressCheck([&checks] { return ++checks < 5; });
+    QCOMPARE(slot.match(record), MatchOutcome::Abandoned);
+    QCOMPARE(checks, 5);
+    // Without a check the same test runs to its end.
+    slot.setProgressCheck({});
+    QCOMPARE(slot.match(record + "kettle"), MatchOutcome::Match);
 }
 
 void KeywordMatchingTest::keywordsAreDecidedWithoutTheLibrary_data()

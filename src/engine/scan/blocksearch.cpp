@@ -116,6 +116,7 @@ BlockSearch::Found BlockSearch::find(QByteArrayView text, qsizetype from, qsizet
     case MatchOutcome::NoMatch:
         return Found::None;
     case MatchOutcome::LimitExceeded:
+    case MatchOutcome::Abandoned: // the line expression has no progress check: never
         break;
     }
     return Found::LimitExceeded;

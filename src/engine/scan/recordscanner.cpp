@@ -50,6 +50,13 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     while (m_slotCount < 3 && m_slots[m_slotCount] && !m_slots[m_slotCount]->GetExpression().isEmpty())
         ++m_slotCount;
     for (int i = 0; i < m_slotCount; ++i) {
+        // A free expression (a synonym) may take long on one record: the window is kept live and an
+        // Abort is taken during the test itself.
+        if (!m_slots[i]->isKeywordMatched())
+            m_slots[i]->setProgressCheck([this] {
+                pulse(m_testPosition);
+                return !m_report.aborted;
+            });
         const bool neutral =
             KeywordSyntax::isByteNeutral(m_slots[i]->GetExpression(), m_slots[i]->caseInsensitive());
         m_textMatters[i] = !neutral;
@@ -67,6 +74,12 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     // The shortest over-long line holds this many whole 64-byte pieces without a line feed.
     m_longLineChunks = qMax(1, m_options.maxLineLength / 64 - 1);
     m_line = std::make_unique<char[]>(size_t(m_options.maxLineLength));
+}
+
+RecordScanner::~RecordScanner()
+{
+    for (int i = 0; i < m_slotCount; ++i)
+        m_slots[i]->setProgressCheck({});
 }
 
 ScanReport RecordScanner::run(int fd)
@@ -388,7 +401,11 @@ void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, 
     const qint64 number = m_report.recordCount + 1;
     if (overLong)
         m_report.overLongLine = number;
-    if (matches(text, number, knownSlot))
+    m_testPosition = position;
+    const bool matched = matches(text, number, knownSlot);
+    if (m_report.aborted)
+        return; // during the test: the record counts as not read
+    if (matched)
         m_sink.match(text, number);
     reachCount(number, position);
     // One record can take a long test (a long record, a synonym near the expression limits).
@@ -416,6 +433,8 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
         case MatchOutcome::Match:
             continue;
         case MatchOutcome::NoMatch:
+            return false;
+        case MatchOutcome::Abandoned:
             return false;
         case MatchOutcome::LimitExceeded:
             if (m_report.untestableCount++ == 0)

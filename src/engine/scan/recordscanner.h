@@ -29,6 +29,7 @@ public:
                   ScanSink& sink);
     RecordScanner(const RecordScanner&) = delete;
     RecordScanner& operator=(const RecordScanner&) = delete;
+    ~RecordScanner();
 
     ScanReport run(int fd);
 
@@ -82,6 +83,7 @@ private:
     const char* m_nextCr = nullptr; // the next CR of the region being read, or its end
     const char* m_regionEnd = nullptr;
 
+    qint64 m_testPosition = 0; // the position of the record under test, for a pulse during the test
     qint64 m_lastPulse = 0; // the coarse clock at the start, the last refresh or the last pulse
 
     ScanReport m_report;

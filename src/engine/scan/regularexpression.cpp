@@ -11,6 +11,20 @@ constexpr size_t JitStackStart = 32 * 1024;
 constexpr size_t JitStackMax = 4 * 1024 * 1024;
 constexpr uint32_t DepthLimit = 10'000;
 constexpr uint32_t HeapLimitKiB = 64 * 1024;
+
+// The callout put before the expression: the library calls it at the start of every match attempt.
+int checkProgress(pcre2_callout_block*, void* data)
+{
+    const auto& check = *static_cast<const std::function<bool()>*>(data);
+    return !check || check() ? 0 : PCRE2_ERROR_CALLOUT;
+}
+
+// The expression behind a callout. \E ends a \Q quote the expression may leave open; the expression
+// is compiled alone first, so nothing here can make an invalid one valid.
+QByteArray withCallout(const QByteArray& expression)
+{
+    return "(?C1)(?:" + expression + "\\E)";
+}
 } // namespace
 
 RegularExpression::RegularExpression()
@@ -20,6 +34,7 @@ RegularExpression::RegularExpression()
     pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
     pcre2_set_depth_limit(m_context, DepthLimit);
     pcre2_set_heap_limit(m_context, HeapLimitKiB);
+    pcre2_set_callout(m_context, checkProgress, &m_progressCheck);
     setMatchLimit(DefaultMatchLimit);
 }
 
@@ -79,6 +94,18 @@ int RegularExpression::ParseExpression()
     }
     m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_expression.constData()), m_expression.size(), options,
                            &errorCode, &errorOffset, compileContext);
+    if (m_code) {
+        // Valid: the same expression behind the progress callout is the one matched (kept without it
+        // in the odd case where it will not go behind one: a comment of extended syntax at its end).
+        const QByteArray checked = withCallout(m_expression);
+        int checkedError = 0;
+        PCRE2_SIZE checkedOffset = 0;
+        if (pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(checked.constData()), checked.size(),
+                                             options, &checkedError, &checkedOffset, compileContext)) {
+            pcre2_code_free(m_code);
+            m_code = code;
+        }
+    }
     pcre2_compile_context_free(compileContext);
     if (!m_code) {
         PCRE2_UCHAR buffer[256];
@@ -114,6 +141,8 @@ MatchOutcome RegularExpression::match(QByteArrayView text, qsizetype start, qsiz
     }
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
         return MatchOutcome::NoMatch;
+    if (rc == PCRE2_ERROR_CALLOUT)
+        return MatchOutcome::Abandoned;
     // Match, depth or heap limit, JIT stack exhausted: the engine could not decide.
     return MatchOutcome::LimitExceeded;
 }

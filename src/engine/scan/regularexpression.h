@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class KeywordMatcher;
@@ -16,7 +17,8 @@ struct pcre2_real_jit_stack_8;
 // What one test of a text against a compiled expression gave. LimitExceeded means the engine gave
 // up (match or JIT stack limit) before it could tell: the caller counts the text as not matching and
 // reports it, so a pathological expression can never hang a scan.
-enum class MatchOutcome { NoMatch, Match, LimitExceeded };
+// Abandoned: the progress check asked to stop the test (see setProgressCheck); nothing is known.
+enum class MatchOutcome { NoMatch, Match, LimitExceeded, Abandoned };
 
 // One expression slot: a PCRE2 expression (UTF-8, JIT compiled) with the calls the keyword and
 // scan code use. The expression syntax is Perl's; texts may hold any bytes, invalid UTF-8 included.
@@ -26,8 +28,9 @@ enum class MatchOutcome { NoMatch, Match, LimitExceeded };
 class RegularExpression final
 {
 public:
-    // Upper bound on the engine's work for one test; far above what any sane keyword needs.
-    static constexpr unsigned DefaultMatchLimit = 1'000'000;
+    // Upper bound on the engine's work for one match attempt; far above what any sane keyword needs,
+    // and low enough that one attempt ends within some tens of milliseconds (see setProgressCheck).
+    static constexpr unsigned DefaultMatchLimit = 250'000;
 
     RegularExpression();
     ~RegularExpression();
@@ -44,6 +47,11 @@ public:
     // whatever its delimiter). Off for searching a whole block of LF-ended lines at once.
     void setDotMatchesAll(bool on) { m_dotAll = on; }
     void setMatchLimit(unsigned limit);
+    // Called at the start of every match attempt of an expression the library decides (at most a
+    // match limit's work apart), so that a scan can repaint its window and take an Abort however long
+    // one record's test takes. Returning false abandons the test: MatchOutcome::Abandoned. An empty
+    // check (the default) is never called.
+    void setProgressCheck(std::function<bool()> check) { m_progressCheck = std::move(check); }
 
     // Compiles the stored expression. Returns 0 on success, non-zero when it is invalid (see
     // errorText()). Never throws. The compiled form is kept until the next SetExpression.
@@ -85,4 +93,5 @@ private:
     pcre2_real_match_context_8* m_context = nullptr;
     pcre2_real_jit_stack_8* m_jitStack = nullptr;
     std::unique_ptr<KeywordMatcher> m_keyword;
+    std::function<bool()> m_progressCheck;
 };
