@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 0x80..0x9F; the five bytes Windows-1252 leaves undefined keep their C1 control.
@@ -53,7 +57,7 @@ void RecordText::windows1252ToUtf8(QByteArrayView bytes, QByteArray* utf8)
 
 QByteArray RecordText::toUtf8(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
+    if (isUtf8(bytes))
         return bytes.toByteArray();
     QByteArray utf8;
     windows1252ToUtf8(bytes, &utf8);
@@ -62,7 +66,7 @@ QByteArray RecordText::toUtf8(QByteArrayView bytes)
 
 QString RecordText::decode(QByteArrayView bytes)
 {
-    if (!bytes.isValidUtf8())
+    if (!isUtf8(bytes))
         return decodeWindows1252(bytes);
     // QString::fromUtf8 drops a leading byte order mark; the record's text must keep it.
     QStringDecoder decoder(QStringConverter::Utf8,
@@ -90,4 +94,79 @@ bool RecordText::encodeWindows1252(QStringView text, QByteArray* bytes)
         out[i] = char(0x80 + found);
     }
     return true;
+}
+
+bool RecordText::isUtf8(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they are ASCII and two-byte characters (the accented letters of
+    // most European price lists); a block holding anything else is read character by character. Bytes
+    // compare as signed: 0x80..0xBF are below 0xC0, the two-byte leads 0xC2..0xDF between 0xC1 and 0xE0.
+    const auto below = [](__m128i v, char limit) { return _mm_cmplt_epi8(v, _mm_set1_epi8(limit)); };
+    const auto above = [](__m128i v, char limit) { return _mm_cmpgt_epi8(v, _mm_set1_epi8(limit)); };
+    unsigned carry = 0; // the block before ended with the lead of a two-byte character
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto high = unsigned(_mm_movemask_epi8(v));
+        if (high == 0 && carry == 0) {
+            p += 16;
+            continue;
+        }
+        const auto continuation = unsigned(_mm_movemask_epi8(below(v, char(0xC0))));
+        const auto lead = unsigned(_mm_movemask_epi8(_mm_and_si128(above(v, char(0xC1)), below(v, char(0xE0)))));
+        if ((continuation | lead) == high) {
+            // Every lead followed by one continuation byte, and no continuation byte without a lead.
+            if ((((lead << 1) | carry) & 0xFFFF) != continuation)
+                return false;
+            carry = lead >> 15;
+            p += 16;
+            continue;
+        }
+        const char* const blockEnd = p + 16;
+        p -= carry;
+        while (p < blockEnd) {
+            const int length = characterLength(p, end);
+            if (length == 0)
+                return false;
+            p += length;
+        }
+        carry = 0;
+    }
+    p -= carry;
+#endif
+    while (p < end) {
+        const int length = characterLength(p, end);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+int RecordText::characterLength(const char* p, const char* end)
+{
+    const auto lead = static_cast<unsigned char>(*p);
+    int length = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (length == 0 || end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+            return 0;
+    }
+    const auto second = static_cast<unsigned char>(p[1]);
+    // Overlong forms, surrogates and code points past U+10FFFF are not characters.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
 }

@@ -12,6 +12,11 @@ class RecordText
 {
 public:
     static QString decode(QByteArrayView bytes);
+    // True when the bytes are valid UTF-8 (as QByteArrayView::isValidUtf8, several times faster on the
+    // mostly-ASCII records of a catalog: the scan asks it of every record it tests).
+    static bool isUtf8(QByteArrayView bytes);
+    // The bytes of the UTF-8 character starting at p (a valid sequence), 0 for a byte that starts none.
+    static int characterLength(const char* p, const char* end);
     // The Windows-1252 reading alone, whatever the bytes are.
     static QString decodeWindows1252(QByteArrayView bytes);
     // The Windows-1252 reading written as UTF-8 into *utf8 (replacing its content): the text the

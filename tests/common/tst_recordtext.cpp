@@ -1,5 +1,6 @@
 #include "recordtext.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestRecordText : public QObject
@@ -29,6 +30,31 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(RecordText::decode(bytes), text);
+    }
+
+    // The scan's own UTF-8 check must say what the library says, at every place a sequence can sit
+    // relative to its sixteen-byte steps.
+    void utf8CheckAgreesWithTheLibrary()
+    {
+        const QList<QByteArray> pieces = {
+            "a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe9", "\xc3", "\xe2\x82", "\xc0\x80",
+            "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\x80", "\xff",
+            QByteArray(1, '\0'), "\xef\xbb\xbf", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf"};
+        QRandomGenerator random(20261216);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray bytes(int(random.bounded(40)), 'x');
+            for (int i = int(random.bounded(3)); i > 0; --i)
+                bytes.insert(int(random.bounded(bytes.size() + 1)), pieces[int(random.bounded(pieces.size()))]);
+            QCOMPARE(RecordText::isUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
+        }
+        for (const QByteArray& piece : pieces) {
+            for (int at = 0; at < 40; ++at) {
+                const QByteArray bytes = QByteArray(at, 'k') + piece + QByteArray(20, 'e');
+                QCOMPARE(RecordText::isUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
+                QCOMPARE(RecordText::isUtf8(bytes.left(at + piece.size())),
+                         QByteArrayView(bytes.left(at + piece.size())).isValidUtf8());
+            }
+        }
     }
 
     void everyByteRoundTrips()

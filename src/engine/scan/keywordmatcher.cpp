@@ -1,6 +1,7 @@
 #include "keywordmatcher.h"
 
 #include "keywordsyntax.h"
+#include "recordtext.h"
 
 #include <QChar>
 #include <QHash>
@@ -16,33 +17,6 @@ using KeywordSyntax::AnyRun;
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The bytes of the UTF-8 character starting at p (a valid sequence), 0 for a byte that starts none.
-int characterLength(const char* p, const char* end)
-{
-    const auto lead = static_cast<unsigned char>(*p);
-    int length = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (length == 0 || end - p < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
-            return 0;
-    }
-    const auto second = static_cast<unsigned char>(p[1]);
-    // Overlong forms, surrogates and code points past U+10FFFF are not characters.
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
-        return 0;
-    return length;
 }
 
 char32_t decodeCharacter(QByteArrayView character)
@@ -239,7 +213,7 @@ const char* KeywordMatcher::matchItems(const Piece& piece, const char* at, const
         case Item::Kind::Any: {
             if (at >= end || (!m_dotAll && *at == '\n'))
                 return nullptr;
-            const int length = characterLength(at, end);
+            const int length = RecordText::characterLength(at, end);
             if (length == 0)
                 return nullptr;
             at += length;
@@ -321,7 +295,7 @@ const char* KeywordMatcher::findFolded(const Piece& piece, const char* from, con
     size_t k = 0;
     size_t index = 0;
     for (const char* at = from; at < end;) {
-        const int length = characterLength(at, end);
+        const int length = RecordText::characterLength(at, end);
         if (length == 0) {
             k = 0;
             ++at;

@@ -149,7 +149,7 @@ void RecordScanner::scanLines(const char* begin, const char* end)
         const ByteScan::LineSpan span = ByteScan::ScanLines(p, end, wanted, m_longLineChunks);
         // A line that is not UTF-8 is matched as its Windows-1252 text, which the block search does
         // not see: such runs are read record by record.
-        if (span.plain && (!m_blockNeedsUtf8 || QByteArrayView(p, span.end).isValidUtf8()))
+        if (span.plain && (!m_blockNeedsUtf8 || RecordText::isUtf8(QByteArrayView(p, span.end))))
             searchSpan(p, span.end, span.lines);
         else
             readRecords(p, span.end);
@@ -424,7 +424,7 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
             continue;
         if (!asText && m_textMatters[i]) {
             asText = true;
-            if (!text.isValidUtf8()) {
+            if (!RecordText::isUtf8(text)) {
                 RecordText::windows1252ToUtf8(text, &m_decoded);
                 text = m_decoded;
             }

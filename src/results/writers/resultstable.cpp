@@ -46,7 +46,7 @@ QByteArrayView ResultsTable::cell(qint64 row, int column, QByteArray& scratch) c
         // A record is written as the grid shows it: valid UTF-8 as it stands, anything else as
         // its Windows-1252 characters.
         const QByteArrayView bytes = m_model.recordBytes(modelRow);
-        if (bytes.isValidUtf8())
+        if (RecordText::isUtf8(bytes))
             return bytes;
         scratch = RecordText::decode(bytes).toUtf8();
         return scratch;
