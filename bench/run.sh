@@ -12,6 +12,12 @@ out=${BENCH_DIR:-$root/bench/out}
 runs=${RUNS:-5}
 size=${SIZE_MIB:-1024}
 export LC_ALL=C.UTF-8
+# The window benchmarks start the program: they keep their settings (catalog list, options) in a
+# folder of their own, so neither the user's settings nor an earlier run's change what they measure.
+export XDG_CONFIG_HOME XDG_DATA_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+XDG_DATA_HOME=$XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 
 for tool in grep rg /usr/bin/time cmake ninja; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 2; }
