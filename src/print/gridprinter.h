@@ -58,6 +58,7 @@ public:
     {
         m_highlighter = std::move(highlighter);
     }
+    const std::shared_ptr<const MatchHighlighter>& highlighter() const { return m_highlighter; }
 
     // Lays the grid out on paper of this size (in points, as QPageLayout gives it).
     void layOut(const QSizeF& paperPoints);
