@@ -2,11 +2,11 @@
 
 #include <QColor>
 
-// The colours of a highlighted match, on screen and on paper: a pale yellow behind the text, like
+// The colours of a highlighted match, on screen and on paper: an amber behind the text, like
 // a highlighter pen, and dark text on it whatever the row's own colours are.
 inline QColor MatchHighlightColour()
 {
-    return QColor(0xff, 0xe0, 0x66);
+    return QColor(0xff, 0xc4, 0x3d);
 }
 
 inline QColor MatchHighlightTextColour()
