@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -231,6 +232,24 @@ bool PriceEngine::changeRecord(QString& record)
     computeNewPrice();
     record = replacePrice(record);
     return true;
+}
+
+std::optional<qint64> PriceEngine::findPriceValue(QStringView record)
+{
+    if (!findPrice(record))
+        return std::nullopt;
+    QString number = m_oldPrice;
+    if (!m_settings.thousandSeparator.isEmpty())
+        number.remove(m_settings.thousandSeparator);
+    // The records may mark decimals otherwise than the locale that reads the number.
+    if (!m_settings.decimalSymbol.isEmpty() && m_settings.decimalSymbol != m_decimalPoint)
+        number.replace(m_settings.decimalSymbol, m_decimalPoint);
+    if (std::none_of(number.cbegin(), number.cend(), [](QChar ch) { return ch.isDigit(); }))
+        return std::nullopt;
+    qint64 value = 0;
+    if (readCurrency(number, &value) != Reading::Ok)
+        return std::nullopt;
+    return value;
 }
 
 qint64 PriceEngine::readOldPrice() const

@@ -72,6 +72,10 @@ public:
     // The three steps on one record; false (record untouched) when it has no price. Throws
     // ConversionError.
     bool changeRecord(QString& record);
+    // The value of the record's price, found as findPrice finds it: its thousands separators
+    // dropped and its decimal symbol read as the locale's. nullopt when the record has no price or
+    // the price holds no digit or is no number.
+    std::optional<qint64> findPriceValue(QStringView record);
 
     QString oldPrice() const { return m_oldPrice; }
     qsizetype priceStart() const { return m_priceStart; } // from 0
