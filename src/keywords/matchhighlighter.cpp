@@ -140,7 +140,8 @@ void MatchHighlighter::termSpans(const Term& term, QByteArrayView text, std::vec
     for (int n = 0; term.pieces.size() > 1 && n < MaxMatches; ++n) {
         qsizetype start = 0;
         qsizetype end = 0;
-        if (term.pieces.back()->match(text, stretchEnd, &start, &end) != MatchOutcome::Match)
+        if (term.pieces.back()->match(text, stretchEnd, &start, &end) != MatchOutcome::Match ||
+            end <= stretchEnd)
             break;
         stretchEnd = end;
     }

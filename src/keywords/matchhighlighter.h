@@ -52,7 +52,8 @@ public:
     // printed line or of the part of a cell left visible.
     static QList<HighlightSpan> clip(const QList<HighlightSpan>& spans, qsizetype start, qsizetype length);
 
-    // At most this many matches are looked for in one text, so no record can make painting slow.
+    // Each expression is looked for at most this many times in one text, so no record can make
+    // painting slow.
     static constexpr int MaxMatches = 1000;
 
 private:
