@@ -1,7 +1,5 @@
 #include "pricerange.h"
 
-#include "recordtext.h"
-
 #include <array>
 
 namespace {
@@ -31,7 +29,7 @@ bool PriceRange::contains(qint64 price) const
 
 bool PriceRange::holdsPriceOf(QByteArrayView record, PriceEngine& engine) const
 {
-    const std::optional<qint64> price = engine.findPriceValue(RecordText::decode(record));
+    const std::optional<qint64> price = engine.findPriceValue(record);
     return price && contains(*price);
 }
 
