@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshot.png: the main window after a search, drawn by the program itself on
-# a private Xvfb display with the X11 platform plugin; and docs/highlight.png: the matches of a
-# search highlighted in the grid, grabbed from that display's screen (ImageMagick's import).
+# Regenerates docs/screenshot.png (the main window after a search) and docs/pricerange.png (the
+# same search kept to a price range), drawn by the program itself on a private Xvfb display with
+# the X11 platform plugin; and docs/highlight.png (the matches of a search highlighted in the
+# grid), grabbed from that display's screen with ImageMagick's import.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake --build "$root/build" --target tolvane-readme-screenshot
 program="$root/build/tests/shell/tolvane-readme-screenshot"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$program" "$root/docs/screenshot.png"
-echo "wrote docs/screenshot.png"
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$program" "$root/docs/pricerange.png" price
+echo "wrote docs/screenshot.png and docs/pricerange.png"
 
 # The window sits at the screen's corner for some seconds; the grab is cropped to it and kept small.
 grab=$(mktemp --suffix=.png)

@@ -1,6 +1,7 @@
 // The price range of a search: which records' prices lie in it, under each set of price symbols,
 // and which bounds are refused before a search.
 #include "pricerange.h"
+#include "recordtext.h"
 
 #include <QLocale>
 #include <QTest>
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void initTestCase();
     void holdsPriceOf_data();
     void holdsPriceOf();
+    void bytesAgreeWithText_data();
+    void bytesAgreeWithText();
     void read_data();
     void read();
 };
@@ -84,7 +87,43 @@ void TestPriceRange::holdsPriceOf()
         range.minimum = price(minimum);
     if (maximum >= 0)
         range.maximum = price(maximum);
-    QCOMPARE(range.holdsPriceOf(record, engine), inRange);
+    QCOMPARE(range.holdsPriceOf(record, engine, engine.byteSymbols()), inRange);
+}
+
+void TestPriceRange::bytesAgreeWithText_data()
+{
+    QTest::addColumn<QString>("symbols"); // decimal, thousands, currency
+    QTest::newRow("U.S.") << QStringLiteral(".,$");
+    QTest::newRow("German, euro") << QStringLiteral(",.\u20ac");
+    QTest::newRow("pound, no separator") << QStringLiteral(".\0\u00a3").remove(QChar(0));
+    QTest::newRow("two-letter currency") << QStringLiteral(".,Fr");
+    QTest::newRow("separator equals decimal") << QStringLiteral("..$");
+}
+
+// The price found in a record's bytes is the one found in its text, whatever the bytes: random
+// records over digits, the symbols, signs, blanks, UTF-8 and Windows-1252 letters.
+void TestPriceRange::bytesAgreeWithText()
+{
+    QFETCH(QString, symbols);
+    PriceEngine engine;
+    engine.settings().decimalSymbol = symbols.left(1);
+    engine.settings().thousandSeparator = symbols.size() == 3 ? symbols.mid(1, 1) : QString();
+    engine.settings().currencySymbol = symbols.size() == 4 ? symbols.right(2) : symbols.right(1);
+    const QList<QByteArray> pieces{"0", "1", "5", "9", "12", ".", ",", "$", "\xe2\x82\xac", "\xa3", "\xc2\xa3", "\xe9",
+                                   "Fr", " ", "+", "-", "e", "x", "\x80", "123456789012345678901234"};
+    const PriceEngine::ByteSymbols byteSymbols = engine.byteSymbols();
+    quint32 state = 7;
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray record;
+        state = state * 1664525u + 1013904223u;
+        const int length = int(state >> 28);
+        for (int i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            record += pieces[int((state >> 16) % quint32(pieces.size()))];
+        }
+        const std::optional<qint64> fromText = engine.findPriceValue(RecordText::decode(record));
+        QCOMPARE(engine.findPriceValue(QByteArrayView(record), byteSymbols), fromText);
+    }
 }
 
 void TestPriceRange::read_data()

@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
     const bool highlights = argc > 1 && qstrcmp(argv[1], "--highlights") == 0;
     const int holdMs = highlights && argc > 2 ? QByteArray(argv[2]).toInt() : 10'000;
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+    // "price": the same search kept to a price range.
+    const bool priceRange = argc > 2 && qstrcmp(argv[2], "price") == 0;
     DialogService::install(std::make_unique<WidgetDialogService>());
     QTemporaryDir dir;
     // The picture's catalogs must not end up in the user's own settings.
@@ -77,6 +79,10 @@ int main(int argc, char* argv[])
     form.frameKeywords->rdoOR1->setChecked(true);
     form.frameKeywords->comboKeyword2->setEditText(highlights ? QStringLiteral("cast*iron")
                                                               : QStringLiteral("teapot"));
+    if (priceRange) {
+        form.frameKeywords->comboPriceFrom->setEditText(QStringLiteral("20"));
+        form.frameKeywords->comboPriceTo->setEditText(QStringLiteral("40"));
+    }
 
     if (highlights) {
         form.frameKeywords->rdoOR2->setChecked(true);
