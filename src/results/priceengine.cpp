@@ -292,6 +292,40 @@ std::optional<qint64> PriceEngine::readFoundPrice(QStringView price) const
     return value;
 }
 
+// The commonest price in a price list, one to seven digits, the decimal symbol at dot and two
+// decimals with no price character around them, read eight bytes at a time; nullopt for any other.
+static std::optional<qint64> readCommonPrice(QByteArrayView record, qsizetype dot, int separatorByte)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highBits = 0x80 * ones;
+    const qsizetype length = record.size();
+    if (dot < 8 || dot + 2 >= length)
+        return std::nullopt;
+    const char* p = record.data();
+    const auto isPriceByte = [separatorByte](char c) { return (c >= '0' && c <= '9') || c == separatorByte; };
+    const char d1 = p[dot + 1];
+    const char d2 = p[dot + 2];
+    if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9' || (dot + 3 < length && isPriceByte(p[dot + 3])))
+        return std::nullopt;
+    // The eight bytes before the decimal symbol, the last one in the top byte (little-endian).
+    quint64 word;
+    std::memcpy(&word, p + dot - 8, 8);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        return std::nullopt;
+    // A byte is a digit when, taken from '0', it is below ten: its top bit stays clear.
+    const quint64 fromZero = word ^ (0x30 * ones);
+    const quint64 notDigit = (((fromZero & ~highBits) + 0x76 * ones) | fromZero) & highBits;
+    const int digits = notDigit ? __builtin_clzll(notDigit) / 8 : 8;
+    if (digits == 0 || digits == 8 || p[dot - digits - 1] == separatorByte)
+        return std::nullopt;
+    // The digits alone, as an eight-digit number with leading zeros, in three multiplications.
+    quint64 value = word & (~quint64(0) << (8 * (8 - digits)));
+    value = ((value & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    value = ((value & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    value = ((value & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+    return qint64(quint32(value)) * PriceEngine::Scale + ((d1 - '0') * 10 + (d2 - '0')) * 100;
+}
+
 // findPrice on bytes, for symbols of one ASCII character (the currency symbol: ASCII, or only needed
 // when no decimal symbol is found). The bytes of the price are then the characters findPrice would
 // take: an ASCII byte is always its own character in UTF-8 and in Windows-1252. Undecided otherwise.
@@ -310,7 +344,11 @@ PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, con
     qsizetype start = last ? static_cast<const char*>(last) - record.data() : -1;
     qsizetype end = start;
     if (start >= 0) {
-        // The common price is read on the way: at most fourteen whole digits and four decimals are
+        if (const std::optional<qint64> quick = readCommonPrice(record, start, separatorByte)) {
+            *value = *quick;
+            return ByteSearch::Found;
+        }
+        // Any other price is read on the way: at most fourteen whole digits and four decimals are
         // exact in the fixed-point value, with no rounding.
         qint64 whole = 0;
         qint64 place = 1;

@@ -110,7 +110,8 @@ void TestPriceRange::bytesAgreeWithText()
     engine.settings().thousandSeparator = symbols.size() == 3 ? symbols.mid(1, 1) : QString();
     engine.settings().currencySymbol = symbols.size() == 4 ? symbols.right(2) : symbols.right(1);
     const QList<QByteArray> pieces{"0", "1", "5", "9", "12", ".", ",", "$", "\xe2\x82\xac", "\xa3", "\xc2\xa3", "\xe9",
-                                   "Fr", " ", "+", "-", "e", "x", "\x80", "123456789012345678901234"};
+                                   "Fr", " ", "+", "-", "e", "x", "\x80", "123456789012345678901234",
+                                   "Kettle, steel ", "24.50", "1234567.89", "12345678.90"};
     const PriceEngine::ByteSymbols byteSymbols = engine.byteSymbols();
     quint32 state = 7;
     for (int n = 0; n < 20000; ++n) {
