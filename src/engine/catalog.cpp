@@ -32,8 +32,9 @@ int progressShift(qint64 size)
 class CatalogScanSink final : public ScanSink
 {
 public:
-    CatalogScanSink(Results& results, QProgressBar* bar, qint64 fileSize)
-        : m_results(results), m_bar(bar), m_shift(progressShift(fileSize)), m_size(fileSize)
+    CatalogScanSink(Results& results, std::deque<qint64>& lineNumbers, QProgressBar* bar, qint64 fileSize)
+        : m_results(results), m_lineNumbers(lineNumbers), m_bar(bar), m_shift(progressShift(fileSize)),
+          m_size(fileSize)
     {
         if (m_bar) {
             m_bar->setMaximum(int(fileSize >> m_shift));
@@ -41,7 +42,11 @@ public:
         }
     }
 
-    void match(QByteArrayView record, qint64) override { m_results.add(record); }
+    void match(QByteArrayView record, qint64 recordNumber) override
+    {
+        m_results.add(record);
+        m_lineNumbers.push_back(recordNumber);
+    }
 
     bool refresh(qint64, qint64 bytePosition) override { return poll(bytePosition); }
     // Between refresh points when they are far apart in time (long records, costly synonyms, a line
@@ -68,6 +73,7 @@ private:
     }
 
     Results& m_results;
+    std::deque<qint64>& m_lineNumbers;
     QProgressBar* m_bar;
     QElapsedTimer m_sinceEvents;
     int m_shift;
@@ -106,12 +112,14 @@ qint64 Catalog::scan()
     m_openable = true;
     m_results.clear();
     m_results.captureSearchInfo();
+    m_lineNumbers.clear();
 
     ScanOptions options;
     options.maxLineLength = s_maxLineLength;
     options.refreshRate = s_refreshRate;
     options.lineDelimiter = s_lineDelimiter;
-    CatalogScanSink sink(m_results, s_progressBar, std::max(m_fileSize, file.size()));
+    m_stamp = CatalogStamp::ofOpenFile(m_path, file.handle(), options);
+    CatalogScanSink sink(m_results, m_lineNumbers, s_progressBar, std::max(m_fileSize, file.size()));
     QElapsedTimer timer;
     timer.start();
     const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);

@@ -2,15 +2,16 @@
 
 #include "keywordmanager.h"
 #include "recordlist.h"
+#include "resultsmodel.h"
 
 #include <QByteArrayView>
 #include <QString>
 
+#include <deque>
 #include <optional>
 
 class QAction;
 class QTableView;
-class ResultsModel;
 
 // Two roles. An instance is a store of matched records with the keyword settings that found
 // them: each catalog keeps one for its last scan, and the catalog manager keeps the master one
@@ -64,6 +65,10 @@ public:
     // list's records in order. An empty list changes nothing.
     static void fillColumn(const RecordList& list, int col, qint64 startRow, const QString& text);
     static void renumber();
+    // The rows from startRow on were found at those lines of catalog (see fillColumn for startRow).
+    static void fillOrigins(const std::deque<qint64>& lines, qint64 startRow, const CatalogStamp& catalog);
+    // Where the record of grid row `row` was found; none for a row no search filled.
+    static std::optional<ResultsModel::Origin> origin(int row);
     static void clearGrid();
     static void deleteSelected();
     static void selectAll();

@@ -2,6 +2,7 @@
 
 #include "recordtext.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -101,6 +102,35 @@ QByteArrayView ResultsModel::recordBytes(int row) const
     return m_records.at(row);
 }
 
+std::optional<ResultsModel::Origin> ResultsModel::origin(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    const quint64 origin = m_rows[size_t(row)].origin;
+    const quint64 catalog = origin >> OriginLineBits;
+    if (catalog == 0 || catalog > m_origins.size())
+        return std::nullopt;
+    return Origin{m_origins[size_t(catalog - 1)], qint64(origin & ((quint64(1) << OriginLineBits) - 1))};
+}
+
+void ResultsModel::setOrigins(int firstRow, const std::deque<qint64>& lines, const CatalogStamp& catalog)
+{
+    Q_ASSERT(firstRow >= 0 && firstRow + qint64(lines.size()) <= rowCount());
+    auto known = std::find(m_origins.begin(), m_origins.end(), catalog);
+    if (known == m_origins.end()) {
+        m_origins.push_back(catalog);
+        known = m_origins.end() - 1;
+    }
+    const quint64 catalogBits = quint64(known - m_origins.begin() + 1) << OriginLineBits;
+    Q_ASSERT(catalogBits >> OriginLineBits == quint64(known - m_origins.begin() + 1));
+    constexpr qint64 LineMask = (qint64(1) << OriginLineBits) - 1;
+    int row = firstRow;
+    for (const qint64 line : lines) {
+        // A line beyond a trillion cannot be kept: the row gets no origin rather than a wrong one.
+        m_rows[size_t(row++)].origin = line > 0 && line <= LineMask ? catalogBits | quint64(line) : 0;
+    }
+}
+
 void ResultsModel::setRowCount(int count)
 {
     Q_ASSERT(count >= 0);
@@ -159,12 +189,14 @@ void ResultsModel::clear()
     m_deadRecordBytes = 0;
     m_texts = QStringList{QString()};
     m_textIds.clear();
+    m_origins.clear();
     endResetModel();
 }
 
 qint64 ResultsModel::bytesUsed() const
 {
     qint64 total = qint64(m_rows.capacity() * sizeof(Row)) + m_records.bytesUsed();
+    total += qint64(m_origins.capacity() * sizeof(CatalogStamp));
     for (const QString& text : m_texts)
         total += qint64(sizeof(QString)) + text.capacity() * qint64(sizeof(QChar));
     // A hash node holds a key and its id; the buckets add about a pointer per node.
