@@ -48,15 +48,15 @@ int openAtLastLine(const QString& path)
     cpu = cpuMs() - cpu;
     std::printf("open at the last line (line %lld, %lld bytes): %.0f ms wall (%.0f ms line count, "
                 "%.1f ms window of %zu lines), %lld ms CPU\n",
-                static_cast<long long>(index.lineCount()), static_cast<long long>(stamp.size), total / 1e6, indexed / 1e6, (total - indexed) / 1e6,
-                window.lines.size(), cpu);
+                static_cast<long long>(index.lineCount()), static_cast<long long>(stamp.size), total / 1e6,
+                indexed / 1e6, (total - indexed) / 1e6, window.lines.size(), cpu);
 
     // A second opening of the same catalog finds its index kept.
     timer.restart();
     const CatalogLineIndex again(stamp);
     const CatalogLineIndex::Window windowAgain = again.window(again.lineCount() / 2, 2000, 2000);
-    std::printf("open again in the middle (index kept): %.1f ms wall, %zu lines\n", timer.nsecsElapsed() / 1e6,
-                windowAgain.lines.size());
+    std::printf("open again in the middle (index kept): %.1f ms wall, %zu lines\n",
+                timer.nsecsElapsed() / 1e6, windowAgain.lines.size());
     return window.lines.empty() ? 1 : 0;
 }
 
@@ -78,8 +78,8 @@ void bytesPerRow()
     model.setOrigins(0, lines, stamp);
     model.renumber();
     const double perRow = double(model.bytesUsed() - records.recordBytes()) / Rows;
-    std::printf("results store: %.1f bytes a row besides the record's bytes (the line number and catalog "
-                "among them: 8 bytes a row)\n",
+    std::printf("results store: %.1f bytes a row besides the record's bytes, of which 8 "
+                "hold its line number and catalog\n",
                 perRow);
 }
 

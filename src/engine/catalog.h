@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <deque>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 class CatalogFile;
 struct ScanReport;

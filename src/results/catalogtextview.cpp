@@ -70,6 +70,14 @@ void CatalogTextView::resizeEvent(QResizeEvent* event)
     m_margin->setGeometry(QRect(area.left(), area.top(), marginWidth(), area.height()));
 }
 
+void CatalogTextView::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    // A line marked before the view had its size was put in the middle of no height.
+    if (m_markedLine > 0)
+        centerCursor();
+}
+
 int CatalogTextView::marginWidth() const
 {
     const qint64 last = m_firstLine + qMax(0, document()->blockCount() - 1);
@@ -98,8 +106,10 @@ void CatalogTextView::paintMargin(QPaintEvent* event)
             QFont font = painter.font();
             font.setBold(line == m_markedLine);
             painter.setFont(font);
-            painter.setPen(palette().color(line == m_markedLine ? QPalette::WindowText : QPalette::PlaceholderText));
-            painter.drawText(0, int(top), width, height, Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+            painter.setPen(
+                palette().color(line == m_markedLine ? QPalette::WindowText : QPalette::PlaceholderText));
+            painter.drawText(0, int(top), width, height, Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(line));
         }
         top += blockBoundingRect(block).height();
         block = block.next();

@@ -111,11 +111,12 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
         break;
     case CatalogLineIndex::Status::Changed:
         m_index.reset();
-        return refuse(QStringLiteral("The catalog '%1' has changed since the search (its size or modification "
-                                     "time is different), so line %2 may no longer hold this record.\n"
-                                     "Search again to show the record in its catalog.")
-                          .arg(name)
-                          .arg(origin.line));
+        return refuse(
+            QStringLiteral("The catalog '%1' has changed since the search (its size or modification "
+                           "time is different), so line %2 may no longer hold this record.\n"
+                           "Search again to show the record in its catalog.")
+                .arg(name)
+                .arg(origin.line));
     case CatalogLineIndex::Status::CannotOpen:
     case CatalogLineIndex::Status::ReadError: {
         const int error = m_index->error();
@@ -127,7 +128,8 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
     }
     }
     setWindowTitle(QStringLiteral("%1 - %2").arg(name, ApplicationTitle()));
-    m_caption->setText(QStringLiteral("%1  (%2 lines)").arg(origin.catalog.path, FormatCount(m_index->lineCount())));
+    m_caption->setText(
+        QStringLiteral("%1  (%2 lines)").arg(origin.catalog.path, FormatCount(m_index->lineCount())));
     return goToLine(origin.line);
 }
 
@@ -143,15 +145,17 @@ bool CatalogViewer::goToLine(qint64 line)
                           .arg(fileName(m_index->stamp()), FormatCount(m_index->lineCount())));
     const CatalogLineIndex::Window window = m_index->window(line, ContextLines, ContextLines);
     if (window.lines.empty())
-        return refuse(QStringLiteral("The catalog '%1' could not be read:\n%2")
-                          .arg(fileName(m_index->stamp()), QString::fromLocal8Bit(std::strerror(m_index->error()))));
+        return refuse(
+            QStringLiteral("The catalog '%1' could not be read:\n%2")
+                .arg(fileName(m_index->stamp()), QString::fromLocal8Bit(std::strerror(m_index->error()))));
     QStringList lines;
     lines.reserve(qsizetype(window.lines.size()));
     for (const QByteArray& record : window.lines)
         lines << displayLine(record);
     m_text->showLines(lines, window.firstLine);
     m_text->markLine(line);
-    m_position->setText(QStringLiteral("Line %1 of %2").arg(FormatCount(line), FormatCount(m_index->lineCount())));
+    m_position->setText(
+        QStringLiteral("Line %1 of %2").arg(FormatCount(line), FormatCount(m_index->lineCount())));
     m_lineBox->setText(QString::number(line));
     return true;
 }
@@ -170,10 +174,11 @@ bool CatalogViewer::refuseIfChanged()
 {
     if (m_index->unchanged())
         return true;
-    return refuse(QStringLiteral("The catalog '%1' has changed since the search (its size or modification time "
-                                 "is different), so its line numbers no longer match the results.\n"
-                                 "Search again to show the records in their catalog.")
-                      .arg(fileName(m_index->stamp())));
+    return refuse(
+        QStringLiteral("The catalog '%1' has changed since the search (its size or modification time "
+                       "is different), so its line numbers no longer match the results.\n"
+                       "Search again to show the records in their catalog.")
+            .arg(fileName(m_index->stamp())));
 }
 
 bool CatalogViewer::refuse(const QString& text)

@@ -69,7 +69,8 @@ void GridCommands::popGridPopup()
     const bool several = selected && selection->bottom != selection->top;
     popGridEdit->setEnabled(hasRows && selected);
     popGridEdit->setVisible(!several);
-    popGridShowInCatalog->setEnabled(hasRows && selected && Results::origin(Results::currentRow()).has_value());
+    popGridShowInCatalog->setEnabled(hasRows && selected &&
+                                     Results::origin(Results::currentRow()).has_value());
     popGridShowInCatalog->setVisible(!several);
     popGridEditSeperator->setVisible(!several);
     for (QAction* action : {popGridCut, popGridCopy, popGridDelete})

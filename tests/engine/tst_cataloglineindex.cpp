@@ -89,18 +89,25 @@ void TestCatalogLineIndex::linesAreTheScansRecords_data()
     QTest::newRow("only CRs after the last LF") << QByteArray("one\ntwo\n\r\r") << 10;
     QTest::newRow("line of CRs alone") << QByteArray("one\n\r\r\ntwo\n") << 10;
     QTest::newRow("lone CRs inside lines") << QByteArray("a\rb\nc\r\rd\r\n\re\n") << 10;
-    QTest::newRow("Ctrl-Z ends the data") << QByteArray("one\r\ntwo\r\n\x1a" "three\r\nfour\r\n") << 10;
+    QTest::newRow("Ctrl-Z ends the data") << QByteArray("one\r\ntwo\r\n\x1a"
+                                                        "three\r\nfour\r\n")
+                                          << 10;
     QTest::newRow("Ctrl-Z inside a line") << QByteArray("one\ntw\x1ao\nthree\n") << 10;
-    QTest::newRow("Ctrl-Z first") << QByteArray("\x1a" "one\n") << 10;
+    QTest::newRow("Ctrl-Z first") << QByteArray("\x1a"
+                                                "one\n")
+                                  << 10;
     QTest::newRow("empty") << QByteArray() << 10;
     QTest::newRow("empty lines") << QByteArray("\n\n\nx\n\n") << 10;
-    QTest::newRow("over-long lines") << QByteArray("head\n" + repeated('x', 999) + "\n" + repeated('y', 1000) +
-                                                   "\n" + repeated('z', 5000) + "\r\nafter\n" +
-                                                   repeated('w', 3000))
+    QTest::newRow("over-long lines") << QByteArray("head\n" + repeated('x', 999) + "\n" +
+                                                   repeated('y', 1000) + "\n" + repeated('z', 5000) +
+                                                   "\r\nafter\n" + repeated('w', 3000))
                                      << 10;
     QTest::newRow("over-long line of CR LF pairs")
         << QByteArray("a\n" + QByteArray("\r\n").repeated(1) + repeated('q', 998) + "\r\r\rz\nb\n") << 10;
-    QTest::newRow("Ctrl-Z inside an over-long line") << QByteArray("a\n" + repeated('v', 2000) + "\x1a" "b\nc\n") << 10;
+    QTest::newRow("Ctrl-Z inside an over-long line") << QByteArray("a\n" + repeated('v', 2000) +
+                                                                   "\x1a"
+                                                                   "b\nc\n")
+                                                     << 10;
     QTest::newRow("semicolon delimiter") << QByteArray("one;two\nstill two;\r\n;x") << int(';');
     QTest::newRow("CR as delimiter: one record") << QByteArray("one\rtwo\r\nthree") << 13;
     QTest::newRow("lines across the index's blocks") << acrossBlocks << 10;

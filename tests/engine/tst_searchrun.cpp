@@ -102,9 +102,11 @@ void SearchRunTest::rowsKeepTheirCatalogLines()
     CatalogManagerFixture f;
     f.window.show();
     Catalog::setLineDelimiter(10);
-    const QString first = f.write(QStringLiteral("a.txt"), "Kettles\r\nsteel kettle\r\n\r\nmug\r\nkettle, glass\r\n");
+    const QString first =
+        f.write(QStringLiteral("a.txt"), "Kettles\r\nsteel kettle\r\n\r\nmug\r\nkettle, glass\r\n");
     const QString second = f.write(QStringLiteral("b.txt"), "x\n\x1a" "kettle after the end\n");
-    const QString third = f.write(QStringLiteral("c.txt"), "spoon\n" + QByteArray(2000, 'k') + "\nold kettle");
+    const QString third =
+        f.write(QStringLiteral("c.txt"), "spoon\n" + QByteArray(2000, 'k') + "\nold kettle");
     f.manager().addCatalog(first, true);
     f.manager().addCatalog(second, true);
     f.manager().addCatalog(third, true);

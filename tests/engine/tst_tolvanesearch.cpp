@@ -94,8 +94,8 @@ void TestTolvaneSearch::run_data()
                                                 << QByteArray("Matches: 1");
     QTest::newRow("line numbers are not saved")
         << QStringList{QStringLiteral("-n"), QStringLiteral("--save"), QStringLiteral("out.csv"),
-                       QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("-k"), QStringLiteral("a"),
-                       prices}
+                       QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("-k"),
+                       QStringLiteral("a"), prices}
         << 2 << QByteArray() << QByteArray("--line-number is for the printed matches");
     QTest::newRow("match case") << QStringList{QStringLiteral("--keyword"), QStringLiteral("Kettle"),
                                                QStringLiteral("--match-case"), prices}

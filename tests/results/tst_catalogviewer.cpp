@@ -1,10 +1,10 @@
 // The catalog viewer: opened at a result's line it marks that line, with the lines around it, read
 // by the scan's rules (CR LF, Ctrl-Z, over-long lines cut); Go to line moves anywhere in the file; a
 // catalog changed since the search is refused with a message rather than shown at a wrong line.
+#include "cataloglineindex.h"
 #include "catalogscan.h"
 #include "catalogtextview.h"
 #include "catalogviewer.h"
-#include "cataloglineindex.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -49,6 +49,7 @@ private Q_SLOTS:
     void opensAtTheRecordsLine_data();
     void opensAtTheRecordsLine();
     void goToLineBox();
+    void markedLineInTheMiddle();
     void lineOutsideTheCatalogRefused_data();
     void lineOutsideTheCatalogRefused();
     void changedCatalogRefused();
@@ -90,8 +91,10 @@ void TestCatalogViewer::opensAtTheRecordsLine_data()
     QTest::addColumn<qint64>("line");
     QTest::addColumn<QString>("above");
     QTest::addColumn<QString>("marked");
-    QTest::newRow("under its heading") << qint64(2) << QStringLiteral("Kettles") << QStringLiteral("steel kettle 12.50");
-    QTest::newRow("over-long line, cut") << qint64(3) << QStringLiteral("steel kettle 12.50") << QString(999, u'x');
+    QTest::newRow("under its heading")
+        << qint64(2) << QStringLiteral("Kettles") << QStringLiteral("steel kettle 12.50");
+    QTest::newRow("over-long line, cut")
+        << qint64(3) << QStringLiteral("steel kettle 12.50") << QString(999, u'x');
     QTest::newRow("Windows-1252, last before Ctrl-Z")
         << qint64(5) << QStringLiteral("Teapots") << QStringLiteral("caf\u00e9 teapot 9.99");
     QTest::newRow("first line") << qint64(1) << QStringLiteral("<none>") << QStringLiteral("Kettles");
@@ -137,6 +140,24 @@ void TestCatalogViewer::goToLineBox()
     QVERIFY(m_dialogs->messages.isEmpty());
 }
 
+// Opened before it is shown, as the popup opens it, the viewer still puts the line in the middle.
+void TestCatalogViewer::markedLineInTheMiddle()
+{
+    QByteArray content;
+    for (int i = 1; i <= 10'000; ++i)
+        content += "item " + QByteArray::number(i) + "\n";
+    CatalogViewer* viewer = CatalogViewer::showRecord(nullptr, write(content, 5000));
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible() && viewer->testAttribute(Qt::WA_DeleteOnClose));
+    const CatalogTextView* text = viewer->textView();
+    const int middle = text->viewport()->height() / 2;
+    const int lineHeight = text->fontMetrics().height();
+    QVERIFY2(
+        qAbs(text->cursorRect().center().y() - middle) <= 2 * lineHeight,
+        qPrintable(QStringLiteral("line at %1, middle %2").arg(text->cursorRect().center().y()).arg(middle)));
+    viewer->close();
+}
+
 void TestCatalogViewer::lineOutsideTheCatalogRefused_data()
 {
     QTest::addColumn<qint64>("line");
@@ -167,9 +188,10 @@ void TestCatalogViewer::changedCatalogRefused()
     QVERIFY(!CatalogViewer::showRecord(nullptr, origin));
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages[0].text,
-             QStringLiteral("The catalog 'prices.txt' has changed since the search (its size or modification time is "
-                            "different), so line 2 may no longer hold this record.\n"
-                            "Search again to show the record in its catalog."));
+             QStringLiteral(
+                 "The catalog 'prices.txt' has changed since the search (its size or modification time is "
+                 "different), so line 2 may no longer hold this record.\n"
+                 "Search again to show the record in its catalog."));
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<CatalogViewer*>(window));
 }
@@ -184,7 +206,8 @@ void TestCatalogViewer::catalogChangedWhileShownRefused()
     file.close();
     QVERIFY(!viewer.goToLine(4));
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QVERIFY(m_dialogs->messages[0].text.startsWith(QStringLiteral("The catalog 'prices.txt' has changed since the search")));
+    QVERIFY(m_dialogs->messages[0].text.startsWith(
+        QStringLiteral("The catalog 'prices.txt' has changed since the search")));
     QCOMPARE(viewer.markedLine(), qint64(2));
 }
 

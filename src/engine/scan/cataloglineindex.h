@@ -32,8 +32,8 @@ public:
 
     struct Window
     {
-        qint64 firstLine = 0;           // the number of lines.front()
-        std::vector<QByteArray> lines;  // each as the scan reads its record
+        qint64 firstLine = 0;          // the number of lines.front()
+        std::vector<QByteArray> lines; // each as the scan reads its record
     };
 
     static constexpr qint64 BlockSize = qint64(1) << 20;
