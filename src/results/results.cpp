@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -137,13 +138,13 @@ void Results::fillColumn(const RecordList& list, int col, qint64 startRow, const
     model()->fill(col, modelRow(first), list, text);
 }
 
-void Results::fillOrigins(const std::deque<qint64>& lines, qint64 startRow, const CatalogStamp& catalog)
+void Results::fillOrigins(std::deque<qint64> lines, qint64 startRow, const CatalogStamp& catalog)
 {
     if (lines.empty() || !model())
         return;
     const qint64 first = startRow < 0 ? rowCount() : std::max<qint64>(startRow, gridRow(0));
     if (first + qint64(lines.size()) <= rowCount())
-        model()->setOrigins(modelRow(first), lines, catalog);
+        model()->setOrigins(modelRow(first), std::move(lines), catalog);
 }
 
 std::optional<ResultsModel::Origin> Results::origin(int row)

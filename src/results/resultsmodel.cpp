@@ -67,6 +67,10 @@ bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
     // After a large deletion the row table gives back what it no longer needs.
     if (m_rows.capacity() > 2 * m_rows.size() + 4096)
         m_rows.shrink_to_fit();
+    if (size_t(row) < m_originLines.size()) {
+        const auto first = m_originLines.begin() + row;
+        m_originLines.erase(first, first + std::min<qsizetype>(count, qsizetype(m_originLines.size()) - row));
+    }
     if (row < m_records.count()) {
         const qsizetype dropped = std::min<qsizetype>(count, m_records.count() - row);
         const qint64 before = m_records.recordBytes();
@@ -104,16 +108,16 @@ QByteArrayView ResultsModel::recordBytes(int row) const
 
 std::optional<ResultsModel::Origin> ResultsModel::origin(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount() || size_t(row) >= m_originLines.size())
         return std::nullopt;
-    const quint64 origin = m_rows[size_t(row)].origin;
+    const quint64 origin = m_originLines[size_t(row)];
     const quint64 catalog = origin >> OriginLineBits;
     if (catalog == 0 || catalog > m_origins.size())
         return std::nullopt;
     return Origin{m_origins[size_t(catalog - 1)], qint64(origin & ((quint64(1) << OriginLineBits) - 1))};
 }
 
-void ResultsModel::setOrigins(int firstRow, const std::deque<qint64>& lines, const CatalogStamp& catalog)
+void ResultsModel::setOrigins(int firstRow, std::deque<qint64> lines, const CatalogStamp& catalog)
 {
     Q_ASSERT(firstRow >= 0 && firstRow + qint64(lines.size()) <= rowCount());
     auto known = std::find(m_origins.begin(), m_origins.end(), catalog);
@@ -122,12 +126,19 @@ void ResultsModel::setOrigins(int firstRow, const std::deque<qint64>& lines, con
         known = m_origins.end() - 1;
     }
     const quint64 catalogBits = quint64(known - m_origins.begin() + 1) << OriginLineBits;
-    Q_ASSERT(catalogBits >> OriginLineBits == quint64(known - m_origins.begin() + 1));
     constexpr qint64 LineMask = (qint64(1) << OriginLineBits) - 1;
-    int row = firstRow;
-    for (const qint64 line : lines) {
+    if (m_originLines.size() < size_t(firstRow))
+        m_originLines.resize(size_t(firstRow));
+    // Each line is let go of as soon as it is kept here.
+    for (size_t row = size_t(firstRow); !lines.empty(); ++row) {
+        const qint64 line = lines.front();
+        lines.pop_front();
         // A line beyond a trillion cannot be kept: the row gets no origin rather than a wrong one.
-        m_rows[size_t(row++)].origin = line > 0 && line <= LineMask ? catalogBits | quint64(line) : 0;
+        const quint64 origin = line > 0 && line <= LineMask ? catalogBits | quint64(line) : 0;
+        if (row < m_originLines.size())
+            m_originLines[row] = origin;
+        else
+            m_originLines.push_back(origin);
     }
 }
 
@@ -190,6 +201,7 @@ void ResultsModel::clear()
     m_texts = QStringList{QString()};
     m_textIds.clear();
     m_origins.clear();
+    std::deque<quint64>().swap(m_originLines);
     endResetModel();
 }
 
@@ -197,6 +209,7 @@ qint64 ResultsModel::bytesUsed() const
 {
     qint64 total = qint64(m_rows.capacity() * sizeof(Row)) + m_records.bytesUsed();
     total += qint64(m_origins.capacity() * sizeof(CatalogStamp));
+    total += qint64(m_originLines.size() * sizeof(quint64));
     for (const QString& text : m_texts)
         total += qint64(sizeof(QString)) + text.capacity() * qint64(sizeof(QChar));
     // A hash node holds a key and its id; the buckets add about a pointer per node.

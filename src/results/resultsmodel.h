@@ -57,7 +57,9 @@ public:
     // The origin of a row a search filled; none for a row typed in or filled otherwise.
     std::optional<Origin> origin(int row) const;
     // Rows firstRow .. firstRow + lines.size() - 1 were found at those lines of catalog.
-    void setOrigins(int firstRow, const std::deque<qint64>& lines, const CatalogStamp& catalog);
+    // The lines are taken as they are given, so a search's list of lines and the rows' never both
+    // hold all of them.
+    void setOrigins(int firstRow, std::deque<qint64> lines, const CatalogStamp& catalog);
 
     // Grows with empty rows or drops rows from the end.
     void setRowCount(int count);
@@ -82,16 +84,13 @@ private:
     // A row's record is m_records.at(row): the records move with their rows, and a row past the
     // end of m_records has an empty record. The bytes are the catalog's own, shared with the
     // search's lists; an edited record is a copy of its own in the same list.
-    //
-    // origin: the line the record was found at in the low OriginLineBits bits, and above them the
-    // catalog's place in m_origins plus one; 0 is no origin. Eight bytes, moving with the row through
-    // deletions, whatever is done to its cells.
     struct Row
     {
         qint32 number = EmptyNumber;
         quint32 catalog = 0; // 0 is the empty name
-        quint64 origin = 0;
     };
+    // A row's origin: the line its record was found at in the low OriginLineBits bits, and above them
+    // the catalog's place in m_origins plus one; 0 is no origin.
     static constexpr int OriginLineBits = 40;
 
     qint32 encodeNumber(const QString& text);
@@ -110,4 +109,7 @@ private:
     QStringList m_texts;          // interned catalog names and odd number texts; [0] is ""
     QHash<QString, quint32> m_textIds;
     std::vector<CatalogStamp> m_origins; // the catalogs the rows were found in
+    // Row r's origin is m_originLines[r], eight bytes a row; like the records, the origins move with
+    // their rows, and a row past the end has none.
+    std::deque<quint64> m_originLines;
 };
