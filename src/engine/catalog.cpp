@@ -130,6 +130,7 @@ qint64 Catalog::scan()
 
     if (report.aborted || abortRequested) {
         abortRequested = false;
+        m_lineNumbers.clear(); // the grid takes no rows of an aborted scan, so no lines either
         throw TolvaneException(ErrorKind::SearchAborted);
     }
     if (report.readError != 0)
