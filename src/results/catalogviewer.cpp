@@ -115,8 +115,7 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
             QStringLiteral("The catalog '%1' has changed since the search (its size or modification "
                            "time is different), so line %2 may no longer hold this record.\n"
                            "Search again to show the record in its catalog.")
-                .arg(name)
-                .arg(origin.line));
+                .arg(name, QString::number(origin.line)));
     case CatalogLineIndex::Status::CannotOpen:
     case CatalogLineIndex::Status::ReadError: {
         const int error = m_index->error();
@@ -140,9 +139,9 @@ bool CatalogViewer::goToLine(qint64 line)
     if (!refuseIfChanged())
         return false;
     if (line < 1 || line > m_index->lineCount())
-        return refuse(QStringLiteral("Line %1 is not in the catalog '%2', which has %3 lines.")
-                          .arg(line)
-                          .arg(fileName(m_index->stamp()), FormatCount(m_index->lineCount())));
+        return refuse(
+            QStringLiteral("Line %1 is not in the catalog '%2', which has %3 lines.")
+                .arg(QString::number(line), fileName(m_index->stamp()), FormatCount(m_index->lineCount())));
     const CatalogLineIndex::Window window = m_index->window(line, ContextLines, ContextLines);
     if (window.lines.empty())
         return refuse(
