@@ -8,6 +8,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,7 +105,11 @@ CatalogViewer* CatalogViewer::showRecord(QWidget* parent, const ResultsModel::Or
 
 bool CatalogViewer::open(const ResultsModel::Origin& origin)
 {
+    // Counting the lines of a large catalog takes a moment the first time (a fifth of a second a GiB
+    // from the page cache, the disk's speed otherwise).
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_index = std::make_unique<CatalogLineIndex>(origin.catalog);
+    QGuiApplication::restoreOverrideCursor();
     const QString name = fileName(origin.catalog);
     switch (m_index->status()) {
     case CatalogLineIndex::Status::Ready:
