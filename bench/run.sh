@@ -71,6 +71,7 @@ cases=(
 
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 status=0
+rangeWall=() rangeCpu=()
 peak=0
 for corpus in "$catalog" "$ketCatalog"; do
 echo "Catalog: $corpus ($(stat -c %s "$corpus") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
@@ -114,6 +115,23 @@ for entry in "${cases[@]}"; do
 done
 done
 echo "(ratios: wall/CPU; below 1 means tolvane-search is faster)"
+
+# The price range runs only on the records the keywords kept: its cost on top of the same search.
+echo "Price range on $catalog ($runs runs, median wall / CPU seconds):"
+for range in "" "--price-min 10 --price-max 50"; do
+    walls=() cpus=()
+    for ((i = 0; i < runs; i++)); do
+        read -r w c _ < <(timed "$search --count -k kettle --match-case $range $catalog")
+        walls+=("$w")
+        cpus+=("$c")
+    done
+    rangeWall[${#rangeWall[@]}]=$(printf '%s\n' "${walls[@]}" | median)
+    rangeCpu[${#rangeCpu[@]}]=$(printf '%s\n' "${cpus[@]}" | median)
+    printf '  kettle %-32s %s / %s  (%s)\n' "${range:-(no range)}" "${rangeWall[-1]}" "${rangeCpu[-1]}" \
+        "$(awk '{ print $2 " matches" }' "$out/last.out")"
+done
+awk -v a="${rangeWall[1]}" -v b="${rangeWall[0]}" -v c="${rangeCpu[1]}" -v d="${rangeCpu[0]}" \
+    'BEGIN { printf "  with the range / without: %.2f wall, %.2f CPU\n", (b > 0) ? a / b : 0, (d > 0) ? c / d : 0 }'
 
 read -r _ _ smallPeak < <(timed "$search --count -k kettle --match-case $small")
 echo "Peak memory of tolvane-search: $smallPeak KiB on 128 MiB, $peak KiB on $size MiB"

@@ -5,6 +5,7 @@
 #include "common.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
+#include "pricerangesink.h"
 #include "scansink.h"
 #include "tolvaneexception.h"
 
@@ -102,6 +103,12 @@ void Catalog::setRefreshRate(int value)
     s_refreshRate = value;
 }
 
+void Catalog::setPriceRange(const PriceRange& range, const PriceEngine& engine)
+{
+    s_priceRange = range;
+    s_priceEngine = engine;
+}
+
 qint64 Catalog::scan()
 {
     const CatalogFile file(m_path);
@@ -120,9 +127,11 @@ qint64 Catalog::scan()
     options.lineDelimiter = s_lineDelimiter;
     m_stamp = CatalogStamp::ofOpenFile(m_path, file.handle(), options);
     CatalogScanSink sink(m_results, m_lineNumbers, s_progressBar, std::max(m_fileSize, file.size()));
+    PriceRangeSink inRange(sink, s_priceRange, s_priceEngine);
+    ScanSink& target = s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink;
     QElapsedTimer timer;
     timer.start();
-    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, sink);
+    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, target);
     m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
     m_recordCount = report.recordCount;
     if (s_progressBar)

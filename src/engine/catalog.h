@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogstamp.h"
+#include "pricerange.h"
 #include "results.h"
 
 #include <QString>
@@ -70,6 +71,9 @@ public:
     static void setRefreshRate(int value);
     static void setLineDelimiter(int code) { s_lineDelimiter = code; }
     static void setProgressBar(QProgressBar* bar) { s_progressBar = bar; }
+    // The price range every scan keeps to (none set: every keyword match is kept), and the engine
+    // that finds a record's price for it.
+    static void setPriceRange(const PriceRange& range, const PriceEngine& engine);
     static QProgressBar* progressBar() { return s_progressBar; }
 
     // Set by the Abort button; the running scan stops at its next refresh and resets it.
@@ -96,4 +100,6 @@ private:
     static inline int s_refreshRate = 2000;
     static inline int s_lineDelimiter = 10;
     static inline QProgressBar* s_progressBar = nullptr;
+    static inline PriceRange s_priceRange;
+    static inline PriceEngine s_priceEngine{QLocale()};
 };

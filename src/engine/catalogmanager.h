@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalog.h"
+#include "priceengine.h"
+#include "pricerange.h"
 #include "results.h"
 
 #include <QHash>
@@ -85,8 +87,11 @@ public:
 
     const CatalogMap& catalogs() const { return m_catalogs; }
 
-    // The search run.
-    void search();
+    // The search run. A price range that cannot be read is refused with a message before anything
+    // is searched: false then, the box at fault focused.
+    bool search();
+    // The symbols a record's price is found by for a price range: the Change Prices dialog's.
+    void setPriceSymbols(const PriceEngine::Settings& symbols);
     void clearResults();
     QString elapsedText() const;
     bool isRunning() const { return m_running; }
@@ -102,6 +107,7 @@ public:
 private:
     explicit CatalogManager(const CatalogControls& controls);
 
+    std::optional<PriceRange> readPriceRange() const;
     void runSearch();
     void beginRun();
     void scanOne(Catalog& catalog);
@@ -115,6 +121,7 @@ private:
     // Each catalog's item in the list (owned by the list; sorting moves items, never replaces them).
     QHash<QString, QListWidgetItem*> m_items;
     Results m_masterResults{QStringLiteral("CatalogManager")};
+    PriceEngine m_priceEngine;
     std::chrono::nanoseconds m_totalSearchTime{0};
     qint64 m_totalRecords = 0;
     bool m_running = false;

@@ -4,6 +4,7 @@
 #include "common.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
+#include "tkeyword.h"
 #include "tolvaneexception.h"
 
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ private:
 
 } // namespace
 
-void CatalogManager::search()
+bool CatalogManager::search()
 {
     if (m_controls.catalogList->count() == 0)
         throw TolvaneException(ErrorKind::NoCatalogs);
@@ -53,9 +54,36 @@ void CatalogManager::search()
         throw TolvaneException(ErrorKind::NoCatalogsSelected);
     if (KeywordManager::keyword(0).isEmpty())
         throw TolvaneException(ErrorKind::NoKeywords);
+    const std::optional<PriceRange> range = readPriceRange();
+    if (!range)
+        return false;
     KeywordManager::addToHistory();
     KeywordManager::buildExpressions();
+    Catalog::setPriceRange(*range, m_priceEngine);
     runSearch();
+    return true;
+}
+
+void CatalogManager::setPriceSymbols(const PriceEngine::Settings& symbols)
+{
+    m_priceEngine.settings().decimalSymbol = symbols.decimalSymbol;
+    m_priceEngine.settings().thousandSeparator = symbols.thousandSeparator;
+    m_priceEngine.settings().currencySymbol = symbols.currencySymbol;
+}
+
+std::optional<PriceRange> CatalogManager::readPriceRange() const
+{
+    const PriceRange::Reading reading =
+        PriceRange::read(m_priceEngine, KeywordManager::priceBound(0), KeywordManager::priceBound(1),
+                         QStringLiteral("the Price from box"), QStringLiteral("the Price to box"));
+    if (reading.range)
+        return reading.range;
+    ShowMessage(reading.error, ApplicationTitle(), MessageIcon::Warning);
+    if (QWidget* box = KeywordManager::controls().priceBoxes[reading.faultyBound]) {
+        box->setEnabled(true);
+        box->setFocus();
+    }
+    return std::nullopt;
 }
 
 void CatalogManager::runSearch()

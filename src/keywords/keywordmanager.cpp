@@ -23,6 +23,8 @@ void KeywordManager::capture()
     }
     for (int j = 0; j < 2; ++j)
         andJoin[j] = s_controls.andButtons[j]->isChecked();
+    priceFrom = priceBound(0);
+    priceTo = priceBound(1);
 }
 
 void KeywordManager::bindControls(const KeywordControls& controls)
@@ -51,9 +53,26 @@ QString KeywordManager::keyword(int index)
     return s_controls.keywordBoxes[index]->currentText();
 }
 
+QString KeywordManager::priceBound(int index)
+{
+    if (index < 0 || index > 1 || !s_controls.priceBoxes[index])
+        return {};
+    return s_controls.priceBoxes[index]->currentText();
+}
+
+std::vector<TKeyword*> KeywordManager::historyBoxes()
+{
+    std::vector<TKeyword*> boxes(s_controls.keywordBoxes.begin(), s_controls.keywordBoxes.end());
+    for (TKeyword* box : s_controls.priceBoxes) {
+        if (box)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
 void KeywordManager::addToHistory()
 {
-    for (TKeyword* box : s_controls.keywordBoxes) {
+    for (TKeyword* box : historyBoxes()) {
         const QString typed = box->currentText();
         const int limit = box->maxVisibleItems();
         if (box->count() >= limit)
@@ -127,7 +146,7 @@ void KeywordManager::clearKeywords()
 void KeywordManager::setKeywordFont(const QString& name, int pointSize, int charset)
 {
     s_keywordCharset = charset;
-    for (TKeyword* box : s_controls.keywordBoxes) {
+    for (TKeyword* box : historyBoxes()) {
         QFont font = box->font();
         font.setFamily(name);
         font.setPointSize(pointSize);
@@ -137,14 +156,14 @@ void KeywordManager::setKeywordFont(const QString& name, int pointSize, int char
 
 void KeywordManager::setHistoryMax(int n)
 {
-    for (TKeyword* box : s_controls.keywordBoxes)
+    for (TKeyword* box : historyBoxes())
         box->setMaxVisibleItems(n);
 }
 
 int KeywordManager::historyTotal()
 {
     int total = 0;
-    for (const TKeyword* box : s_controls.keywordBoxes)
+    for (const TKeyword* box : historyBoxes())
         total += box->count();
     return total;
 }
@@ -152,7 +171,7 @@ int KeywordManager::historyTotal()
 int KeywordManager::clearHistory()
 {
     const int total = historyTotal();
-    for (TKeyword* box : s_controls.keywordBoxes) {
+    for (TKeyword* box : historyBoxes()) {
         // Emptying the list must not take the text being typed with it.
         const QString typed = box->currentText();
         box->clear();

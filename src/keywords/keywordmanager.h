@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QObject;
@@ -24,6 +25,7 @@ struct KeywordControls
     std::array<QRadioButton*, 2> orButtons{};
     std::array<QRadioButton*, 2> andButtons{};
     std::array<QWidget*, 3> synonymsButtons{}; // may be null
+    std::array<TKeyword*, 2> priceBoxes{};     // "Price from" and "to"; may be null
 };
 
 // Two roles: an instance is a snapshot of the keyword settings (capture() reads the bound panel);
@@ -41,6 +43,10 @@ public:
     static SynonymTable& synonyms() { return s_synonyms; }
 
     static QString keyword(int index);
+    // The text of the price range's box 0 ("from") or 1 ("to"); empty without the boxes.
+    static QString priceBound(int index);
+    // The boxes that keep a history: the three keyword boxes and the two price boxes there are.
+    static std::vector<TKeyword*> historyBoxes();
     static void addToHistory();
     // Fills the slots; throws TolvaneException(InvalidKeyword) when one does not compile.
     static void buildExpressions();

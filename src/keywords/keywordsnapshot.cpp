@@ -9,5 +9,13 @@ QString KeywordSnapshot::describe() const
         if (i < 2 && !keywords[i + 1].isEmpty())
             text += andJoin[i] ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
     }
+    const QString from = priceFrom.trimmed();
+    const QString to = priceTo.trimmed();
+    if (!from.isEmpty() && !to.isEmpty())
+        text += QStringLiteral(" {Price: %1 to %2}").arg(from, to);
+    else if (!from.isEmpty())
+        text += QStringLiteral(" {Price: from %1}").arg(from);
+    else if (!to.isEmpty())
+        text += QStringLiteral(" {Price: up to %1}").arg(to);
     return text;
 }

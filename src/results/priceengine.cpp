@@ -1,9 +1,14 @@
 #include "priceengine.h"
 
+#include "recordtext.h"
+
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -231,6 +236,134 @@ bool PriceEngine::changeRecord(QString& record)
     computeNewPrice();
     record = replacePrice(record);
     return true;
+}
+
+std::optional<qint64> PriceEngine::findPriceValue(QStringView record)
+{
+    if (!findPrice(record))
+        return std::nullopt;
+    return readFoundPrice(m_oldPrice);
+}
+
+std::optional<qint64> PriceEngine::findPriceValue(QByteArrayView record)
+{
+    std::optional<qint64> value;
+    if (findPriceInBytes(record, &value) != ByteSearch::Undecided)
+        return value;
+    return findPriceValue(RecordText::decode(record));
+}
+
+// A found price as a value: its thousands separators dropped and its decimal symbol read as the
+// locale's, for records may mark decimals otherwise than the locale that reads the number. No
+// value when it holds no digit or is no number.
+std::optional<qint64> PriceEngine::readFoundPrice(QStringView price) const
+{
+    QString number = price.toString();
+    if (!m_settings.thousandSeparator.isEmpty())
+        number.remove(m_settings.thousandSeparator);
+    if (!m_settings.decimalSymbol.isEmpty() && m_settings.decimalSymbol != m_decimalPoint)
+        number.replace(m_settings.decimalSymbol, m_decimalPoint);
+    if (std::none_of(number.cbegin(), number.cend(), [](QChar ch) { return isAsciiDigit(ch); }))
+        return std::nullopt;
+    qint64 value = 0;
+    if (readCurrency(number, &value) != Reading::Ok)
+        return std::nullopt;
+    return value;
+}
+
+// findPrice on bytes, for symbols of one ASCII character (the currency symbol: ASCII, or only needed
+// when no decimal symbol is found). The bytes of the price are then the characters findPrice would
+// take: an ASCII byte is always its own character in UTF-8 and in Windows-1252. Undecided otherwise.
+PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, std::optional<qint64>* value) const
+{
+    const auto isAsciiSymbol = [](const QString& symbol) { return symbol.size() == 1 && symbol[0].unicode() < 0x80; };
+    const QString& decimal = m_settings.decimalSymbol;
+    const QString& separator = m_settings.thousandSeparator;
+    if (!isAsciiSymbol(decimal) || !(separator.isEmpty() || isAsciiSymbol(separator)))
+        return ByteSearch::Undecided;
+    const char decimalByte = char(decimal[0].unicode());
+    const int separatorByte = separator.isEmpty() ? -1 : separator[0].unicode();
+    if (separatorByte == decimalByte)
+        return ByteSearch::Undecided; // every such symbol is then dropped as a separator
+    const auto isPriceByte = [separatorByte](char c) { return (c >= '0' && c <= '9') || c == separatorByte; };
+
+    const qsizetype length = record.size();
+    // memrchr: the price usually ends the record, so the search from the end is short.
+    const void* last = record.isEmpty() ? nullptr : memrchr(record.data(), decimalByte, size_t(length));
+    qsizetype start = last ? static_cast<const char*>(last) - record.data() : -1;
+    qsizetype end = start;
+    if (start >= 0) {
+        // The common price is read on the way: at most fourteen whole digits and four decimals are
+        // exact in the fixed-point value, with no rounding.
+        qint64 whole = 0;
+        qint64 place = 1;
+        int wholeDigits = 0;
+        for (; start > 0 && isPriceByte(record[start - 1]); --start) {
+            const char c = record[start - 1];
+            if (c != separatorByte) {
+                whole += (c - '0') * place;
+                place *= 10;
+                if (++wholeDigits > 14)
+                    place = 0; // too long for the quick way; read below
+            }
+        }
+        qint64 fraction = 0;
+        int fractionDigits = 0;
+        for (; end + 1 < length && isPriceByte(record[end + 1]); ++end) {
+            const char c = record[end + 1];
+            if (c != separatorByte && ++fractionDigits <= 4)
+                fraction = fraction * 10 + (c - '0');
+        }
+        if (end != start && place != 0 && fractionDigits <= 4 && wholeDigits + fractionDigits > 0) {
+            for (int i = fractionDigits; i < 4; ++i)
+                fraction *= 10;
+            *value = whole * Scale + fraction;
+            return ByteSearch::Found;
+        }
+    }
+    if (end == start) {
+        const QString& currency = m_settings.currencySymbol;
+        if (currency.isEmpty())
+            return ByteSearch::NoPrice;
+        if (std::any_of(currency.cbegin(), currency.cend(), [](QChar ch) { return ch.unicode() >= 0x80; }))
+            return ByteSearch::Undecided;
+        const qsizetype symbol = record.indexOf(currency.toLatin1());
+        if (symbol < 0)
+            return ByteSearch::NoPrice;
+        start = end = symbol + 1;
+        // The untested first character: a byte of a longer character is no part of a number.
+        if (start < length && (uchar(record[start]) >= 0x80))
+            return ByteSearch::NoPrice;
+        while (end + 1 < length && isPriceByte(record[end + 1]))
+            ++end;
+        if (end == start)
+            return ByteSearch::NoPrice;
+    }
+    // Anything else is read as readFoundPrice reads, from a buffer on the stack.
+    std::array<char16_t, 64> buffer;
+    qsizetype used = 0;
+    bool digit = false;
+    for (qsizetype i = start; i <= end; ++i) {
+        const char c = record[i];
+        if (c == separatorByte)
+            continue;
+        if (c == decimalByte) {
+            if (used + m_decimalPoint.size() > qsizetype(buffer.size()))
+                return ByteSearch::Undecided;
+            for (QChar point : m_decimalPoint)
+                buffer[used++] = point.unicode();
+            continue;
+        }
+        if (used == qsizetype(buffer.size()))
+            return ByteSearch::Undecided;
+        digit = digit || (c >= '0' && c <= '9');
+        buffer[used++] = char16_t(uchar(c));
+    }
+    qint64 number = 0;
+    if (!digit || readCurrency(QStringView(buffer.data(), used), &number) != Reading::Ok)
+        return ByteSearch::NoPrice;
+    *value = number;
+    return ByteSearch::Found;
 }
 
 qint64 PriceEngine::readOldPrice() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -72,6 +73,14 @@ public:
     // The three steps on one record; false (record untouched) when it has no price. Throws
     // ConversionError.
     bool changeRecord(QString& record);
+    // The value of the record's price, found as findPrice finds it: its thousands separators
+    // dropped and its decimal symbol read as the locale's. nullopt when the record has no price or
+    // the price holds no digit or is no number.
+    std::optional<qint64> findPriceValue(QStringView record);
+    // The same for a record's bytes (UTF-8, else Windows-1252). With ASCII symbols the price is found
+    // in the bytes themselves, as no byte of another character can be taken for one of them; the
+    // record is decoded only when that cannot decide.
+    std::optional<qint64> findPriceValue(QByteArrayView record);
 
     QString oldPrice() const { return m_oldPrice; }
     qsizetype priceStart() const { return m_priceStart; } // from 0
@@ -109,6 +118,14 @@ private:
     };
 
     qint64 readOldPrice() const;
+    enum class ByteSearch
+    {
+        Found,
+        NoPrice,
+        Undecided
+    };
+    ByteSearch findPriceInBytes(QByteArrayView record, std::optional<qint64>* value) const;
+    std::optional<qint64> readFoundPrice(QStringView price) const;
     const Amount& amount();
     static Amount scaledAmount(long double amount);
     std::optional<qint64> applyScaled(qint64 old, const Amount& amount) const;

@@ -8,7 +8,8 @@ namespace SettingsKey {
 
 inline constexpr QLatin1String MainWindow{"MainWindow"};
 inline constexpr QLatin1String CatalogList{"Catalogs/List"};
-inline constexpr QLatin1String History{"Keywords/History"}; // + "/1", "/2" or "/3"
+inline constexpr QLatin1String History{"Keywords/History"}; // + "/1" to "/3", "/PriceFrom", "/PriceTo"
+inline constexpr QLatin1String PriceRange{"Keywords/PriceRange"};
 inline constexpr QLatin1String MatchCase{"Keywords/MatchCase"};
 inline constexpr QLatin1String RadioAnd{"Keywords/RadioAND"};
 

@@ -14,6 +14,9 @@
 #include <QSplitter>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,12 +204,31 @@ static void saveCatalogList(Registry& registry, const SettingsTargets& targets)
 
 // ---- keywords ----------------------------------------------------------------------------------
 
-static void loadKeywordHistory(Registry& registry)
+namespace {
+
+// Each box with a history and the key its list is stored under: "1" to "3" for the keyword boxes,
+// "PriceFrom" and "PriceTo" for the price range's boxes.
+std::vector<std::pair<QString, TKeyword*>> historyBoxes()
 {
     const KeywordControls& controls = KeywordManager::controls();
-    for (int box = 1; box <= 3; ++box) {
+    std::vector<std::pair<QString, TKeyword*>> boxes;
+    for (int box = 1; box <= 3; ++box)
+        boxes.emplace_back(historyKey(box), controls.keywordBoxes[box - 1]);
+    const std::array<QLatin1String, 2> priceNames{QLatin1String("PriceFrom"), QLatin1String("PriceTo")};
+    for (int i = 0; i < 2; ++i) {
+        if (controls.priceBoxes[i])
+            boxes.emplace_back(SettingsKey::History + QLatin1Char('/') + priceNames[i], controls.priceBoxes[i]);
+    }
+    return boxes;
+}
+
+} // namespace
+
+static void loadKeywordHistory(Registry& registry)
+{
+    for (const auto& [key, box] : historyBoxes()) {
         try {
-            if (!registry.openKey(historyKey(box), false))
+            if (!registry.openKey(key, false))
                 continue;
             QStringList items;
             for (int n = 0;; ++n) {
@@ -216,7 +238,7 @@ static void loadKeywordHistory(Registry& registry)
                 items << item;
             }
             if (!items.isEmpty())
-                replaceItems(*controls.keywordBoxes[box - 1], items);
+                replaceItems(*box, items);
         } catch (const RegistryError&) {
         }
         registry.closeKey();
@@ -226,17 +248,42 @@ static void loadKeywordHistory(Registry& registry)
 static void saveKeywordHistory(Registry& registry)
 {
     try {
-        const KeywordControls& controls = KeywordManager::controls();
-        for (int box = 1; box <= 3; ++box) {
-            const QString key = historyKey(box);
+        for (const auto& [key, box] : historyBoxes()) {
             if (registry.keyExists(key))
                 registry.deleteKey(key);
             registry.openKey(key, true);
-            const TKeyword& keywordBox = *controls.keywordBoxes[box - 1];
-            for (int n = 0; n < keywordBox.count(); ++n)
-                registry.writeString(QString::number(n), keywordBox.itemText(n));
+            for (int n = 0; n < box->count(); ++n)
+                registry.writeString(QString::number(n), box->itemText(n));
             registry.closeKey();
         }
+    } catch (const RegistryError&) {
+    }
+}
+
+// The price range in the boxes is kept as typed, so the next start searches the same prices.
+static void loadPriceRange(Registry& registry)
+{
+    const auto& boxes = KeywordManager::controls().priceBoxes;
+    try {
+        if (!boxes[0] || !boxes[1] || !registry.openKey(SettingsKey::PriceRange, false))
+            return;
+        boxes[0]->setEditText(registry.readString(QStringLiteral("From")));
+        boxes[1]->setEditText(registry.readString(QStringLiteral("To")));
+    } catch (const RegistryError&) {
+    }
+    registry.closeKey();
+}
+
+static void savePriceRange(Registry& registry)
+{
+    const auto& boxes = KeywordManager::controls().priceBoxes;
+    try {
+        if (!boxes[0] || !boxes[1])
+            return;
+        registry.openKey(SettingsKey::PriceRange, true);
+        registry.writeString(QStringLiteral("From"), boxes[0]->currentText());
+        registry.writeString(QStringLiteral("To"), boxes[1]->currentText());
+        registry.closeKey();
     } catch (const RegistryError&) {
     }
 }
@@ -312,6 +359,7 @@ void LoadSettings(const SettingsTargets& targets)
     loadWindowLayout(registry, targets);
     loadCatalogList(registry);
     loadKeywordHistory(registry);
+    loadPriceRange(registry);
     loadMatchCase(registry);
     loadJoinOperators(registry);
     loadFonts(registry, targets);
@@ -325,6 +373,7 @@ void SaveSettings(const SettingsTargets& targets)
     saveWindowLayout(registry, targets);
     saveCatalogList(registry, targets);
     saveKeywordHistory(registry);
+    savePriceRange(registry);
     saveMatchCase(registry);
     saveJoinOperators(registry);
     saveFonts(registry, targets);

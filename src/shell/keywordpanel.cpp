@@ -42,6 +42,13 @@ KeywordPanel::KeywordPanel(QWidget* parent) : QGroupBox(QStringLiteral("Keywords
     setTabOrder(rdoOR2, comboKeyword3);
     setTabOrder(comboKeyword3, chkMatchCase3);
 
+    comboPriceFrom = createPriceBox(lblPriceFrom, QStringLiteral("Price from"),
+                                    QStringLiteral("Only records whose price is at least this much (blank: no lower bound)"));
+    comboPriceTo = createPriceBox(lblPriceTo, QStringLiteral("to"),
+                                  QStringLiteral("Only records whose price is at most this much (blank: no upper bound)"));
+    setTabOrder(chkMatchCase3, comboPriceFrom);
+    setTabOrder(comboPriceFrom, comboPriceTo);
+
     prgbarSearching = new QProgressBar(this);
     prgbarSearching->setRange(0, 100);
     prgbarSearching->setTextVisible(false);
@@ -68,6 +75,20 @@ TKeyword* KeywordPanel::createKeywordBox()
     connect(box, &QComboBox::editTextChanged, this, [box] { KeywordManager::hideSynonyms(box); });
     connect(box, &TKeyword::keyDown, this,
             [box](int, Qt::KeyboardModifiers modifiers) { KeywordManager::toggleDropDown(box, modifiers); });
+    return box;
+}
+
+TKeyword* KeywordPanel::createPriceBox(QLabel*& label, const QString& caption, const QString& tip)
+{
+    // A price box keeps a history like a keyword box: the ranges searched before are one pick away.
+    auto* box = new TKeyword(this);
+    box->setToolTip(tip);
+    box->installEventFilter(this);
+    connect(box, &TKeyword::keyDown, this,
+            [box](int, Qt::KeyboardModifiers modifiers) { KeywordManager::toggleDropDown(box, modifiers); });
+    label = new QLabel(caption, this);
+    label->setBuddy(box);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return box;
 }
 
@@ -127,8 +148,8 @@ void KeywordPanel::chkMatchCase2Click()
 
 void KeywordPanel::setSearching(bool searching)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{comboKeyword1, comboKeyword2, comboKeyword3,
-                                                            chkMatchCase1, rdoAND1, rdoOR1, rdoAND2, rdoOR2})
+    for (QWidget* control : std::initializer_list<QWidget*>{comboKeyword1, comboKeyword2, comboKeyword3, chkMatchCase1,
+                                                            rdoAND1, rdoOR1, rdoAND2, rdoOR2, comboPriceFrom, comboPriceTo})
         control->setEnabled(!searching);
     chkMatchCase2->setEnabled(!searching && rdoAND1->isChecked());
     chkMatchCase3->setEnabled(!searching && rdoAND2->isChecked());
@@ -167,6 +188,8 @@ void KeywordPanel::layoutControls()
     sizes.joinPanelHeight = sizes.radioButton.height();
     sizes.synonymsButton = QSize(20, std::max(23, sizes.keywordHeight));
     sizes.matchCase = QSize(30, std::max(25, sizes.keywordHeight));
+    sizes.priceFromLabelWidth = lblPriceFrom->sizeHint().width();
+    sizes.priceToLabelWidth = lblPriceTo->sizeHint().width();
     const auto layout = KeywordPanelLayout::compute(width(), sizes);
 
     const std::array<QWidget*, 3> boxes{comboKeyword1, comboKeyword2, comboKeyword3};
@@ -183,8 +206,14 @@ void KeywordPanel::layoutControls()
     rdoAND2->setGeometry(layout.andButton);
     rdoOR1->setGeometry(layout.orButton);
     rdoOR2->setGeometry(layout.orButton);
+    lblPriceFrom->setGeometry(layout.priceFromLabel);
+    comboPriceFrom->setGeometry(layout.priceFromBox);
+    lblPriceTo->setGeometry(layout.priceToLabel);
+    comboPriceTo->setGeometry(layout.priceToBox);
 
     const QRect inside = contentsRect();
     lblMatchCase->setGeometry(0, inside.top(), width() - 4, lblMatchCase->sizeHint().height());
+    // Below the price row when the panel is tall enough; at its smallest, over it while a search runs
+    // (the boxes are locked then).
     prgbarSearching->setGeometry(inside.left() + 4, height() - 24, inside.width() - 8, 20);
 }

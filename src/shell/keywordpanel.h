@@ -38,9 +38,14 @@ public:
     QRadioButton* rdoOR1;
     QRadioButton* rdoAND2;
     QRadioButton* rdoOR2;
+    QLabel* lblPriceFrom;
+    TKeyword* comboPriceFrom;
+    QLabel* lblPriceTo;
+    TKeyword* comboPriceTo;
     QProgressBar* prgbarSearching;
 
     std::array<TKeyword*, 3> keywordBoxes() const { return {comboKeyword1, comboKeyword2, comboKeyword3}; }
+    std::array<TKeyword*, 2> priceBoxes() const { return {comboPriceFrom, comboPriceTo}; }
 
     // Disabled while a search runs; afterwards the match-case locks follow the joins again.
     void setSearching(bool searching);
@@ -64,6 +69,7 @@ private:
     void chkMatchCase2Click();
 
     TKeyword* createKeywordBox();
+    TKeyword* createPriceBox(QLabel*& label, const QString& caption, const QString& tip);
     QToolButton* createSynonymsButton(TKeyword* box);
     QWidget* createJoinPanel(QRadioButton*& andButton, QRadioButton*& orButton);
 };

@@ -1,5 +1,7 @@
 #include "keywordpanellayout.h"
 
+#include <algorithm>
+
 KeywordPanelLayout KeywordPanelLayout::compute(int panelWidth, const Sizes& sizes)
 {
     KeywordPanelLayout layout;
@@ -26,5 +28,19 @@ KeywordPanelLayout KeywordPanelLayout::compute(int panelWidth, const Sizes& size
         layout.synonymsButtons[i] = QRect(QPoint(2, top), sizes.synonymsButton);
         layout.matchCaseBoxes[i] = QRect(QPoint(matchCaseLeft, top), sizes.matchCase);
     }
+
+    // The price row lines up with the keyword boxes; each price box takes up to 120 pixels.
+    const int priceTop = layout.keywordBoxes[2].bottom() + 1 + 6;
+    const int gap = 4;
+    const int priceWidth =
+        std::clamp((boxWidth - sizes.priceFromLabelWidth - sizes.priceToLabelWidth - 4 * gap) / 2, 40, 120);
+    int left = 20;
+    layout.priceFromLabel = QRect(left, priceTop, sizes.priceFromLabelWidth, sizes.keywordHeight);
+    left += sizes.priceFromLabelWidth + gap;
+    layout.priceFromBox = QRect(left, priceTop, priceWidth, sizes.keywordHeight);
+    left += priceWidth + gap;
+    layout.priceToLabel = QRect(left, priceTop, sizes.priceToLabelWidth, sizes.keywordHeight);
+    left += sizes.priceToLabelWidth + gap;
+    layout.priceToBox = QRect(left, priceTop, priceWidth, sizes.keywordHeight);
     return layout;
 }

@@ -16,6 +16,8 @@ struct KeywordPanelLayout
         int joinPanelHeight = 20;
         QSize radioButton{50, 17};
         QSize matchCase{30, 25};
+        int priceFromLabelWidth = 60;
+        int priceToLabelWidth = 16;
     };
 
     std::array<QRect, 3> keywordBoxes;
@@ -24,6 +26,11 @@ struct KeywordPanelLayout
     QRect andButton; // within its join panel; both joins use the same places
     QRect orButton;
     std::array<QRect, 3> matchCaseBoxes;
+    // The price range's row below the third keyword: "Price from [ ] to [ ]".
+    QRect priceFromLabel;
+    QRect priceFromBox;
+    QRect priceToLabel;
+    QRect priceToBox;
 
     static KeywordPanelLayout compute(int panelWidth, const Sizes& sizes);
 };

@@ -33,6 +33,8 @@ QString SearchCommandLine::usage()
         "  --decimal-symbol C      the decimal symbol of the prices (default: the locale's)\n"
         "  --thousand-separator C  the thousands separator of the prices (default: the locale's)\n"
         "  --currency-symbol S     the currency symbol of the prices (default: the locale's)\n"
+        "  --price-min N           only records whose price is at least N (N as the locale writes it)\n"
+        "  --price-max N           only records whose price is at most N\n"
         "Each match is a line NUMBER<TAB>CATALOG<TAB>RECORD; a tab, line break or backslash in a\n"
         "catalog's name is written as \\t, \\n, \\r or \\\\.\n"
         "  --save FILE             write the matches to FILE (replaced) instead of standard output\n"
@@ -193,7 +195,7 @@ bool SearchCommandLine::checkOutputOptions()
 bool SearchCommandLine::isPriceOption(const char* argument)
 {
     for (const char* option : {"--change-prices", "--round", "--price-text", "--decimal-symbol",
-                               "--thousand-separator", "--currency-symbol"}) {
+                               "--thousand-separator", "--currency-symbol", "--price-min", "--price-max"}) {
         if (std::strcmp(argument, option) == 0)
             return true;
     }
@@ -220,6 +222,10 @@ bool SearchCommandLine::readPriceOption(int argc, char** argv, int& i)
         decimalSymbol = value;
     } else if (std::strcmp(argument, "--thousand-separator") == 0) {
         thousandSeparator = value;
+    } else if (std::strcmp(argument, "--price-min") == 0) {
+        priceMin = value;
+    } else if (std::strcmp(argument, "--price-max") == 0) {
+        priceMax = value;
     } else {
         currencySymbol = value;
     }

@@ -35,6 +35,10 @@ public:
     std::optional<QString> decimalSymbol;
     std::optional<QString> thousandSeparator;
     std::optional<QString> currencySymbol;
+    // --price-min N / --price-max N: only records whose price (found as --change-prices finds it,
+    // with the same symbols) lies in the range, bounds included. Kept as typed; read by PriceRange.
+    QString priceMin;
+    QString priceMax;
 
     // --save FILE / --append FILE with --format: the matches go to that file instead of standard
     // output, written as the window's Save Results and Append Results write them.

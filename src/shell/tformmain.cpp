@@ -207,6 +207,7 @@ void TFormMain::bindCollaborators()
     keywords.orButtons = {k->rdoOR1, k->rdoOR2};
     keywords.andButtons = {k->rdoAND1, k->rdoAND2};
     keywords.synonymsButtons = {k->cmdSynonyms1, k->cmdSynonyms2, k->cmdSynonyms3};
+    keywords.priceBoxes = k->priceBoxes();
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
@@ -319,6 +320,13 @@ void TFormMain::cmdSearchClick()
     if (CatalogManager::instance().isRunning())
         return;
     disableSearchControls();
+    if (m_changePrices) {
+        PriceEngine::Settings symbols;
+        symbols.decimalSymbol = m_changePrices->decimalSymbol();
+        symbols.thousandSeparator = m_changePrices->thousandSeparator();
+        symbols.currencySymbol = m_changePrices->currencySymbol();
+        CatalogManager::instance().setPriceSymbols(symbols);
+    }
     try {
         CatalogManager::instance().search();
     } catch (const TolvaneException&) {

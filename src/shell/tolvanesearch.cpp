@@ -7,6 +7,8 @@
 #include "matchprinter.h"
 #include "pricechangesink.h"
 #include "priceengine.h"
+#include "pricerange.h"
+#include "pricerangesink.h"
 #include "regularexpression.h"
 #include "resultscollector.h"
 #include "resultsfile.h"
@@ -92,10 +94,16 @@ bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine,
     settings.round = commandLine.roundPrices;
     settings.addFreeText = commandLine.priceText.has_value();
     settings.freeText = commandLine.priceText.value_or(QString());
+    return true;
+}
+
+// The symbols prices are found by, for --change-prices and the price range alike: the locale's
+// unless the command line gives them.
+void applyPriceSymbols(const SearchCommandLine& commandLine, PriceEngine::Settings& settings)
+{
     settings.decimalSymbol = commandLine.decimalSymbol.value_or(settings.decimalSymbol);
     settings.thousandSeparator = commandLine.thousandSeparator.value_or(settings.thousandSeparator);
     settings.currencySymbol = commandLine.currencySymbol.value_or(settings.currencySymbol);
-    return true;
 }
 
 // --save / --append: the collected matches written as the window writes them. False (reported)
@@ -119,6 +127,8 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
         keywords.keywords = commandLine.keywords;
         keywords.matchCase = commandLine.matchCase;
         keywords.andJoin = {!commandLine.orJoin[0], !commandLine.orJoin[1]};
+        keywords.priceFrom = commandLine.priceMin;
+        keywords.priceTo = commandLine.priceMax;
         const QString searchInfo = commandLine.saveSearchInfo
                                        ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
                                        : QString();
@@ -165,9 +175,16 @@ int main(int argc, char** argv)
     }
 
     PriceEngine priceEngine;
+    applyPriceSymbols(commandLine, priceEngine.settings());
     QString priceError;
     if (!commandLine.changePrices.isEmpty() && !setUpPriceChange(commandLine, priceEngine, &priceError)) {
         say(QStringLiteral("tolvane-search: ") + priceError);
+        return 2;
+    }
+    const PriceRange::Reading range = PriceRange::read(priceEngine, commandLine.priceMin, commandLine.priceMax,
+                                                       QStringLiteral("--price-min"), QStringLiteral("--price-max"));
+    if (!range.range) {
+        say(QStringLiteral("tolvane-search: ") + range.error);
         return 2;
     }
 
@@ -180,7 +197,10 @@ int main(int argc, char** argv)
     ResultsCollector collector(printer);
     ScanSink& output = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
     PriceChangeSink priceChange(priceEngine, output);
-    ScanSink& receiver = commandLine.changePrices.isEmpty() ? output : static_cast<ScanSink&>(priceChange);
+    ScanSink& changed = commandLine.changePrices.isEmpty() ? output : static_cast<ScanSink&>(priceChange);
+    // The range looks at the price as the catalog has it, before any change.
+    PriceRangeSink inRange(changed, *range.range, priceEngine);
+    ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
     qint64 searched = 0;
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {

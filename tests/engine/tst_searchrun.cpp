@@ -53,6 +53,9 @@ private Q_SLOTS:
     void scanOptionBounds();
     void untestableRecordsBlameSynonymsOnlyWhenThereAreSome_data();
     void untestableRecordsBlameSynonymsOnlyWhenThereAreSome();
+    void priceRangeKeepsPricesInRange();
+    void priceRangeRefusedBeforeTheSearch_data();
+    void priceRangeRefusedBeforeTheSearch();
 };
 
 void SearchRunTest::init()
@@ -525,6 +528,69 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
     QCOMPARE(f.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(f.dialogs.messages[0].text, message);
+}
+
+
+void SearchRunTest::priceRangeKeepsPricesInRange()
+{
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("p.txt"), "kettle $5.00\nkettle $10.00\nkettle\n"
+                                                            "teapot $20.00\nkettle 1,050.00\nkettle $50.00\n"),
+                           true);
+    f.panel.type(QStringLiteral("kettle"));
+    f.panel.priceBoxes[0]->setEditText(QStringLiteral("10"));
+    f.panel.priceBoxes[1]->setEditText(QStringLiteral("1,050"));
+
+    QVERIFY(f.manager().search());
+
+    QCOMPARE(f.gridColumn(2), (QStringList{"kettle $10.00", "kettle 1,050.00", "kettle $50.00"}));
+    QCOMPARE(f.searched->text(), QStringLiteral("6"));
+    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' []  {Price: 10 to 1,050}"));
+    QCOMPARE(f.panel.priceBoxes[0]->itemText(0), QStringLiteral("10"));
+    QCOMPARE(f.panel.priceBoxes[1]->itemText(0), QStringLiteral("1,050"));
+
+    // Emptied boxes: every keyword match again.
+    f.panel.priceBoxes[0]->setEditText(QString());
+    f.panel.priceBoxes[1]->setEditText(QString());
+    QVERIFY(f.manager().search());
+    QCOMPARE(f.gridColumn(2).size(), 5);
+    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [] "));
+}
+
+void SearchRunTest::priceRangeRefusedBeforeTheSearch_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("lower bound") << "abc" << "" << "'abc' in the Price from box is not a price";
+    QTest::newRow("upper bound") << "" << "1..2" << "'1..2' in the Price to box is not a price";
+    QTest::newRow("from above to") << "9" << "8" << "The lower price in the Price from box (9) is above";
+}
+
+// A bound that cannot be read stops the search before it starts: the earlier results, the counts and
+// the histories stay as they were.
+void SearchRunTest::priceRangeRefusedBeforeTheSearch()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+
+    CatalogManagerFixture f;
+    f.manager().addCatalog(f.write(QStringLiteral("p.txt"), "kettle $5.00\nmug $1.00\n"), true);
+    f.panel.type(QStringLiteral("kettle"));
+    QVERIFY(f.manager().search());
+    f.panel.type(QStringLiteral("mug"));
+    f.panel.priceBoxes[0]->setEditText(from);
+    f.panel.priceBoxes[1]->setEditText(to);
+
+    QVERIFY(!f.manager().search());
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].text.startsWith(message), qPrintable(f.dialogs.messages[0].text));
+    QCOMPARE(f.gridColumn(2), QStringList{"kettle $5.00"});
+    QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("kettle"));
+    QCOMPARE(f.panel.priceBoxes[0]->count() + f.panel.priceBoxes[1]->count(), 0);
 }
 
 QTEST_MAIN(SearchRunTest)

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void windows1252RecordKeepsItsEncoding();
     void badArguments_data();
     void badArguments();
+    void priceRange_data();
+    void priceRange();
+    void priceRangeBeforeChangeAndInSearchInfo();
 
 private:
     using Outcome = ProcessOutcome;
@@ -184,6 +187,82 @@ void TestTolvaneSearchPrices::badArguments_data()
     QTest::newRow("both") << QStringList{"--change-prices", "+5%"} << QByteArray("not '+5%'");
     QTest::newRow("price text without value")
         << QStringList{"--change-prices", "+1", "--price-text"} << QByteArray("--price-text needs a value");
+    QTest::newRow("range bound no number")
+        << QStringList{"--price-min", "ten"}
+        << QByteArray("'ten' in --price-min is not a price: type a number such as 1,234.50.");
+    QTest::newRow("range from above to")
+        << QStringList{"--price-min", "50", "--price-max", "10"}
+        << QByteArray("The lower price in --price-min (50) is above the upper price in --price-max (10).");
+    QTest::newRow("range bound without value") << QStringList{"--price-max"} << QByteArray("--price-max needs a value");
+}
+
+void TestTolvaneSearchPrices::priceRange_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("out");
+
+    // The record numbers that pass, of: 1 Kettle $10.00, 2 Teapot 1,200.00, 3 Gift card, 4 Mug $4.50,
+    // 5 Cup 50.00, 6 Pan 50.01.
+    QTest::newRow("bounds included") << QStringList{"--price-min", "10", "--price-max", "50"} << "en_US.UTF-8"
+                                     << QByteArray("1 5");
+    QTest::newRow("lower bound only") << QStringList{"--price-min", "50"} << "en_US.UTF-8" << QByteArray("2 5 6");
+    QTest::newRow("upper bound only: no price never matches") << QStringList{"--price-max", "10"} << "en_US.UTF-8"
+                                                              << QByteArray("1 4");
+    QTest::newRow("thousands in a bound") << QStringList{"--price-min", "1,000"} << "en_US.UTF-8"
+                                          << QByteArray("2");
+    // Under German rules "1,200.00" is 1,2 (the dots group thousands); the others hold neither a
+    // decimal comma nor a euro sign, so they have no price.
+    QTest::newRow("the locale's symbols") << QStringList{"--price-min", "1", "--price-max", "1,5"}
+                                          << "de_DE.UTF-8" << QByteArray("2");
+    QTest::newRow("symbols given") << QStringList{"--price-min", "4,5", "--price-max", "4,5", "--decimal-symbol", ".",
+                                                  "--thousand-separator", ","}
+                                   << "de_DE.UTF-8" << QByteArray("4");
+}
+
+// Which records of a small list a range keeps, under the locale's symbols or the given ones.
+void TestTolvaneSearchPrices::priceRange()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, out);
+
+    const QByteArrayList records{"Kettle $10.00", "Teapot 1,200.00", "Gift card", "Mug $4.50", "Cup 50.00",
+                                 "Pan 50.01"};
+    const QString catalog = write(QStringLiteral("range.txt"), records.join('\n') + '\n');
+    const Outcome outcome = search(QStringList{QStringLiteral("-k"), QStringLiteral("*")} + options << catalog, locale);
+    QCOMPARE(outcome.exitCode, 0);
+    // Each line's record says which one passed.
+    QByteArrayList passed;
+    for (const QByteArray& line : outcome.out.split('\n')) {
+        if (!line.isEmpty())
+            passed << QByteArray::number(records.indexOf(line.mid(line.lastIndexOf('\t') + 1)) + 1);
+    }
+    QCOMPARE(passed.join(' '), out);
+}
+
+// The range looks at the price before --change-prices changes it, and a saved file's search
+// information names it.
+void TestTolvaneSearchPrices::priceRangeBeforeChangeAndInSearchInfo()
+{
+    const QString catalog = write(QStringLiteral("change.txt"), "Kettle $10.00\nTeapot $20.00\n");
+    const Outcome changed = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--price-max"),
+                                    QStringLiteral("10"), QStringLiteral("--change-prices"), QStringLiteral("+5"),
+                                    catalog});
+    QCOMPARE(changed.exitCode, 0);
+    QCOMPARE(changed.out, QByteArray("1\tchange.txt\tKettle $15.00\n"));
+
+    const QString saved = m_dir.filePath(QStringLiteral("saved.csv"));
+    const Outcome written = search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--price-min"),
+                                    QStringLiteral("15"), QStringLiteral("--price-max"), QStringLiteral("25"),
+                                    QStringLiteral("--save"), saved, QStringLiteral("--format"), QStringLiteral("csv"),
+                                    catalog});
+    QCOMPARE(written.exitCode, 0);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("'*' []  {Price: 15 to 25}"), content.constData());
+    QVERIFY2(content.contains("Teapot $20.00") && !content.contains("Kettle"), content.constData());
 }
 
 void TestTolvaneSearchPrices::badArguments()

@@ -239,6 +239,17 @@ void KeywordManagerTest::describeCapturedPanel()
     snapshot.capture();
     QCOMPARE(snapshot.describe(), QStringLiteral("'x' [] "));
 
+    // The price range follows the keywords only when a bound is set.
+    panel.priceBoxes[0]->setEditText(QStringLiteral(" 10 "));
+    snapshot.capture();
+    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: from 10}"));
+    panel.priceBoxes[1]->setEditText(QStringLiteral("50"));
+    snapshot.capture();
+    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: 10 to 50}"));
+    panel.priceBoxes[0]->setEditText(QString());
+    snapshot.capture();
+    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: up to 50}"));
+
     KeywordManager::clearKeywords();
     QVERIFY(KeywordManager::keyword(0).isEmpty());
 }

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void loadKeywordHistory_data();
     void loadKeywordHistory();
     void historyTopItemIsZero();
+    void priceRangeAndItsHistoryComeBack();
     void loadMatchCaseAndJoins_data();
     void loadMatchCaseAndJoins();
     void loadFonts_data();
@@ -309,6 +310,29 @@ void SettingsStoreTest::historyTopItemIsZero()
     SaveKeywordHistory();
 
     QCOMPARE(stored(QStringLiteral("History\\")), (QStringList{"History\\1\\0=top", "History\\1\\1=next"}));
+}
+
+void SettingsStoreTest::priceRangeAndItsHistoryComeBack()
+{
+    const auto& boxes = m_fixture->panel.priceBoxes;
+    boxes[0]->addItems({"10", "5"});
+    boxes[1]->addItems({"50"});
+    boxes[0]->setEditText(QStringLiteral("12.5"));
+    boxes[1]->setEditText(QString());
+
+    SaveSettings(targets());
+    QCOMPARE(stored(QStringLiteral("PriceRange\\")), (QStringList{"PriceRange\\From=12.5", "PriceRange\\To="}));
+    for (TKeyword* box : boxes) {
+        box->clear();
+        box->setEditText(QStringLiteral("stale"));
+    }
+    LoadSettings(targets());
+
+    QCOMPARE(boxes[0]->currentText(), QStringLiteral("12.5"));
+    QCOMPARE(boxes[1]->currentText(), QString());
+    QCOMPARE(boxes[0]->count(), 2);
+    QCOMPARE(boxes[0]->itemText(1), QStringLiteral("5"));
+    QCOMPARE(boxes[1]->itemText(0), QStringLiteral("50"));
 }
 
 void SettingsStoreTest::loadMatchCaseAndJoins_data()

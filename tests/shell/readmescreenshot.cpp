@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
+    // "price": the same search kept to a price range.
+    const bool priceRange = argc > 2 && qstrcmp(argv[2], "price") == 0;
     DialogService::install(std::make_unique<WidgetDialogService>());
     QTemporaryDir dir;
     // The picture's catalogs must not end up in the user's own settings.
@@ -61,6 +63,10 @@ int main(int argc, char* argv[])
     form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("kettle"));
     form.frameKeywords->rdoOR1->setChecked(true);
     form.frameKeywords->comboKeyword2->setEditText(QStringLiteral("teapot"));
+    if (priceRange) {
+        form.frameKeywords->comboPriceFrom->setEditText(QStringLiteral("20"));
+        form.frameKeywords->comboPriceTo->setEditText(QStringLiteral("40"));
+    }
 
     int status = 1;
     QTimer::singleShot(300, [&] {

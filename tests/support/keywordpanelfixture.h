@@ -20,6 +20,7 @@ struct KeywordPanelFixture
     std::array<QPushButton*, 3> synonymButtons{};
     std::array<QRadioButton*, 2> andButtons{};
     std::array<QRadioButton*, 2> orButtons{};
+    std::array<TKeyword*, 2> priceBoxes{}; // "Price from" and "to"
     std::array<RegularExpression, 3> expressions;
 
     KeywordPanelFixture()
@@ -42,6 +43,10 @@ struct KeywordPanelFixture
             andButtons[j]->setChecked(true);
             controls.andButtons[j] = andButtons[j];
             controls.orButtons[j] = orButtons[j];
+        }
+        for (int j = 0; j < 2; ++j) {
+            priceBoxes[j] = new TKeyword(&window);
+            controls.priceBoxes[j] = priceBoxes[j];
         }
         KeywordManager::bindControls(controls);
         KeywordManager::synonyms().clear();
