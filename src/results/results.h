@@ -7,11 +7,11 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <deque>
 #include <optional>
 
 class QAction;
 class QTableView;
+class ResultsModel;
 
 // Two roles. An instance is a store of matched records with the keyword settings that found
 // them: each catalog keeps one for its last scan, and the catalog manager keeps the master one
