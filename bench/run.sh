@@ -162,4 +162,6 @@ echo "Peak memory: $peakKiB KiB; limit (matched bytes + 48 bytes a row + 100 MB)
 [[ $peakKiB -le $limit ]] || { echo "over the limit"; status=1; }
 echo "Grid commands on one million rows:"
 QT_QPA_PLATFORM=offscreen "$build/bench/gridbench/tolvane-bench-grid" commands 2>/dev/null || status=1
+echo "Painting 1,000 grid rows with and without the matches highlighted, and Next Match over a million:"
+QT_QPA_PLATFORM=offscreen "$build/bench/gridbench/tolvane-bench-grid" paint 2>/dev/null || status=1
 exit $status

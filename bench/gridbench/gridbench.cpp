@@ -2,10 +2,14 @@
 //   tolvane-bench-grid search CATALOG   a search whose keyword ("*") matches every record: rows,
 //                                       time; run it under /usr/bin/time -v for the peak memory
 //   tolvane-bench-grid commands         on one million rows: Select All + Copy, Delete of half
+//   tolvane-bench-grid paint            painting 1,000 rows deep in a million, with and without the
+//                                       matches highlighted; the F3 walk over the million rows
 #include "catalogmanager.h"
 #include "keywordpanel.h"
+#include "matchhighlighter.h"
 #include "recordlist.h"
 #include "results.h"
+#include "resultsgrid.h"
 #include "resultsmodel.h"
 #include "silentdialogs.h"
 #include "tformmain.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -46,9 +51,10 @@ int search(TFormMain& form, const QString& catalog)
     return Results::rowCount() > 1 ? 0 : 1;
 }
 
-int commands()
+constexpr int Rows = 1'000'000;
+
+RecordList benchRecords()
 {
-    constexpr int Rows = 1'000'000;
     RecordList records;
     QByteArray line;
     for (int i = 0; i < Rows; ++i) {
@@ -56,6 +62,12 @@ int commands()
                " stainless kettle 1.7 l, brushed steel, www.example.com 12.50 EUR";
         records.add(line);
     }
+    return records;
+}
+
+int commands()
+{
+    const RecordList records = benchRecords();
     QElapsedTimer timer;
     timer.start();
     long long cpu = cpuMs();
@@ -87,6 +99,52 @@ int commands()
     return Results::rowCount() - 1 == Rows / 2 ? 0 : 1;
 }
 
+int paint()
+{
+    const RecordList records = benchRecords();
+    Results::fillColumn(records, 1, 1, QStringLiteral("catalog.txt"));
+    Results::fillColumn(records, 2, 1, QString());
+    Results::renumber();
+
+    // A grid of its own over the same rows, tall enough to show 1,000 of them at once.
+    constexpr int Shown = 1000;
+    ResultsGrid grid;
+    grid.setModel(Results::model());
+    grid.setColumnWidth(0, 70);
+    grid.setColumnWidth(1, 100);
+    grid.resize(900, Shown * grid.verticalHeader()->defaultSectionSize() + grid.horizontalHeader()->height());
+    grid.show();
+    grid.scrollTo(Results::model()->index(Rows / 2, 0), QAbstractItemView::PositionAtTop);
+    const auto paintCpu = [&grid] {
+        constexpr int Repeats = 5;
+        const long long cpu = cpuMs();
+        for (int i = 0; i < Repeats; ++i)
+            grid.viewport()->grab();
+        return (cpuMs() - cpu) / Repeats;
+    };
+    paintCpu(); // fonts and glyphs cached before the first measure
+    const long long plain = paintCpu();
+    // "kettle" OR "br*shed", kettle with a synonym: every row holds all three.
+    KeywordSnapshot keywords;
+    keywords.keywords = {QStringLiteral("kettle"), QStringLiteral("br*shed"), QString()};
+    keywords.andJoin = {false, true};
+    auto highlighter = std::make_shared<const MatchHighlighter>(keywords, SynonymTable{{"kettle", "steel"}});
+    grid.setHighlighter(highlighter);
+    const long long marked = paintCpu();
+    std::printf("paint of %d rows: %lld ms CPU plain, %lld ms CPU with the matches highlighted\n", Shown,
+                plain, marked);
+
+    // F3 from the first row when only the last row holds the first keyword: the walk reads them all.
+    KeywordSnapshot last;
+    last.keywords[0] = QStringLiteral("AB-%1 ").arg(Rows - 1);
+    Results::setHighlighter(std::make_shared<const MatchHighlighter>(last, SynonymTable{}));
+    Results::selectRow(1);
+    const long long cpu = cpuMs();
+    const int found = Results::findMatchRow(true);
+    std::printf("Next Match over %d rows: %lld ms CPU\n", Rows, cpuMs() - cpu);
+    return found == Rows ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -99,6 +157,8 @@ int main(int argc, char* argv[])
         return search(form, QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "commands") == 0)
         return commands();
-    std::fprintf(stderr, "usage: tolvane-bench-grid search CATALOG | commands\n");
+    if (argc == 2 && std::strcmp(argv[1], "paint") == 0)
+        return paint();
+    std::fprintf(stderr, "usage: tolvane-bench-grid search CATALOG | commands | paint\n");
     return 2;
 }

@@ -2,7 +2,7 @@
 
 void PriceRangeSink::match(QByteArrayView record, qint64 recordNumber)
 {
-    if (m_range.holdsPriceOf(record, m_engine))
+    if (m_range.holdsPriceOf(record, m_engine, m_symbols))
         m_next.match(record, recordNumber);
 }
 

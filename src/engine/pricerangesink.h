@@ -9,7 +9,7 @@ class PriceRangeSink final : public ScanSink
 {
 public:
     PriceRangeSink(ScanSink& next, const PriceRange& range, const PriceEngine& engine)
-        : m_next(next), m_range(range), m_engine(engine)
+        : m_next(next), m_range(range), m_engine(engine), m_symbols(engine.byteSymbols())
     {
     }
 
@@ -21,4 +21,5 @@ private:
     ScanSink& m_next;
     PriceRange m_range;
     PriceEngine m_engine;
+    PriceEngine::ByteSymbols m_symbols;
 };

@@ -4,6 +4,7 @@
 #include "common.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
+#include "matchhighlighter.h"
 #include "tkeyword.h"
 #include "tolvaneexception.h"
 
@@ -139,6 +140,10 @@ void CatalogManager::beginRun()
     Results::clearGrid();
     m_masterResults.clear();
     m_masterResults.captureSearchInfo();
+    // The grid highlights what this search's keywords find, by expressions of its own: it may be
+    // painted while the scan waits inside a test of the slots.
+    Results::setHighlighter(
+        std::make_shared<const MatchHighlighter>(m_masterResults.searchInfo, KeywordManager::synonyms()));
 }
 
 void CatalogManager::scanOne(Catalog& catalog)

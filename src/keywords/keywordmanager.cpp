@@ -139,7 +139,8 @@ void KeywordManager::setJoin(int index, bool isAnd)
 
 void KeywordManager::clearKeywords()
 {
-    for (TKeyword* box : s_controls.keywordBoxes)
+    // The price range goes too: Clear All leaves nothing that would narrow the next search.
+    for (TKeyword* box : historyBoxes())
         box->setEditText(QString());
 }
 

@@ -54,7 +54,7 @@ public:
 
     static void setMatchCase(int index, bool checked);
     static void setJoin(int index, bool isAnd);
-    static void clearKeywords();
+    static void clearKeywords(); // and the price range
     static void setKeywordFont(const QString& name, int pointSize, int charset);
     static int keywordCharset() { return s_keywordCharset; }
     static void setHistoryMax(int n);

@@ -1,5 +1,6 @@
 #include "gridprinter.h"
 
+#include "highlightcolour.h"
 #include "pagetexts.h"
 #include "resultsmodel.h"
 
@@ -235,19 +236,41 @@ double GridPrinter::paintRow(QPainter& painter, int row, double y) const
         const double x = m_columnLeft[i] + m_cellPadding;
         const double width = m_columnLeft[i + 1] - m_columnLeft[i] - 2 * m_cellPadding;
         const QString text = m_model.cellText(m_columns[i].column, row);
-        const double baseline = y + m_rowPadding + m_grid.ascent;
+        const double top = y + m_rowPadding;
+        const double baseline = top + m_grid.ascent;
+        QList<HighlightSpan> spans;
+        if (m_highlighter && m_columns[i].column == ResultsModel::RecordColumn)
+            spans = m_highlighter->spans(text);
         if (!isWrapped(int(i))) {
-            painter.drawText(QPointF(x, baseline), metrics.elidedText(text, Qt::ElideRight, width));
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+            // A cut record ends in an ellipsis after the part of it that is printed.
+            const qsizetype kept = shown == text ? text.size() : std::max<qsizetype>(0, shown.size() - 1);
+            paintMarks(painter, shown, MatchHighlighter::clip(spans, 0, kept), x, top);
+            painter.drawText(QPointF(x, baseline), shown);
             continue;
         }
         int line = 0;
         m_wrap->wrap(text, width, [&](qsizetype start, qsizetype length) {
-            painter.drawText(QPointF(x, baseline + line * m_grid.lineHeight), text.mid(start, length));
+            const QString piece = text.mid(start, length);
+            const double offset = line * m_grid.lineHeight;
+            paintMarks(painter, piece, MatchHighlighter::clip(spans, start, length), x, top + offset);
+            painter.drawText(QPointF(x, baseline + offset), piece);
             ++line;
         });
         lines = std::max(lines, line);
     }
     return y + m_pagination.rowHeight(lines);
+}
+
+void GridPrinter::paintMarks(QPainter& painter, const QString& line, const QList<HighlightSpan>& spans,
+                             double x, double top) const
+{
+    const QFontMetricsF metrics(m_grid.font);
+    for (const HighlightSpan& span : spans) {
+        const double left = x + metrics.horizontalAdvance(line.left(span.start));
+        const double width = metrics.horizontalAdvance(line.mid(span.start, span.length));
+        painter.fillRect(QRectF(left, top, width, m_grid.lineHeight), MatchHighlightColour());
+    }
 }
 
 void GridPrinter::paintBorders(QPainter& painter, const QList<double>& rowEdges) const

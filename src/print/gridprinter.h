@@ -1,5 +1,6 @@
 #pragma once
 
+#include "matchhighlighter.h"
 #include "printoptions.h"
 #include "printpagination.h"
 #include "textwrap.h"
@@ -51,6 +52,14 @@ public:
     ~GridPrinter();
     Q_DISABLE_COPY_MOVE(GridPrinter)
 
+    // The matches to mark in the Record column, on the highlight's background (null: none). The
+    // print settings decide whether the caller hands one over.
+    void setHighlighter(std::shared_ptr<const MatchHighlighter> highlighter)
+    {
+        m_highlighter = std::move(highlighter);
+    }
+    const std::shared_ptr<const MatchHighlighter>& highlighter() const { return m_highlighter; }
+
     // Lays the grid out on paper of this size (in points, as QPageLayout gives it).
     void layOut(const QSizeF& paperPoints);
     int pageCount() const { return m_pagination.pageCount(); }
@@ -78,6 +87,8 @@ private:
     double paintTitle(QPainter& painter, double y) const;
     double paintCaptions(QPainter& painter, double y) const;
     double paintRow(QPainter& painter, int row, double y) const;
+    void paintMarks(QPainter& painter, const QString& line, const QList<HighlightSpan>& spans, double x,
+                    double top) const;
     void paintBorders(QPainter& painter, const QList<double>& rowEdges) const;
     bool isWrapped(int index) const;
 
@@ -92,6 +103,7 @@ private:
     Band m_margin;
     Band m_title;
     std::unique_ptr<TextWrap> m_wrap;
+    std::shared_ptr<const MatchHighlighter> m_highlighter;
 
     QSizeF m_paper;
     double m_left = 0;

@@ -102,6 +102,7 @@ PrintOptions ReadPrintOptions()
     read.flag(QStringLiteral("RepeatCaptions"), o.repeatCaptions);
     read.flag(QStringLiteral("FitToPage"), o.fitToPage);
     read.flag(QStringLiteral("WrapRecords"), o.wrapRecords);
+    read.flag(QStringLiteral("HighlightMatches"), o.highlightMatches);
     read.font(QStringLiteral("GridFont"), o.gridFont);
     read.font(QStringLiteral("CaptionFont"), o.captionFont);
     read.font(QStringLiteral("HeaderFont"), o.headerFont);
@@ -142,6 +143,7 @@ void WritePrintOptions(const PrintOptions& o)
     registry.writeBool(QStringLiteral("RepeatCaptions"), o.repeatCaptions);
     registry.writeBool(QStringLiteral("FitToPage"), o.fitToPage);
     registry.writeBool(QStringLiteral("WrapRecords"), o.wrapRecords);
+    registry.writeBool(QStringLiteral("HighlightMatches"), o.highlightMatches);
     registry.writeString(QStringLiteral("GridFont"), o.gridFont.toString());
     registry.writeString(QStringLiteral("CaptionFont"), o.captionFont.toString());
     registry.writeString(QStringLiteral("HeaderFont"), o.headerFont.toString());

@@ -48,6 +48,7 @@ struct PrintOptions
     bool repeatCaptions = true; // the caption row at the top of every page, not only the first
     bool fitToPage = false;     // every column scaled with the grid's widths to the page's width
     bool wrapRecords = true;    // a record wider than its column goes on over more lines
+    bool highlightMatches = false; // the parts of the records that matched, marked as on screen
 
     // Fonts
     QFont gridFont = defaultFont();

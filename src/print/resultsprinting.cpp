@@ -52,7 +52,10 @@ std::unique_ptr<GridPrinter> ResultsPrinting::gridPrinter(const PrintOptions& op
         if (!header->isSectionHidden(column))
             columns.append({column, double(header->sectionSize(column))});
     }
-    return std::make_unique<GridPrinter>(*Results::model(), options, columns, grid->logicalDpiX());
+    auto pages = std::make_unique<GridPrinter>(*Results::model(), options, columns, grid->logicalDpiX());
+    if (options.highlightMatches)
+        pages->setHighlighter(Results::highlighter());
+    return pages;
 }
 
 void ResultsPrinting::showPreview(const PrintOptions& options)

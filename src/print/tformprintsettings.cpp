@@ -61,6 +61,7 @@ void TFormPrintSettings::setOptions(const PrintOptions& o)
     ui.chkRepeatCaptions->setChecked(o.repeatCaptions);
     ui.chkFitToPage->setChecked(o.fitToPage);
     ui.chkWrapRecords->setChecked(o.wrapRecords);
+    ui.chkHighlightMatches->setChecked(o.highlightMatches);
     m_gridFont = o.gridFont;
     m_captionFont = o.captionFont;
     m_headerFont = o.headerFont;
@@ -105,6 +106,7 @@ PrintOptions TFormPrintSettings::options() const
     o.repeatCaptions = ui.chkRepeatCaptions->isChecked();
     o.fitToPage = ui.chkFitToPage->isChecked();
     o.wrapRecords = ui.chkWrapRecords->isChecked();
+    o.highlightMatches = ui.chkHighlightMatches->isChecked();
     o.gridFont = m_gridFont;
     o.captionFont = m_captionFont;
     o.headerFont = m_headerFont;

@@ -245,10 +245,31 @@ std::optional<qint64> PriceEngine::findPriceValue(QStringView record)
     return readFoundPrice(m_oldPrice);
 }
 
-std::optional<qint64> PriceEngine::findPriceValue(QByteArrayView record)
+PriceEngine::ByteSymbols PriceEngine::byteSymbols() const
+{
+    const auto isAscii = [](const QString& symbol) {
+        return std::none_of(symbol.cbegin(), symbol.cend(), [](QChar ch) { return ch.unicode() >= 0x80; });
+    };
+    const QString& decimal = m_settings.decimalSymbol;
+    const QString& separator = m_settings.thousandSeparator;
+    const QString& currency = m_settings.currencySymbol;
+    ByteSymbols symbols;
+    // A separator equal to the decimal symbol drops every such symbol: left to the text.
+    symbols.usable = decimal.size() == 1 && isAscii(decimal) && separator.size() <= 1 && isAscii(separator) &&
+                     decimal != separator;
+    if (!symbols.usable)
+        return symbols;
+    symbols.decimal = char(decimal[0].unicode());
+    symbols.separator = separator.isEmpty() ? -1 : separator[0].unicode();
+    symbols.currencyUsable = isAscii(currency);
+    symbols.currency = currency.toLatin1();
+    return symbols;
+}
+
+std::optional<qint64> PriceEngine::findPriceValue(QByteArrayView record, const ByteSymbols& symbols)
 {
     std::optional<qint64> value;
-    if (findPriceInBytes(record, &value) != ByteSearch::Undecided)
+    if (findPriceInBytes(record, symbols, &value) != ByteSearch::Undecided)
         return value;
     return findPriceValue(RecordText::decode(record));
 }
@@ -274,17 +295,13 @@ std::optional<qint64> PriceEngine::readFoundPrice(QStringView price) const
 // findPrice on bytes, for symbols of one ASCII character (the currency symbol: ASCII, or only needed
 // when no decimal symbol is found). The bytes of the price are then the characters findPrice would
 // take: an ASCII byte is always its own character in UTF-8 and in Windows-1252. Undecided otherwise.
-PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, std::optional<qint64>* value) const
+PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, const ByteSymbols& symbols,
+                                                      std::optional<qint64>* value) const
 {
-    const auto isAsciiSymbol = [](const QString& symbol) { return symbol.size() == 1 && symbol[0].unicode() < 0x80; };
-    const QString& decimal = m_settings.decimalSymbol;
-    const QString& separator = m_settings.thousandSeparator;
-    if (!isAsciiSymbol(decimal) || !(separator.isEmpty() || isAsciiSymbol(separator)))
+    if (!symbols.usable)
         return ByteSearch::Undecided;
-    const char decimalByte = char(decimal[0].unicode());
-    const int separatorByte = separator.isEmpty() ? -1 : separator[0].unicode();
-    if (separatorByte == decimalByte)
-        return ByteSearch::Undecided; // every such symbol is then dropped as a separator
+    const char decimalByte = symbols.decimal;
+    const int separatorByte = symbols.separator;
     const auto isPriceByte = [separatorByte](char c) { return (c >= '0' && c <= '9') || c == separatorByte; };
 
     const qsizetype length = record.size();
@@ -322,12 +339,11 @@ PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, std
         }
     }
     if (end == start) {
-        const QString& currency = m_settings.currencySymbol;
-        if (currency.isEmpty())
+        if (symbols.currency.isEmpty())
             return ByteSearch::NoPrice;
-        if (std::any_of(currency.cbegin(), currency.cend(), [](QChar ch) { return ch.unicode() >= 0x80; }))
+        if (!symbols.currencyUsable)
             return ByteSearch::Undecided;
-        const qsizetype symbol = record.indexOf(currency.toLatin1());
+        const qsizetype symbol = record.indexOf(symbols.currency);
         if (symbol < 0)
             return ByteSearch::NoPrice;
         start = end = symbol + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
@@ -77,10 +78,20 @@ public:
     // dropped and its decimal symbol read as the locale's. nullopt when the record has no price or
     // the price holds no digit or is no number.
     std::optional<qint64> findPriceValue(QStringView record);
+    // The symbols as bytes, prepared once for findPriceValue on many records' bytes.
+    struct ByteSymbols
+    {
+        bool usable = false; // one-byte ASCII decimal symbol, separator none or another one
+        char decimal = 0;
+        int separator = -1;
+        bool currencyUsable = false; // ASCII
+        QByteArray currency;
+    };
+    ByteSymbols byteSymbols() const;
     // The same for a record's bytes (UTF-8, else Windows-1252). With ASCII symbols the price is found
     // in the bytes themselves, as no byte of another character can be taken for one of them; the
-    // record is decoded only when that cannot decide.
-    std::optional<qint64> findPriceValue(QByteArrayView record);
+    // record is decoded only when that cannot decide. symbols: byteSymbols() of the settings in use.
+    std::optional<qint64> findPriceValue(QByteArrayView record, const ByteSymbols& symbols);
 
     QString oldPrice() const { return m_oldPrice; }
     qsizetype priceStart() const { return m_priceStart; } // from 0
@@ -124,7 +135,7 @@ private:
         NoPrice,
         Undecided
     };
-    ByteSearch findPriceInBytes(QByteArrayView record, std::optional<qint64>* value) const;
+    ByteSearch findPriceInBytes(QByteArrayView record, const ByteSymbols& symbols, std::optional<qint64>* value) const;
     std::optional<qint64> readFoundPrice(QStringView price) const;
     const Amount& amount();
     static Amount scaledAmount(long double amount);

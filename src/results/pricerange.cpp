@@ -27,9 +27,10 @@ bool PriceRange::contains(qint64 price) const
     return (!minimum || price >= *minimum) && (!maximum || price <= *maximum);
 }
 
-bool PriceRange::holdsPriceOf(QByteArrayView record, PriceEngine& engine) const
+bool PriceRange::holdsPriceOf(QByteArrayView record, PriceEngine& engine,
+                              const PriceEngine::ByteSymbols& symbols) const
 {
-    const std::optional<qint64> price = engine.findPriceValue(record);
+    const std::optional<qint64> price = engine.findPriceValue(record, symbols);
     return price && contains(*price);
 }
 

@@ -19,9 +19,9 @@ public:
 
     bool isSet() const { return minimum.has_value() || maximum.has_value(); }
     bool contains(qint64 price) const;
-    // Whether the record's price, found by engine under its symbols, lies in the range. engine keeps
-    // what it found, so one engine serves one caller at a time.
-    bool holdsPriceOf(QByteArrayView record, PriceEngine& engine) const;
+    // Whether the record's price, found by engine under its symbols (symbols: engine.byteSymbols()),
+    // lies in the range. engine keeps what it found, so one engine serves one caller at a time.
+    bool holdsPriceOf(QByteArrayView record, PriceEngine& engine, const PriceEngine::ByteSymbols& symbols) const;
 
     // What read() makes of two boxes: the range, or the message and the box at fault (0: the
     // lower bound's, 1: the upper one's).

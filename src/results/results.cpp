@@ -1,6 +1,9 @@
 #include "results.h"
 
+#include "matchhighlighter.h"
+#include "recordtext.h"
 #include "resultsclipboard.h"
+#include "resultsgrid.h"
 #include "resultsmodel.h"
 #include "resultsoutput.h"
 
@@ -38,6 +41,7 @@ struct GridBindings
     QPointer<QTableView> grid;
     QPointer<ResultsModel> model;
     std::array<QPointer<QAction>, 4> actions;
+    std::shared_ptr<const MatchHighlighter> highlighter;
 };
 
 GridBindings& bindings()
@@ -97,6 +101,8 @@ void Results::bindControls(QTableView* grid, QAction* editMenu, QAction* saveRes
     // Column "#" numbers the results; a row header would show a second, different numbering
     // once rows are deleted.
     grid->verticalHeader()->hide();
+    if (auto* results = qobject_cast<ResultsGrid*>(grid))
+        results->setHighlighter(bound.highlighter);
 }
 
 QTableView* Results::grid()
@@ -230,6 +236,52 @@ void Results::focusGrid()
 {
     if (grid())
         grid()->setFocus();
+}
+
+void Results::setHighlighter(std::shared_ptr<const MatchHighlighter> highlighter)
+{
+    bindings().highlighter = std::move(highlighter);
+    if (auto* results = qobject_cast<ResultsGrid*>(grid()))
+        results->setHighlighter(bindings().highlighter);
+}
+
+std::shared_ptr<const MatchHighlighter> Results::highlighter()
+{
+    return bindings().highlighter;
+}
+
+int Results::findMatchRow(bool forward)
+{
+    const MatchHighlighter* marks = bindings().highlighter.get();
+    if (!marks || !model())
+        return 0;
+    const int rows = model()->rowCount();
+    const int current = currentRow();
+    const int step = forward ? 1 : -1;
+    int row = current > 0 ? modelRow(current) + step : (forward ? 0 : rows - 1);
+    QByteArray converted;
+    for (; row >= 0 && row < rows; row += step) {
+        // The record as the grid shows it, in UTF-8 without a copy when it is UTF-8 already.
+        const QByteArrayView bytes = model()->recordBytes(row);
+        QByteArrayView text = bytes;
+        if (!RecordText::isUtf8(bytes)) {
+            RecordText::windows1252ToUtf8(bytes, &converted);
+            text = converted;
+        }
+        if (marks->holdsFirstKeyword(text))
+            return gridRow(row);
+    }
+    return 0;
+}
+
+bool Results::selectMatchRow(bool forward)
+{
+    const int row = findMatchRow(forward);
+    if (row == 0)
+        return false;
+    selectRow(row);
+    grid()->scrollTo(grid()->currentIndex());
+    return true;
 }
 
 void Results::copySelectionToClipboard()

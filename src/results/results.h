@@ -7,8 +7,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class MatchHighlighter;
 class QAction;
 class QTableView;
 class ResultsModel;
@@ -79,6 +81,17 @@ public:
     static int currentRow();
     static void updateMenus();
     static void focusGrid();
+    // The highlights of the last search's matches, drawn by the grid's Record column, the record
+    // editor and the print; set when a search starts (null: none).
+    static void setHighlighter(std::shared_ptr<const MatchHighlighter> highlighter);
+    static std::shared_ptr<const MatchHighlighter> highlighter();
+    // The nearest row after (forward) or before the current one whose record holds a highlight of
+    // the first keyword; 0 when there is none. Without a current row the walk starts at an end.
+    static int findMatchRow(bool forward);
+    // Edit > Next Match (F3) and Previous Match (Shift+F3): that row becomes the current, selected
+    // row, scrolled into view. False, with nothing changed, when there is none.
+    static bool selectMatchRow(bool forward);
+
     // Puts the selected rows on the clipboard as TAB-separated text and as an HTML table, the
     // columns in the order the grid shows them.
     static void copySelectionToClipboard();

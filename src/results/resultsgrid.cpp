@@ -1,6 +1,7 @@
 #include "resultsgrid.h"
 
-#include "weblinkdelegate.h"
+#include "matchhighlightdelegate.h"
+#include "resultsmodel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +18,8 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
     setAlternatingRowColors(true);
     setWordWrap(false);
     setItemDelegate(new WebLinkDelegate(this));
+    m_recordDelegate = new MatchHighlightDelegate(this);
+    setItemDelegateForColumn(ResultsModel::RecordColumn, m_recordDelegate);
 
     QHeaderView* captions = horizontalHeader();
     captions->setSectionsMovable(true);
@@ -41,6 +44,12 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
 int ResultsGrid::rowHeightForFont() const
 {
     return fontMetrics().height() + 6;
+}
+
+void ResultsGrid::setHighlighter(std::shared_ptr<const MatchHighlighter> highlighter)
+{
+    m_recordDelegate->setHighlighter(std::move(highlighter));
+    viewport()->update();
 }
 
 void ResultsGrid::keyPressEvent(QKeyEvent* event)

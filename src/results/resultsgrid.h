@@ -2,9 +2,15 @@
 
 #include <QTableView>
 
+#include <memory>
+
+class MatchHighlightDelegate;
+class MatchHighlighter;
+
 // The results grid as a control: whole rows selected in one range, columns the user can resize
 // and move (the record column takes the rest of the width), no sorting, banded rows, grid lines,
-// web addresses drawn as links and a row height that follows the font. It asks for the record
+// web addresses drawn as links, the matches of the last search highlighted in the Record column and a
+// row height that follows the font. It asks for the record
 // editor on a double click on a result row and on Space; what the editor does is not its business.
 class ResultsGrid final : public QTableView
 {
@@ -16,6 +22,10 @@ public:
     // The height of a row in the grid's font.
     int rowHeightForFont() const;
 
+    // What the Record column highlights (null: nothing); the rows on screen are drawn again.
+    void setHighlighter(std::shared_ptr<const MatchHighlighter> highlighter);
+    MatchHighlightDelegate* recordDelegate() const { return m_recordDelegate; }
+
 Q_SIGNALS:
     void editRecordRequested();
 
@@ -25,4 +35,6 @@ protected:
 
 private:
     void applyLook();
+
+    MatchHighlightDelegate* m_recordDelegate;
 };

@@ -2,6 +2,7 @@
 
 #include "ui_tformeditrecord.h"
 
+#include "matchtexthighlighter.h"
 #include "results.h"
 
 #include <QKeyEvent>
@@ -11,6 +12,7 @@ TFormEditRecord::TFormEditRecord(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TFormEditRecord>())
 {
     m_ui->setupUi(this);
+    m_highlights = new MatchTextHighlighter(m_ui->txtRecord->document());
     setFixedSize(size());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Enter in the text presses OK instead of breaking the line: a record is one line.
@@ -48,6 +50,7 @@ void TFormEditRecord::FormShow()
     if (const QTableView* grid = Results::grid())
         m_ui->txtRecord->setFont(grid->font());
     m_recordRow = Results::currentRow();
+    m_highlights->setHighlighter(Results::highlighter());
     m_ui->txtRecord->setPlainText(Results::cell(2, m_recordRow));
     m_ui->txtRecord->moveCursor(QTextCursor::End);
     m_ui->txtRecord->setFocus();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class MatchTextHighlighter;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -12,7 +13,7 @@ class TFormEditRecord;
 }
 
 // The modal "Edit Record" dialog: the record of the grid's current row in the grid's font, long
-// text wrapped. OK writes the text back into that row's Record cell, as one line; Cancel and Esc
+// text wrapped, the matches of the last search highlighted as in the grid. OK writes the text back into that row's Record cell, as one line; Cancel and Esc
 // leave the grid as it was. Created once; each showing reloads row, text and font.
 class TFormEditRecord final : public QDialog
 {
@@ -37,5 +38,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFormEditRecord> m_ui;
+    MatchTextHighlighter* m_highlights;
     int m_recordRow = 0;
 };

@@ -9,6 +9,7 @@
 #include "tformeditrecord.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
 
@@ -49,6 +50,12 @@ GridCommands::GridCommands(ResultsGrid* grid, QMenu* editMenu, QObject* parent)
     mnuEditClear = mnuEdit->addAction(QStringLiteral("Clear"), this, &GridCommands::clearClick);
     mnuEditSelectAll = mnuEdit->addAction(QStringLiteral("&Select All"), this, &GridCommands::selectAllClick);
     mnuEditSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEdit->addSeparator();
+    mnuEditNextMatch = mnuEdit->addAction(QStringLiteral("&Next Match"), this, &GridCommands::nextMatchClick);
+    mnuEditNextMatch->setShortcut(QKeySequence(Qt::Key_F3));
+    mnuEditPreviousMatch =
+        mnuEdit->addAction(QStringLiteral("Pre&vious Match"), this, &GridCommands::previousMatchClick);
+    mnuEditPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &GridCommands::showPopup);
@@ -145,4 +152,16 @@ void GridCommands::popGridFontClick()
     };
     if (const auto font = DialogService::instance().chooseFont(m_grid->font(), QStringLiteral("Font"), apply))
         m_grid->setFont(*font);
+}
+
+void GridCommands::nextMatchClick()
+{
+    if (!Results::selectMatchRow(true))
+        QApplication::beep();
+}
+
+void GridCommands::previousMatchClick()
+{
+    if (!Results::selectMatchRow(false))
+        QApplication::beep();
 }

@@ -12,7 +12,7 @@ class ResultsGrid;
 class TFormEditRecord;
 
 // The commands on the results grid: its popup menu popGrid and the Edit menu's Cut, Copy, Delete,
-// Clear and Select All, which share the popup's handlers. Each handler is thin: it calls the
+// Clear and Select All, which share the popup's handlers, and its Next Match and Previous Match. Each handler is thin: it calls the
 // Results operation that does the work. The enabling of the Edit menu as a whole belongs to
 // Results::updateMenus; the popup's own enabling and visibility rules live here.
 class GridCommands final : public QObject
@@ -39,6 +39,8 @@ public:
     QAction* mnuEditDelete;
     QAction* mnuEditClear;
     QAction* mnuEditSelectAll;
+    QAction* mnuEditNextMatch;
+    QAction* mnuEditPreviousMatch;
 
     void setEditRecord(TFormEditRecord* editor) { m_editRecord = editor; }
     // Called with the font the font dialog's Apply button hands over; the window decides what it
@@ -60,6 +62,9 @@ public:
     void clearClick();
     void selectAllClick();
     void popGridFontClick();
+    // F3 / Shift+F3: the next / previous row holding a highlight of the first keyword.
+    void nextMatchClick();
+    void previousMatchClick();
 
 private:
     void showPopup(const QPoint& position);

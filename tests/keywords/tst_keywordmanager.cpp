@@ -252,6 +252,7 @@ void KeywordManagerTest::describeCapturedPanel()
 
     KeywordManager::clearKeywords();
     QVERIFY(KeywordManager::keyword(0).isEmpty());
+    QVERIFY(KeywordManager::priceBound(1).isEmpty());
 }
 
 void KeywordManagerTest::toggleDropDownNeedsCtrlAndShift()

@@ -1,4 +1,5 @@
 #include "gridprinter.h"
+#include "highlightcolour.h"
 #include "pdftext.h"
 #include "printpreviewdialog.h"
 #include "printprogress.h"
@@ -12,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void defaultsPrintOnlyTheGrid();
     void longRecordWrapsWithNothingLost();
     void longRecordWithoutWrapIsCut();
+    void highlightsOnPaper_data();
+    void highlightsOnPaper();
     void emptyGridPrintsItsCaptions();
     void pageRange();
     void progressCancels();
@@ -225,6 +229,69 @@ void GridPrinterTest::longRecordWithoutWrapIsCut()
     QVERIFY(lines[1].endsWith(QChar(0x2026)));
 }
 
+void GridPrinterTest::highlightsOnPaper_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QString>("mark"); // where the row shows one: "first line", "later line" or "none"
+
+    const QByteArray longRecord = QByteArray("word ").repeated(80) + "red end";
+    QTest::newRow("match on the first line") << QByteArray("red kettle 12.50") << true << "first line";
+    QTest::newRow("no match") << QByteArray("blue kettle 12.50") << true << "none";
+    QTest::newRow("match on a wrapped line") << longRecord << true << "later line";
+    QTest::newRow("match cut off with the record") << longRecord << false << "none";
+    QTest::newRow("catalog column never marked") << QByteArray("kettle 12.50") << true << "none";
+}
+
+void GridPrinterTest::highlightsOnPaper()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, wrap);
+    QFETCH(QString, mark);
+    // The catalog's name holds the keyword too: only the Record column is ever marked.
+    m_model->fill(ResultsModel::CatalogColumn, 0, listOf({record}), QStringLiteral("red.txt"));
+    m_model->fill(ResultsModel::RecordColumn, 0, listOf({record}), QString());
+    m_model->renumber();
+    PrintOptions o;
+    o.wrapRecords = wrap;
+    o.highlightMatches = true;
+    GridPrinter pages(*m_model, o, m_columns, 96, m_when);
+    KeywordSnapshot keywords;
+    keywords.keywords[0] = QStringLiteral("red");
+    pages.setHighlighter(std::make_shared<const MatchHighlighter>(keywords, SynonymTable{}));
+    pages.layOut(QPageSize(QPageSize::A4).sizePoints());
+
+    // The first page at a tenth of its units (72 dots an inch): the top of the highlight's colour.
+    const double scale = 0.1;
+    QImage image((pages.paperSize() * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    pages.paintPage(painter, 0);
+    painter.end();
+    int top = -1;
+    const QRgb colour = MatchHighlightColour().rgb();
+    for (int y = 0; y < image.height() && top < 0; ++y) {
+        for (int x = 0; x < image.width() && top < 0; ++x) {
+            if (image.pixel(x, y) == colour)
+                top = y;
+        }
+    }
+    if (mark == QStringLiteral("none")) {
+        QCOMPARE(top, -1);
+        return;
+    }
+    // The row's first line lies under the top margin and the caption row.
+    const double line = (pages.pagination().rowHeight(2) - pages.pagination().rowHeight(1)) * scale;
+    const double firstLine =
+        (GridPrinter::unitsFromMm(o.topMarginMm + o.rowSpacingMm) + pages.pagination().rowHeight(1)) * scale;
+    QVERIFY(top >= 0);
+    if (mark == QStringLiteral("first line"))
+        QVERIFY2(std::abs(top - firstLine) < line / 2, qPrintable(QString::number(top)));
+    else
+        QVERIFY2(top > firstLine + line / 2, qPrintable(QString::number(top)));
+}
+
 void GridPrinterTest::emptyGridPrintsItsCaptions()
 {
     PrintOptions o;
@@ -314,6 +381,7 @@ void GridPrinterTest::settingsDialogShowsAndReturnsEveryChoice()
     o.repeatCaptions = false;
     o.fitToPage = true;
     o.wrapRecords = false;
+    o.highlightMatches = true;
     o.gridFont = QFont(QStringLiteral("DejaVu Serif"), 10);
     o.datePosition = PagePosition::BottomLeft;
     o.dateFormat = QStringLiteral("d MMM yyyy");

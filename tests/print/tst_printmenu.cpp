@@ -51,6 +51,7 @@ private Q_SLOTS:
     void printDialogCancelled();
     void longPrintShowsProgressAndCancels();
     void settingsKeptOnOkOnly();
+    void highlightsPrintedWhenAsked();
 
 private:
     static QByteArrayList fillGrid(int rows);
@@ -203,3 +204,18 @@ void PrintMenuTest::settingsKeptOnOkOnly()
 
 QTEST_MAIN(PrintMenuTest)
 #include "tst_printmenu.moc"
+
+void PrintMenuTest::highlightsPrintedWhenAsked()
+{
+    ScriptedDialogs::install();
+    TFormMain form;
+    fillGrid(3);
+    KeywordSnapshot keywords;
+    keywords.keywords[0] = QStringLiteral("toaster");
+    Results::setHighlighter(std::make_shared<const MatchHighlighter>(keywords, SynonymTable{}));
+    PrintOptions o;
+    QVERIFY(!form.printing()->gridPrinter(o)->highlighter());
+    o.highlightMatches = true;
+    QVERIFY(form.printing()->gridPrinter(o)->highlighter() == Results::highlighter());
+    Results::setHighlighter(nullptr);
+}

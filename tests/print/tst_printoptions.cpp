@@ -57,6 +57,7 @@ void PrintOptionsTest::defaultsPrintTheBareGrid()
     QCOMPARE(o.dateFormat, QStringLiteral("dd/MM/yyyy"));
     QVERIFY(!o.landscape);
     QVERIFY(!o.fitToPage);
+    QVERIFY(!o.highlightMatches);
     for (const QFont& font : {o.gridFont, o.captionFont, o.headerFont, o.titleFont}) {
         QCOMPARE(font.family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(font.pointSize(), 8);
@@ -76,6 +77,7 @@ void PrintOptionsTest::everyChoiceComesBack()
     o.repeatCaptions = false;
     o.fitToPage = true;
     o.wrapRecords = false;
+    o.highlightMatches = true;
     o.gridFont = QFont(QStringLiteral("DejaVu Serif"), 11);
     o.captionFont = QFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
     o.headerFont = QFont(QStringLiteral("DejaVu Sans Mono"), 7);

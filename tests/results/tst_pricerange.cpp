@@ -87,7 +87,7 @@ void TestPriceRange::holdsPriceOf()
         range.minimum = price(minimum);
     if (maximum >= 0)
         range.maximum = price(maximum);
-    QCOMPARE(range.holdsPriceOf(record, engine), inRange);
+    QCOMPARE(range.holdsPriceOf(record, engine, engine.byteSymbols()), inRange);
 }
 
 void TestPriceRange::bytesAgreeWithText_data()
@@ -111,6 +111,7 @@ void TestPriceRange::bytesAgreeWithText()
     engine.settings().currencySymbol = symbols.size() == 4 ? symbols.right(2) : symbols.right(1);
     const QList<QByteArray> pieces{"0", "1", "5", "9", "12", ".", ",", "$", "\xe2\x82\xac", "\xa3", "\xc2\xa3", "\xe9",
                                    "Fr", " ", "+", "-", "e", "x", "\x80", "123456789012345678901234"};
+    const PriceEngine::ByteSymbols byteSymbols = engine.byteSymbols();
     quint32 state = 7;
     for (int n = 0; n < 20000; ++n) {
         QByteArray record;
@@ -121,7 +122,7 @@ void TestPriceRange::bytesAgreeWithText()
             record += pieces[int((state >> 16) % quint32(pieces.size()))];
         }
         const std::optional<qint64> fromText = engine.findPriceValue(RecordText::decode(record));
-        QCOMPARE(engine.findPriceValue(QByteArrayView(record)), fromText);
+        QCOMPARE(engine.findPriceValue(QByteArrayView(record), byteSymbols), fromText);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "keywordpanellayout.h"
+#include "matchhighlightdelegate.h"
 #include "registry.h"
 #include "replacedialog.h"
 #include "results.h"
@@ -220,6 +221,7 @@ private Q_SLOTS:
     void gridFontWithApply_data();
     void gridFontWithApply();
     void gridLook();
+    void highlightsFollowTheSearch();
     void closeDuringSearch();
     void keywordFontRelaysPanel();
     void enterOnFocusedButton();
@@ -785,7 +787,10 @@ void MainWindowTest::gridPopupRules()
     QStringList captions;
     for (QAction* item : w.form.mnuEdit->actions())
         captions << item->text();
-    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All", "", "&Replace..."}));
+    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All", "", "&Next Match",
+                                    "Pre&vious Match", "", "&Replace..."}));
+    QCOMPARE(g.mnuEditNextMatch->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(g.mnuEditPreviousMatch->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QCOMPARE(w.editEnabled(), rows > 0);
 }
 
@@ -881,6 +886,35 @@ void MainWindowTest::gridLook()
     Results::selectRow(1);
     w.grid().copyClick();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kettle 1\t1\tparts.txt\n"));
+}
+
+void MainWindowTest::highlightsFollowTheSearch()
+{
+    Window w;
+    KeywordPanel& k = w.keywords();
+    k.rdoOR1->setChecked(true);
+    w.typeKeyword(k.comboKeyword2, QStringLiteral("teapot"));
+    w.searchFor(QStringLiteral("kettle"), "Kettle, steel\nTeapot, iron\nteapot\nkettle lid\n");
+    QTRY_VERIFY(w.idle());
+    QCOMPARE(w.column(2).size(), 4);
+    QVERIFY(Results::highlighter());
+    QVERIFY(w.form.grdResults->recordDelegate()->highlighter() == Results::highlighter());
+
+    // The walk follows the search's first keyword, not what the box holds now.
+    w.typeKeyword(k.comboKeyword1, QStringLiteral("teapot"));
+    w.form.grdResults->setFocus();
+    QCOMPARE(Results::currentRow(), 1); // the grid took the focus on its first row
+    QList<int> rows;
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(&w.form, Qt::Key_F3, modifiers);
+        rows << Results::currentRow();
+    };
+    press(Qt::NoModifier);
+    press(Qt::NoModifier); // none after the last
+    press(Qt::ShiftModifier);
+    Results::selectRow(3);
+    press(Qt::ShiftModifier);
+    QCOMPARE(rows, (QList<int>{4, 4, 1, 1}));
 }
 
 void MainWindowTest::closeDuringSearch()
