@@ -26,7 +26,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 targets=(tolvane-search tolvane-catalogen)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
-targets+=(tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
+targets+=(tolvane-bench-catalogview tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
 ninja -C "$build" "${targets[@]}" >/dev/null
 search=$build/src/shell/tolvane-search
 
@@ -138,6 +138,9 @@ echo "Peak memory of tolvane-search: $smallPeak KiB on 128 MiB, $peak KiB on $si
 
 echo "Window scan path (Catalog::scan, offscreen, shown progress bar) against the headless scan, $runs runs:"
 QT_QPA_PLATFORM=offscreen "$build/bench/guiscan/tolvane-bench-guiscan" "$catalog" "$runs" 2>/dev/null || status=1
+
+echo "Show in Catalog: $catalog opened at its last line (line count pass + window of lines), results store:"
+"$build/bench/catalogview/tolvane-bench-catalogview" "$catalog" || status=1
 
 if [[ -x $build/bench/resultsfill/tolvane-bench-resultsfill ]]; then
     echo "Results fill benchmark:"

@@ -2,7 +2,8 @@
 # Regenerates docs/screenshot.png (the main window after a search) and docs/pricerange.png (the
 # same search kept to a price range), drawn by the program itself on a private Xvfb display with
 # the X11 platform plugin; and docs/highlight.png (the matches of a search highlighted in the
-# grid), grabbed from that display's screen with ImageMagick's import.
+# grid) and docs/viewer.png (Show in Catalog's viewer), grabbed from that display's screen with
+# ImageMagick's import.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake --build "$root/build" --target tolvane-readme-screenshot
@@ -18,3 +19,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" sh -c \
   "QT_QPA_PLATFORM=xcb '$program' --highlights 6000 & sleep 4; import -window root -crop 700x560+0+0 +repage '$grab'; wait"
 convert "$grab" -strip -colors 64 "PNG8:$root/docs/highlight.png"
 echo "wrote docs/highlight.png"
+
+# Show in Catalog: the viewer at a result's line, over the main window.
+xvfb-run -a -s "-screen 0 1280x800x24" sh -c \
+  "QT_QPA_PLATFORM=xcb '$program' --viewer 6000 & sleep 4; import -window root -crop 1252x777+0+0 +repage '$grab'; wait"
+convert "$grab" -strip -colors 128 "PNG8:$root/docs/viewer.png"
+echo "wrote docs/viewer.png"

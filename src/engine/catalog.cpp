@@ -33,8 +33,9 @@ int progressShift(qint64 size)
 class CatalogScanSink final : public ScanSink
 {
 public:
-    CatalogScanSink(Results& results, QProgressBar* bar, qint64 fileSize)
-        : m_results(results), m_bar(bar), m_shift(progressShift(fileSize)), m_size(fileSize)
+    CatalogScanSink(Results& results, std::deque<qint64>& lineNumbers, QProgressBar* bar, qint64 fileSize)
+        : m_results(results), m_lineNumbers(lineNumbers), m_bar(bar), m_shift(progressShift(fileSize)),
+          m_size(fileSize)
     {
         if (m_bar) {
             m_bar->setMaximum(int(fileSize >> m_shift));
@@ -42,7 +43,11 @@ public:
         }
     }
 
-    void match(QByteArrayView record, qint64) override { m_results.add(record); }
+    void match(QByteArrayView record, qint64 recordNumber) override
+    {
+        m_results.add(record);
+        m_lineNumbers.push_back(recordNumber);
+    }
 
     bool refresh(qint64, qint64 bytePosition) override { return poll(bytePosition); }
     // Between refresh points when they are far apart in time (long records, costly synonyms, a line
@@ -69,6 +74,7 @@ private:
     }
 
     Results& m_results;
+    std::deque<qint64>& m_lineNumbers;
     QProgressBar* m_bar;
     QElapsedTimer m_sinceEvents;
     int m_shift;
@@ -113,12 +119,14 @@ qint64 Catalog::scan()
     m_openable = true;
     m_results.clear();
     m_results.captureSearchInfo();
+    m_lineNumbers.clear();
 
     ScanOptions options;
     options.maxLineLength = s_maxLineLength;
     options.refreshRate = s_refreshRate;
     options.lineDelimiter = s_lineDelimiter;
-    CatalogScanSink sink(m_results, s_progressBar, std::max(m_fileSize, file.size()));
+    m_stamp = CatalogStamp::ofOpenFile(m_path, file.handle(), options);
+    CatalogScanSink sink(m_results, m_lineNumbers, s_progressBar, std::max(m_fileSize, file.size()));
     PriceRangeSink inRange(sink, s_priceRange, s_priceEngine);
     ScanSink& target = s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink;
     QElapsedTimer timer;
@@ -131,6 +139,7 @@ qint64 Catalog::scan()
 
     if (report.aborted || abortRequested) {
         abortRequested = false;
+        m_lineNumbers.clear(); // the grid takes no rows of an aborted scan, so no lines either
         throw TolvaneException(ErrorKind::SearchAborted);
     }
     if (report.readError != 0)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "catalogstamp.h"
 #include "pricerange.h"
 #include "results.h"
 
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <stdexcept>
+#include <utility>
 
 class CatalogFile;
 struct ScanReport;
@@ -53,6 +56,10 @@ public:
     std::chrono::nanoseconds getSearchTime() const { return m_searchTime; }
     const Results& results() const { return m_results; }
     const RecordList& resultLines() const { return m_results.getLines(); }
+    // The file as it was at the last scan, and the line of each of its matches (taken once, by the
+    // grid, so the numbers are held only there).
+    const CatalogStamp& stamp() const { return m_stamp; }
+    std::deque<qint64> takeLineNumbers() { return std::exchange(m_lineNumbers, {}); }
 
     void view() const;
     void explore() const;
@@ -86,6 +93,8 @@ private:
     qint64 m_recordCount = 0;
     std::chrono::nanoseconds m_searchTime{0};
     Results m_results;
+    CatalogStamp m_stamp;
+    std::deque<qint64> m_lineNumbers;
 
     static inline int s_maxLineLength = 2048;
     static inline int s_refreshRate = 2000;

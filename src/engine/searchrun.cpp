@@ -152,6 +152,7 @@ void CatalogManager::scanOne(Catalog& catalog)
     const qint64 start = m_masterResults.count() + 1;
     Results::fillColumn(catalog.resultLines(), 1, start, catalog.getName());
     Results::fillColumn(catalog.resultLines(), 2, start, QString());
+    Results::fillOrigins(catalog.takeLineNumbers(), start, catalog.stamp());
     m_masterResults.addLines(catalog.resultLines());
     m_totalSearchTime += catalog.getSearchTime();
     m_totalRecords += records;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,20 @@ void Results::fillColumn(const RecordList& list, int col, qint64 startRow, const
     else if (first == 0)
         first = gridRow(0);
     model()->fill(col, modelRow(first), list, text);
+}
+
+void Results::fillOrigins(std::deque<qint64> lines, qint64 startRow, const CatalogStamp& catalog)
+{
+    if (lines.empty() || !model())
+        return;
+    const qint64 first = startRow < 0 ? rowCount() : std::max<qint64>(startRow, gridRow(0));
+    if (first + qint64(lines.size()) <= rowCount())
+        model()->setOrigins(modelRow(first), std::move(lines), catalog);
+}
+
+std::optional<ResultsModel::Origin> Results::origin(int row)
+{
+    return model() ? model()->origin(modelRow(row)) : std::nullopt;
 }
 
 void Results::renumber()

@@ -2,6 +2,7 @@
 
 #include "keywordmanager.h"
 #include "recordlist.h"
+#include "resultsmodel.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -66,6 +67,10 @@ public:
     // list's records in order. An empty list changes nothing.
     static void fillColumn(const RecordList& list, int col, qint64 startRow, const QString& text);
     static void renumber();
+    // The rows from startRow on were found at those lines of catalog (see fillColumn for startRow).
+    static void fillOrigins(std::deque<qint64> lines, qint64 startRow, const CatalogStamp& catalog);
+    // Where the record of grid row `row` was found; none for a row no search filled.
+    static std::optional<ResultsModel::Origin> origin(int row);
     static void clearGrid();
     static void deleteSelected();
     static void selectAll();

@@ -2,6 +2,7 @@
 
 #include "recordtext.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -66,6 +67,10 @@ bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
     // After a large deletion the row table gives back what it no longer needs.
     if (m_rows.capacity() > 2 * m_rows.size() + 4096)
         m_rows.shrink_to_fit();
+    if (size_t(row) < m_originLines.size()) {
+        const auto first = m_originLines.begin() + row;
+        m_originLines.erase(first, first + std::min<qsizetype>(count, qsizetype(m_originLines.size()) - row));
+    }
     if (row < m_records.count()) {
         const qsizetype dropped = std::min<qsizetype>(count, m_records.count() - row);
         const qint64 before = m_records.recordBytes();
@@ -99,6 +104,42 @@ QByteArrayView ResultsModel::recordBytes(int row) const
     if (row < 0 || row >= rowCount() || row >= m_records.count())
         return {};
     return m_records.at(row);
+}
+
+std::optional<ResultsModel::Origin> ResultsModel::origin(int row) const
+{
+    if (row < 0 || row >= rowCount() || size_t(row) >= m_originLines.size())
+        return std::nullopt;
+    const quint64 origin = m_originLines[size_t(row)];
+    const quint64 catalog = origin >> OriginLineBits;
+    if (catalog == 0 || catalog > m_origins.size())
+        return std::nullopt;
+    return Origin{m_origins[size_t(catalog - 1)], qint64(origin & ((quint64(1) << OriginLineBits) - 1))};
+}
+
+void ResultsModel::setOrigins(int firstRow, std::deque<qint64> lines, const CatalogStamp& catalog)
+{
+    Q_ASSERT(firstRow >= 0 && firstRow + qint64(lines.size()) <= rowCount());
+    auto known = std::find(m_origins.begin(), m_origins.end(), catalog);
+    if (known == m_origins.end()) {
+        m_origins.push_back(catalog);
+        known = m_origins.end() - 1;
+    }
+    const quint64 catalogBits = quint64(known - m_origins.begin() + 1) << OriginLineBits;
+    constexpr qint64 LineMask = (qint64(1) << OriginLineBits) - 1;
+    if (m_originLines.size() < size_t(firstRow))
+        m_originLines.resize(size_t(firstRow));
+    // Each line is let go of as soon as it is kept here.
+    for (size_t row = size_t(firstRow); !lines.empty(); ++row) {
+        const qint64 line = lines.front();
+        lines.pop_front();
+        // A line beyond a trillion cannot be kept: the row gets no origin rather than a wrong one.
+        const quint64 origin = line > 0 && line <= LineMask ? catalogBits | quint64(line) : 0;
+        if (row < m_originLines.size())
+            m_originLines[row] = origin;
+        else
+            m_originLines.push_back(origin);
+    }
 }
 
 void ResultsModel::setRowCount(int count)
@@ -159,12 +200,16 @@ void ResultsModel::clear()
     m_deadRecordBytes = 0;
     m_texts = QStringList{QString()};
     m_textIds.clear();
+    m_origins.clear();
+    std::deque<quint64>().swap(m_originLines);
     endResetModel();
 }
 
 qint64 ResultsModel::bytesUsed() const
 {
     qint64 total = qint64(m_rows.capacity() * sizeof(Row)) + m_records.bytesUsed();
+    total += qint64(m_origins.capacity() * sizeof(CatalogStamp));
+    total += qint64(m_originLines.size() * sizeof(quint64));
     for (const QString& text : m_texts)
         total += qint64(sizeof(QString)) + text.capacity() * qint64(sizeof(QChar));
     // A hash node holds a key and its id; the buckets add about a pointer per node.

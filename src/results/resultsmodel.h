@@ -1,11 +1,14 @@
 #pragma once
 
+#include "catalogstamp.h"
 #include "recordlist.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 
+#include <deque>
+#include <optional>
 #include <vector>
 
 // The rows of the results grid: "#", "Catalog" and "Record". Built to hold millions of rows
@@ -29,6 +32,13 @@ public:
         ColumnCount = 3
     };
 
+    // Where a row's record was found: its catalog as it was at the search, and its line there.
+    struct Origin
+    {
+        CatalogStamp catalog;
+        qint64 line = 0;
+    };
+
     explicit ResultsModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,6 +53,13 @@ public:
     QString cellText(int column, int row) const;
     // The record of a row as stored: the catalog's bytes, or UTF-8 after an edit.
     QByteArrayView recordBytes(int row) const;
+
+    // The origin of a row a search filled; none for a row typed in or filled otherwise.
+    std::optional<Origin> origin(int row) const;
+    // Rows firstRow .. firstRow + lines.size() - 1 were found at those lines of catalog.
+    // The lines are taken as they are given, so a search's list of lines and the rows' never both
+    // hold all of them.
+    void setOrigins(int firstRow, std::deque<qint64> lines, const CatalogStamp& catalog);
 
     // Grows with empty rows or drops rows from the end.
     void setRowCount(int count);
@@ -72,6 +89,9 @@ private:
         qint32 number = EmptyNumber;
         quint32 catalog = 0; // 0 is the empty name
     };
+    // A row's origin: the line its record was found at in the low OriginLineBits bits, and above them
+    // the catalog's place in m_origins plus one; 0 is no origin.
+    static constexpr int OriginLineBits = 40;
 
     qint32 encodeNumber(const QString& text);
     QString numberText(qint32 number) const;
@@ -88,4 +108,8 @@ private:
     qint64 m_deadRecordBytes = 0; // bytes of records no row refers to any more
     QStringList m_texts;          // interned catalog names and odd number texts; [0] is ""
     QHash<QString, quint32> m_textIds;
+    std::vector<CatalogStamp> m_origins; // the catalogs the rows were found in
+    // Row r's origin is m_originLines[r], eight bytes a row; like the records, the origins move with
+    // their rows, and a row past the end has none.
+    std::deque<quint64> m_originLines;
 };

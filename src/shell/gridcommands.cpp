@@ -1,6 +1,8 @@
 #include "gridcommands.h"
 
 #include "catalogmanager.h"
+#include "catalogviewer.h"
+#include "common.h"
 #include "dialogservice.h"
 #include "results.h"
 #include "resultsgrid.h"
@@ -18,6 +20,8 @@ GridCommands::GridCommands(ResultsGrid* grid, QMenu* editMenu, QObject* parent)
     popGrid->setObjectName(QStringLiteral("popGrid"));
     popGridEdit =
         popGrid->addAction(QStringLiteral("&Edit Record..."), this, &GridCommands::showRecordEditor);
+    popGridShowInCatalog =
+        popGrid->addAction(QStringLiteral("Show in &Catalog..."), this, &GridCommands::showInCatalog);
     popGridEditSeperator = popGrid->addSeparator();
     popGridCut = popGrid->addAction(QStringLiteral("Cu&t"), this, &GridCommands::cutClick);
     popGridCopy = popGrid->addAction(QStringLiteral("Co&py"), this, &GridCommands::copyClick);
@@ -72,6 +76,9 @@ void GridCommands::popGridPopup()
     const bool several = selected && selection->bottom != selection->top;
     popGridEdit->setEnabled(hasRows && selected);
     popGridEdit->setVisible(!several);
+    popGridShowInCatalog->setEnabled(hasRows && selected &&
+                                     Results::origin(Results::currentRow()).has_value());
+    popGridShowInCatalog->setVisible(!several);
     popGridEditSeperator->setVisible(!several);
     for (QAction* action : {popGridCut, popGridCopy, popGridDelete})
         action->setEnabled(hasRows && selected);
@@ -97,6 +104,18 @@ void GridCommands::showRecordEditor()
 {
     if (m_editRecord && Results::currentRow() > 0)
         m_editRecord->exec();
+}
+
+void GridCommands::showInCatalog()
+{
+    const int row = Results::currentRow();
+    if (row <= 0)
+        return;
+    if (const auto origin = Results::origin(row))
+        CatalogViewer::showRecord(m_grid->window(), *origin);
+    else
+        ShowMessage(QStringLiteral("This row was not found by a search, so it has no line in a catalog."),
+                    ApplicationTitle(), MessageIcon::Information);
 }
 
 void GridCommands::cutClick()

@@ -25,6 +25,7 @@ public:
 
     QMenu* popGrid;
     QAction* popGridEdit;
+    QAction* popGridShowInCatalog;
     QAction* popGridEditSeperator;
     QAction* popGridCut;
     QAction* popGridCopy;
@@ -53,6 +54,8 @@ public:
     void watchGrid();
 
     void showRecordEditor();
+    // Opens the catalog viewer at the current row's line (a row no search filled has none).
+    void showInCatalog();
     void cutClick();
     void copyClick();
     void deleteClick();

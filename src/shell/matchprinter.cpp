@@ -42,12 +42,17 @@ void MatchPrinter::setCatalogName(const QByteArray& name)
     }
 }
 
-void MatchPrinter::match(QByteArrayView record, qint64)
+void MatchPrinter::match(QByteArrayView record, qint64 recordNumber)
 {
     ++m_matchCount;
     if (m_countOnly)
         return;
     char number[24];
+    if (m_lineNumbers) {
+        const auto line = std::to_chars(number, number + sizeof number, recordNumber);
+        m_output.append(number, line.ptr - number);
+        m_output.append('\t');
+    }
     const auto converted = std::to_chars(number, number + sizeof number, m_matchCount);
     m_output.append(number, converted.ptr - number);
     m_output.append('\t');

@@ -17,6 +17,8 @@ public:
     // A tab, line break or backslash in the name is written as \t, \n, \r or \\, so that each match
     // stays one line of three tab-separated fields.
     void setCatalogName(const QByteArray& name);
+    // Each match line starts with the record's line number in its catalog and a tab.
+    void setLineNumbers(bool on) { m_lineNumbers = on; }
     qint64 matchCount() const { return m_matchCount; }
     // Writes what is buffered; false when standard output refused it.
     bool flush();
@@ -26,6 +28,7 @@ public:
 
 private:
     bool m_countOnly;
+    bool m_lineNumbers = false;
     qint64 m_matchCount = 0;
     QByteArray m_catalogName;
     QByteArray m_output;

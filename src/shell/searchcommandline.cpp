@@ -24,6 +24,8 @@ QString SearchCommandLine::usage()
         "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
         "  --count                 print only: <records searched> <matches>\n"
+        "  -n, --line-number       print each match's line number in its catalog as an extra first\n"
+        "                          field: LINE<TAB>NUMBER<TAB>CATALOG<TAB>RECORD\n"
         "  --change-prices CHANGE  change the price in each matching record before it is printed:\n"
         "                          +N, -N, xN, /N (by a value) or N% (N per cent of the old price)\n"
         "  --round                 round changed prices to the nearest whole amount\n"
@@ -108,6 +110,8 @@ bool SearchCommandLine::parse(int argc, char** argv)
                 return false;
         } else if (is(argument, nullptr, "--count")) {
             countOnly = true;
+        } else if (is(argument, "-n", "--line-number")) {
+            lineNumbers = true;
         } else if (const int read = readOutputOption(argc, argv, &i); read != 0) {
             if (read < 0)
                 return false;
@@ -162,6 +166,8 @@ bool SearchCommandLine::checkOutputOptions()
 {
     if (!saveFile.isEmpty() && !appendFile.isEmpty())
         return fail(QStringLiteral("--save and --append cannot be used together"));
+    if (lineNumbers && writesFile())
+        return fail(QStringLiteral("--line-number is for the printed matches, not for --save or --append"));
     if (!writesFile()) {
         if (!format.isEmpty() || !saveSearchInfo || !saveResultNumber || !saveFileName)
             return fail(QStringLiteral("--format and the --no-... options need --save or --append"));

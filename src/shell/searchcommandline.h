@@ -23,6 +23,7 @@ public:
     std::array<bool, 2> orJoin{};
     QString synonymsFile;
     bool countOnly = false;
+    bool lineNumbers = false; // --line-number: each match's line in its catalog as an extra first field
     ScanOptions scanOptions;
     QStringList catalogs;
 

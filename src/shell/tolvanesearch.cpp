@@ -193,6 +193,7 @@ int main(int argc, char** argv)
     // With --save or --append the printer only counts; the matches go to the file. A price
     // change sits in front of whichever receives them.
     MatchPrinter printer(commandLine.countOnly || commandLine.writesFile());
+    printer.setLineNumbers(commandLine.lineNumbers);
     ResultsCollector collector(printer);
     ScanSink& output = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
     PriceChangeSink priceChange(priceEngine, output);

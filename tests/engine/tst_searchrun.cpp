@@ -1,8 +1,11 @@
 #include "catalogmanagerfixture.h"
 #include "irregularfiles.h"
 #include "keywordmanager.h"
+#include "results.h"
+#include "resultsmodel.h"
 #include "tolvaneexception.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void catalogsFillTheGridInByteOrder();
+    void rowsKeepTheirCatalogLines();
     void unopenableCatalogIsUntickedAndReported();
     void refusals_data();
     void refusals();
@@ -92,6 +96,46 @@ void SearchRunTest::catalogsFillTheGridInByteOrder()
     QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("kettle")); // the history took the keyword
     QVERIFY(f.list->isEnabled());
     QVERIFY(!f.manager().isRunning());
+}
+
+// Each row knows the line its record was found at and the catalog as it was then, through deletions;
+// a row no search filled knows none.
+void SearchRunTest::rowsKeepTheirCatalogLines()
+{
+    CatalogManagerFixture f;
+    f.window.show();
+    Catalog::setLineDelimiter(10);
+    const QString first =
+        f.write(QStringLiteral("a.txt"), "Kettles\r\nsteel kettle\r\n\r\nmug\r\nkettle, glass\r\n");
+    const QString second = f.write(QStringLiteral("b.txt"), "x\n\x1a" "kettle after the end\n");
+    const QString third =
+        f.write(QStringLiteral("c.txt"), "spoon\n" + QByteArray(2000, 'k') + "\nold kettle");
+    f.manager().addCatalog(first, true);
+    f.manager().addCatalog(second, true);
+    f.manager().addCatalog(third, true);
+    f.panel.type(QStringLiteral("kettle"));
+    f.manager().search();
+    QCOMPARE(f.gridColumn(2), (QStringList{"Kettles", "steel kettle", "kettle, glass", "old kettle"}));
+
+    const auto lineOf = [](int row) { return Results::origin(row) ? Results::origin(row)->line : 0; };
+    QCOMPARE((QList<qint64>{lineOf(1), lineOf(2), lineOf(3), lineOf(4)}), (QList<qint64>{1, 2, 5, 3}));
+    const ResultsModel::Origin origin = *Results::origin(4);
+    QCOMPARE(origin.catalog.path, third);
+    QCOMPARE(origin.catalog.size, QFileInfo(third).size());
+    QCOMPARE(origin.catalog.maxLineLength, 2048);
+
+    Results::selectRow(2);
+    Results::deleteSelected();
+    QCOMPARE(f.gridColumn(2), (QStringList{"Kettles", "kettle, glass", "old kettle"}));
+    QCOMPARE((QList<qint64>{lineOf(1), lineOf(2), lineOf(3)}), (QList<qint64>{1, 5, 3}));
+    QCOMPARE(Results::origin(2)->catalog.path, first);
+    Results::setCell(2, 2, QStringLiteral("edited"));
+    QCOMPARE(lineOf(2), qint64(5));
+
+    Results::model()->setRowCount(4);
+    QVERIFY(!Results::origin(4));
+    f.manager().clearResults();
+    QVERIFY(!Results::origin(1));
 }
 
 void SearchRunTest::unopenableCatalogIsUntickedAndReported()

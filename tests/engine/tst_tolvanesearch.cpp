@@ -80,6 +80,23 @@ void TestTolvaneSearch::run_data()
                                             "2\tprices.txt\tkettle descaler 4.99\n"
                                             "3\tprices.txt\tlast line kettle lid\n")
                               << QByteArray("Searched: 7\nMatches: 3\nTime(sec): ");
+    // The line in the catalog comes first: line 7 follows the CR LF line and the over-long line 6.
+    QTest::newRow("line numbers") << QStringList{QStringLiteral("--line-number"), QStringLiteral("-k"),
+                                                 QStringLiteral("kettle"), prices}
+                                  << 0
+                                  << QByteArray("1\t1\tprices.txt\tStainless Kettle 12.50\n"
+                                                "2\t2\tprices.txt\tkettle descaler 4.99\n"
+                                                "7\t3\tprices.txt\tlast line kettle lid\n")
+                                  << QByteArray("Matches: 3");
+    QTest::newRow("line numbers, short option") << QStringList{QStringLiteral("-k"), QStringLiteral("couch"),
+                                                               QStringLiteral("-n"), prices}
+                                                << 0 << QByteArray("5\t1\tprices.txt\tcouch 250.00\n")
+                                                << QByteArray("Matches: 1");
+    QTest::newRow("line numbers are not saved")
+        << QStringList{QStringLiteral("-n"), QStringLiteral("--save"), QStringLiteral("out.csv"),
+                       QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("-k"),
+                       QStringLiteral("a"), prices}
+        << 2 << QByteArray() << QByteArray("--line-number is for the printed matches");
     QTest::newRow("match case") << QStringList{QStringLiteral("--keyword"), QStringLiteral("Kettle"),
                                                QStringLiteral("--match-case"), prices}
                                 << 0 << QByteArray("1\tprices.txt\tStainless Kettle 12.50\n") << QByteArray("Matches: 1");

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void removeRows_data();
     void removeRows();
     void setRowCount();
+    void originsMoveWithTheirRows();
     void renumberAfterRemoval();
     void storageRebuiltAfterDeletions_data();
     void storageRebuiltAfterDeletions();
@@ -266,6 +267,40 @@ void TestResultsModel::setRowCount()
     QCOMPARE(columnText(*m_model, 2), (QStringList{"a", "b"}));
     m_model->setRowCount(0);
     QCOMPARE(m_model->rowCount(), 0);
+}
+
+void TestResultsModel::originsMoveWithTheirRows()
+{
+    CatalogStamp a;
+    a.path = QStringLiteral("/catalogs/a.txt");
+    a.size = 100;
+    CatalogStamp b = a;
+    b.path = QStringLiteral("/catalogs/b.txt");
+    m_model->fill(2, 0, listOf({"a1", "a2", "b1", "b2", "b3"}), QString());
+    m_model->setOrigins(0, {3, 7}, a);
+    // A line too large to keep gets no origin rather than a wrong one.
+    m_model->setOrigins(2, {1, qint64(1) << 40, 9'000'000'000}, b);
+    const auto origins = [this] {
+        QStringList shown;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const auto origin = m_model->origin(row);
+            shown << (origin ? QStringLiteral("%1:%2").arg(origin->catalog.path.right(5)).arg(origin->line)
+                             : QStringLiteral("-"));
+        }
+        return shown;
+    };
+    QCOMPARE(origins(), (QStringList{"a.txt:3", "a.txt:7", "b.txt:1", "-", "b.txt:9000000000"}));
+
+    m_model->removeRows(1, 2);
+    m_model->setCell(2, 0, QStringLiteral("edited"));
+    m_model->setCell(1, 0, QStringLiteral("renamed.txt"));
+    m_model->setRowCount(4);
+    QCOMPARE(origins(), (QStringList{"a.txt:3", "-", "b.txt:9000000000", "-"}));
+    QCOMPARE(m_model->origin(0)->catalog, a);
+    QVERIFY(!m_model->origin(-1) && !m_model->origin(4));
+    m_model->clear();
+    m_model->setRowCount(1);
+    QVERIFY(!m_model->origin(0));
 }
 
 void TestResultsModel::renumberAfterRemoval()

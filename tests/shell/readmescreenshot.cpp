@@ -1,17 +1,22 @@
 // Makes the README's pictures: the real main window after a search over a few small price lists,
 // grabbed by the program itself; with --highlights, the matches of a search with a synonym and a
-// wildcard highlighted, the window left up for a grab of the screen. Run it through
+// wildcard highlighted, the window left up for a grab of the screen; with --viewer, the catalog
+// viewer opened from the grid's popup, likewise. Run it through
 // tools/readme-screenshot.sh (on an Xvfb display).
 #include "catalogmanager.h"
+#include "catalogviewer.h"
+#include "gridcommands.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "registry.h"
+#include "results.h"
 #include "searchpanel.h"
 #include "tformmain.h"
 #include "tformsynonymlist.h"
 #include "tkeyword.h"
 #include "widgetdialogservice.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,13 +52,70 @@ QString writeCatalog(const QTemporaryDir& dir, const QString& name, const char* 
     return path;
 }
 
+// A trade price list with section headings, CR LF lines: the catalog viewer's picture.
+const char* const homeware = "FENWARDE HOMEWARE - TRADE PRICE LIST 2027\r\n"
+                             "Prices in EUR excluding VAT; valid from 1 January 2027\r\n"
+                             "\r\n"
+                             "KITCHEN APPLIANCES - KETTLES\r\n"
+                             "  HW-1004  Stainless steel kettle 1.7 l, brushed           58.69\r\n"
+                             "  HW-1006  Cordless kettle 1.5 l, white                    73.89\r\n"
+                             "  HW-1014  Glass kettle 1.7 l, blue LED                    34.39\r\n"
+                             "  HW-1016  Travel kettle 0.5 l, dual voltage               19.89\r\n"
+                             "  HW-1017  Gooseneck kettle 1.0 l, matt black              74.79\r\n"
+                             "  HW-1026  Whistling stove kettle 2.5 l, enamel            56.41\r\n"
+                             "  HW-1027  Temperature control kettle 1.7 l                45.36\r\n"
+                             "\r\n"
+                             "KITCHEN APPLIANCES - TOASTERS\r\n"
+                             "  HW-1036  Two-slice toaster, cream                        96.92\r\n"
+                             "  HW-1042  Four-slice toaster, stainless                   54.33\r\n"
+                             "  HW-1045  Long-slot toaster, black                        26.39\r\n"
+                             "  HW-1050  Retro toaster with bun warmer                   44.12\r\n"
+                             "\r\n"
+                             "TEA AND COFFEE - TEAPOTS\r\n"
+                             "  HW-1051  Porcelain teapot 1.2 l                          51.64\r\n"
+                             "  HW-1056  Cast iron teapot 0.8 l                          40.69\r\n"
+                             "  HW-1059  Glass teapot with infuser 1.0 l                 59.76\r\n"
+                             "  HW-1064  Brown Betty teapot 6 cup                        70.01\r\n"
+                             "\r\n"
+                             "TEA AND COFFEE - COFFEE MAKERS\r\n"
+                             "  HW-1066  French press 1.0 l, chrome                      64.28\r\n"
+                             "  HW-1073  Moka pot 6 cup, aluminium                       91.89\r\n"
+                             "  HW-1077  Pour-over dripper, ceramic                      38.12\r\n"
+                             "  HW-1081  Filter coffee machine 1.25 l, timer             86.59\r\n"
+                             "  HW-1086  Milk frother, induction                         23.63\r\n"
+                             "\r\n"
+                             "TABLEWARE - MUGS\r\n"
+                             "  HW-1095  Stoneware mug 350 ml, speckled                  58.19\r\n"
+                             "  HW-1096  Double-wall glass mug 250 ml                    56.83\r\n"
+                             "  HW-1101  Enamel camping mug 400 ml                       92.29\r\n"
+                             "  HW-1105  Bone china mug 300 ml, floral                   76.82\r\n";
+
+// --viewer: Show in Catalog from the grid's popup on a result under its section heading, the viewer
+// over the main window, both left up for a grab of the screen.
+int showInCatalog(QApplication& app, TFormMain& form, const QTemporaryDir& dir, int holdMs)
+{
+    CatalogManager::instance().addFiles({writeCatalog(dir, QStringLiteral("homeware-prices.txt"), homeware)});
+    form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("glass"));
+    form.move(0, 0);
+    QTimer::singleShot(300, [&] {
+        form.frameSearch->cmdSearch->click();
+        Results::selectRow(2);
+        form.gridCommands()->popGridShowInCatalog->trigger();
+        if (auto* viewer = form.findChild<CatalogViewer*>())
+            viewer->move(350, 215);
+    });
+    QTimer::singleShot(holdMs, [&] { app.quit(); });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const bool highlights = argc > 1 && qstrcmp(argv[1], "--highlights") == 0;
-    const int holdMs = highlights && argc > 2 ? QByteArray(argv[2]).toInt() : 10'000;
+    const bool viewer = argc > 1 && qstrcmp(argv[1], "--viewer") == 0;
+    const int holdMs = (highlights || viewer) && argc > 2 ? QByteArray(argv[2]).toInt() : 10'000;
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
     // "price": the same search kept to a price range.
     const bool priceRange = argc > 2 && qstrcmp(argv[2], "price") == 0;
@@ -66,6 +128,8 @@ int main(int argc, char* argv[])
     form.setSynonymList(&synonyms);
     form.resize(highlights ? 700 : 760, 560);
     form.show();
+    if (viewer)
+        return showInCatalog(app, form, dir, holdMs);
 
     QStringList catalogs{writeCatalog(dir, QStringLiteral("kitchen-2026.txt"), kitchen),
                          writeCatalog(dir, QStringLiteral("outdoor.txt"), outdoor),

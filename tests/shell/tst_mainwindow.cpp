@@ -3,6 +3,7 @@
 #include "catalogitemdelegate.h"
 #include "cataloglistwidget.h"
 #include "catalogmanager.h"
+#include "catalogviewer.h"
 #include "catalogpanel.h"
 #include "gridcommands.h"
 #include "keywordmanager.h"
@@ -216,6 +217,7 @@ private Q_SLOTS:
     void recordEditorOpeners();
     void gridPopupRules_data();
     void gridPopupRules();
+    void showInCatalogFromThePopup();
     void gridFontWithApply_data();
     void gridFontWithApply();
     void gridLook();
@@ -790,6 +792,37 @@ void MainWindowTest::gridPopupRules()
     QCOMPARE(g.mnuEditNextMatch->shortcut(), QKeySequence(Qt::Key_F3));
     QCOMPARE(g.mnuEditPreviousMatch->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QCOMPARE(w.editEnabled(), rows > 0);
+}
+
+// Show in Catalog opens the viewer at the row's line; a row typed in has none, and the item is
+// disabled there; several rows selected hide it with Edit Record.
+void MainWindowTest::showInCatalogFromThePopup()
+{
+    Window w;
+    w.searchFor(QStringLiteral("kettle"), "KETTLES\r\nsteel kettle 12.50\r\nmug\r\nglass kettle 20.00\r\n");
+    QCOMPARE(w.column(2), (QStringList{"KETTLES", "steel kettle 12.50", "glass kettle 20.00"}));
+    GridCommands& g = w.grid();
+    QCOMPARE(g.popGridShowInCatalog->text(), QStringLiteral("Show in &Catalog..."));
+
+    w.selectRows(3, 3);
+    g.popGridPopup();
+    QVERIFY(g.popGridShowInCatalog->isVisible() && g.popGridShowInCatalog->isEnabled());
+    g.popGridShowInCatalog->trigger();
+    auto* viewer = w.form.findChild<CatalogViewer*>();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->markedLine(), qint64(4));
+    QCOMPARE(viewer->lineCount(), qint64(4));
+    QVERIFY(w.dialogs.messages.isEmpty());
+    viewer->close();
+
+    Results::model()->setRowCount(4);
+    w.selectRows(4, 4);
+    g.popGridPopup();
+    QVERIFY(g.popGridShowInCatalog->isVisible() && !g.popGridShowInCatalog->isEnabled());
+    w.selectRows(1, 2);
+    g.popGridPopup();
+    QVERIFY(!g.popGridShowInCatalog->isVisible());
 }
 
 void MainWindowTest::gridFontWithApply_data()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct ScanOptions;
+
+// A catalog as it was when it was searched: where it is, its size and modification time, and the
+// reading rules of that search. A result's line number means something only in that file read by
+// those rules, so the stamp is what the catalog viewer checks before it shows a line.
+struct CatalogStamp
+{
+    QString path;
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds since the epoch
+    int lineDelimiter = 10;
+    int maxLineLength = 2048;
+
+    bool isValid() const { return size >= 0; }
+    // Same file, same size, same time and same reading rules.
+    bool operator==(const CatalogStamp& other) const = default;
+
+    // The stamp of the file open at fd (the one being scanned, so a file replaced between the stat
+    // and the scan cannot be stamped in its place).
+    static CatalogStamp ofOpenFile(const QString& path, int fd, const ScanOptions& options);
+    // The file at stamp's path now, read by stamp's rules; an invalid stamp when it cannot be looked at.
+    static CatalogStamp ofPathNow(const CatalogStamp& stamp);
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "resultsmodel.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class CatalogLineIndex;
+class CatalogTextView;
+class QLabel;
+class QLineEdit;
+
+// "Show in Catalog...": a read-only window on the catalog a result was found in, open at the
+// result's line with the lines around it (a price list's section heading above an item, say), and a
+// Go to line box that reaches any line of the file. Only a window of lines around the one shown is
+// read; the catalog is never held in memory. A catalog that changed since the search is refused
+// with a message: its line numbers would point at other records.
+class CatalogViewer final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Lines shown on either side of the one asked for.
+    static constexpr int ContextLines = 2000;
+
+    explicit CatalogViewer(QWidget* parent = nullptr);
+    ~CatalogViewer() override;
+
+    // Opens the catalog of origin at its line; false, after a message that says why, when it cannot.
+    bool open(const ResultsModel::Origin& origin);
+    // Shows the catalog at line (1..lineCount) with that line marked; false after a message.
+    bool goToLine(qint64 line);
+
+    // A new viewer window for origin, shown and deleted when closed; null when it was refused.
+    static CatalogViewer* showRecord(QWidget* parent, const ResultsModel::Origin& origin);
+
+    qint64 lineCount() const;
+    qint64 markedLine() const;
+    CatalogTextView* textView() const { return m_text; }
+    QLineEdit* lineBox() const { return m_lineBox; }
+
+private:
+    bool refuseIfChanged();
+    bool refuse(const QString& text);
+    void goToTypedLine();
+
+    std::unique_ptr<CatalogLineIndex> m_index;
+    CatalogTextView* m_text;
+    QLabel* m_caption;
+    QLabel* m_position;
+    QLineEdit* m_lineBox;
+};
