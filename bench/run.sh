@@ -152,11 +152,15 @@ echo "Replace All and Change Prices over a million grid rows:"
 QT_QPA_PLATFORM=offscreen "$build/bench/resultsedit/tolvane-bench-resultsedit" 2>/dev/null || status=1
 echo "Results grid in the window (offscreen): a search whose keyword \"*\" matches every record of $catalog:"
 gridStats=$(mktemp)
-QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$gridStats" "$build/bench/gridbench/tolvane-bench-grid" search "$catalog" 2>/dev/null || status=1
+gridOut=$(mktemp)
+# One run gives both the peak and the counts: a second one would find the catalog already in the
+# list the first one saved.
+QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$gridStats" "$build/bench/gridbench/tolvane-bench-grid" search "$catalog" \
+    >"$gridOut" 2>/dev/null || status=1
+cat "$gridOut"
 peakKiB=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$gridStats")
-rm -f "$gridStats"
-read -r rows matched < <(QT_QPA_PLATFORM=offscreen "$build/bench/gridbench/tolvane-bench-grid" search "$catalog" 2>/dev/null |
-    awk '/^rows:/ { r = $2 } /^matched record bytes:/ { m = $4 } END { print r, m }')
+read -r rows matched < <(awk '/^rows:/ { r = $2 } /^matched record bytes:/ { m = $4 } END { print r, m }' "$gridOut")
+rm -f "$gridStats" "$gridOut"
 limit=$(( (matched + 48 * rows + 100 * 1024 * 1024) / 1024 ))
 echo "Peak memory: $peakKiB KiB; limit (matched bytes + 48 bytes a row + 100 MB): $limit KiB"
 [[ $peakKiB -le $limit ]] || { echo "over the limit"; status=1; }
