@@ -266,11 +266,8 @@ PriceEngine::ByteSymbols PriceEngine::byteSymbols() const
     return symbols;
 }
 
-std::optional<qint64> PriceEngine::findPriceValue(QByteArrayView record, const ByteSymbols& symbols)
+std::optional<qint64> PriceEngine::findPriceValueInText(QByteArrayView record)
 {
-    std::optional<qint64> value;
-    if (findPriceInBytes(record, symbols, &value) != ByteSearch::Undecided)
-        return value;
     return findPriceValue(RecordText::decode(record));
 }
 

@@ -91,7 +91,13 @@ public:
     // The same for a record's bytes (UTF-8, else Windows-1252). With ASCII symbols the price is found
     // in the bytes themselves, as no byte of another character can be taken for one of them; the
     // record is decoded only when that cannot decide. symbols: byteSymbols() of the settings in use.
-    std::optional<qint64> findPriceValue(QByteArrayView record, const ByteSymbols& symbols);
+    std::optional<qint64> findPriceValue(QByteArrayView record, const ByteSymbols& symbols)
+    {
+        std::optional<qint64> value;
+        if (findPriceInBytes(record, symbols, &value) != ByteSearch::Undecided)
+            return value;
+        return findPriceValueInText(record);
+    }
 
     QString oldPrice() const { return m_oldPrice; }
     qsizetype priceStart() const { return m_priceStart; } // from 0
@@ -137,6 +143,7 @@ private:
     };
     ByteSearch findPriceInBytes(QByteArrayView record, const ByteSymbols& symbols, std::optional<qint64>* value) const;
     std::optional<qint64> readFoundPrice(QStringView price) const;
+    std::optional<qint64> findPriceValueInText(QByteArrayView record);
     const Amount& amount();
     static Amount scaledAmount(long double amount);
     std::optional<qint64> applyScaled(qint64 old, const Amount& amount) const;

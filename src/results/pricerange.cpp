@@ -22,18 +22,6 @@ bool readBound(const PriceEngine& engine, QStringView text, std::optional<qint64
 
 } // namespace
 
-bool PriceRange::contains(qint64 price) const
-{
-    return (!minimum || price >= *minimum) && (!maximum || price <= *maximum);
-}
-
-bool PriceRange::holdsPriceOf(QByteArrayView record, PriceEngine& engine,
-                              const PriceEngine::ByteSymbols& symbols) const
-{
-    const std::optional<qint64> price = engine.findPriceValue(record, symbols);
-    return price && contains(*price);
-}
-
 PriceRange::Reading PriceRange::read(const PriceEngine& engine, QStringView fromText, QStringView toText,
                                      const QString& fromName, const QString& toName)
 {

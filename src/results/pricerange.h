@@ -18,10 +18,15 @@ public:
     std::optional<qint64> maximum;
 
     bool isSet() const { return minimum.has_value() || maximum.has_value(); }
-    bool contains(qint64 price) const;
+    bool contains(qint64 price) const { return (!minimum || price >= *minimum) && (!maximum || price <= *maximum); }
     // Whether the record's price, found by engine under its symbols (symbols: engine.byteSymbols()),
     // lies in the range. engine keeps what it found, so one engine serves one caller at a time.
-    bool holdsPriceOf(QByteArrayView record, PriceEngine& engine, const PriceEngine::ByteSymbols& symbols) const;
+    // Inline, as the scan asks it of every match.
+    bool holdsPriceOf(QByteArrayView record, PriceEngine& engine, const PriceEngine::ByteSymbols& symbols) const
+    {
+        const std::optional<qint64> price = engine.findPriceValue(record, symbols);
+        return price && contains(*price);
+    }
 
     // What read() makes of two boxes: the range, or the message and the box at fault (0: the
     // lower bound's, 1: the upper one's).
