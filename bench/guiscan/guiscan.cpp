@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -40,12 +41,18 @@ public:
     qint64 matches = 0;
 };
 
+// Keeps what the window's scan keeps: each match and the line it was found at.
 class KeepingSink final : public ScanSink
 {
 public:
-    void match(QByteArrayView record, qint64) override { results.add(record); }
+    void match(QByteArrayView record, qint64 recordNumber) override
+    {
+        results.add(record);
+        lineNumbers.push_back(recordNumber);
+    }
     bool refresh(qint64, qint64) override { return true; }
     Results results{QStringLiteral("bench")};
+    std::deque<qint64> lineNumbers;
 };
 
 // The keyword panel the catalog's scan reads its expressions from.
