@@ -24,6 +24,16 @@ public:
     static void windows1252ToUtf8(QByteArrayView bytes, QByteArray* utf8);
     // The bytes' text as UTF-8: the bytes themselves when they are UTF-8.
     static QByteArray toUtf8(QByteArrayView bytes);
+    // The same as a view: bytes themselves when they are UTF-8, else their text written into
+    // *buffer (valid until buffer changes).
+    // Inline: the scan asks it of every record it tests as text.
+    static QByteArrayView asUtf8(QByteArrayView bytes, QByteArray* buffer)
+    {
+        if (isUtf8(bytes))
+            return bytes;
+        windows1252ToUtf8(bytes, buffer);
+        return *buffer;
+    }
     // The character a single Windows-1252 byte stands for.
     static char16_t windows1252Char(unsigned char byte);
     // Back to Windows-1252 bytes; false when text holds a character that code page lacks.

@@ -90,8 +90,9 @@ public:
     // The search run. A price range that cannot be read is refused with a message before anything
     // is searched: false then, the box at fault focused.
     bool search();
-    // The symbols a record's price is found by for a price range: the Change Prices dialog's.
-    void setPriceSymbols(const PriceEngine::Settings& symbols);
+    // The symbols a record's price is found by for a price range: the Change Prices dialog's (only
+    // the three symbols of settings are taken).
+    void setPriceSymbols(const PriceEngine::Settings& settings);
     void clearResults();
     QString elapsedText() const;
     bool isRunning() const { return m_running; }

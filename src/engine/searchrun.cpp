@@ -65,11 +65,12 @@ bool CatalogManager::search()
     return true;
 }
 
-void CatalogManager::setPriceSymbols(const PriceEngine::Settings& symbols)
+void CatalogManager::setPriceSymbols(const PriceEngine::Settings& settings)
 {
-    m_priceEngine.settings().decimalSymbol = symbols.decimalSymbol;
-    m_priceEngine.settings().thousandSeparator = symbols.thousandSeparator;
-    m_priceEngine.settings().currencySymbol = symbols.currencySymbol;
+    PriceEngine::Settings& symbols = m_priceEngine.settings();
+    symbols.decimalSymbol = settings.decimalSymbol;
+    symbols.thousandSeparator = settings.thousandSeparator;
+    symbols.currencySymbol = settings.currencySymbol;
 }
 
 std::optional<PriceRange> CatalogManager::readPriceRange() const

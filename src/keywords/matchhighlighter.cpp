@@ -1,6 +1,7 @@
 #include "matchhighlighter.h"
 
 #include "expressionbuilder.h"
+#include "recordtext.h"
 #include "regularexpression.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ Expression compiled(const QByteArray& expression, bool caseless)
     return compiledExpression;
 }
 
-// Bytes of the UTF-8 character that starts at offset (1 past a stray byte), so an empty match
-// never stops the walk inside a character.
 // An expression of alternatives, compiled for the library to decide: it finds the leftmost match
 // and lets a "(.*)" take all it can, where the keyword matcher, asked only whether a record
 // matches, may answer with any alternative's match. (\E closes a \Q quote the text may leave open.)
@@ -32,11 +31,12 @@ Expression compiledForPlaces(const QByteArray& expression, bool caseless)
     return compiled("(?:" + expression + "\\E)", caseless);
 }
 
+// Bytes of the UTF-8 character that starts at offset (1 past a stray byte), so an empty match
+// never stops the walk inside a character.
 qsizetype characterBytes(QByteArrayView text, qsizetype offset)
 {
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(length, text.size() - offset);
+    const char* at = text.data() + offset;
+    return std::max(1, RecordText::characterLength(at, text.data() + text.size()));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -345,33 +344,10 @@ PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, con
             *value = *quick;
             return ByteSearch::Found;
         }
-        // Any other price is read on the way: at most fourteen whole digits and four decimals are
-        // exact in the fixed-point value, with no rounding.
-        qint64 whole = 0;
-        qint64 place = 1;
-        int wholeDigits = 0;
-        for (; start > 0 && isPriceByte(record[start - 1]); --start) {
-            const char c = record[start - 1];
-            if (c != separatorByte) {
-                whole += (c - '0') * place;
-                place *= 10;
-                if (++wholeDigits > 14)
-                    place = 0; // too long for the quick way; read below
-            }
-        }
-        qint64 fraction = 0;
-        int fractionDigits = 0;
-        for (; end + 1 < length && isPriceByte(record[end + 1]); ++end) {
-            const char c = record[end + 1];
-            if (c != separatorByte && ++fractionDigits <= 4)
-                fraction = fraction * 10 + (c - '0');
-        }
-        if (end != start && place != 0 && fractionDigits <= 4 && wholeDigits + fractionDigits > 0) {
-            for (int i = fractionDigits; i < 4; ++i)
-                fraction *= 10;
-            *value = whole * Scale + fraction;
-            return ByteSearch::Found;
-        }
+        while (start > 0 && isPriceByte(record[start - 1]))
+            --start;
+        while (end + 1 < length && isPriceByte(record[end + 1]))
+            ++end;
     }
     if (end == start) {
         if (symbols.currency.isEmpty())
@@ -390,31 +366,9 @@ PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, con
         if (end == start)
             return ByteSearch::NoPrice;
     }
-    // Anything else is read as readFoundPrice reads, from a buffer on the stack.
-    std::array<char16_t, 64> buffer;
-    qsizetype used = 0;
-    bool digit = false;
-    for (qsizetype i = start; i <= end; ++i) {
-        const char c = record[i];
-        if (c == separatorByte)
-            continue;
-        if (c == decimalByte) {
-            if (used + m_decimalPoint.size() > qsizetype(buffer.size()))
-                return ByteSearch::Undecided;
-            for (QChar point : m_decimalPoint)
-                buffer[used++] = point.unicode();
-            continue;
-        }
-        if (used == qsizetype(buffer.size()))
-            return ByteSearch::Undecided;
-        digit = digit || (c >= '0' && c <= '9');
-        buffer[used++] = char16_t(uchar(c));
-    }
-    qint64 number = 0;
-    if (!digit || readCurrency(QStringView(buffer.data(), used), &number) != Reading::Ok)
-        return ByteSearch::NoPrice;
-    *value = number;
-    return ByteSearch::Found;
+    // Every byte of the price is ASCII here, so Latin-1 gives its very characters.
+    *value = readFoundPrice(QString::fromLatin1(record.sliced(start, end - start + 1)));
+    return *value ? ByteSearch::Found : ByteSearch::NoPrice;
 }
 
 qint64 PriceEngine::readOldPrice() const

@@ -262,13 +262,7 @@ int Results::findMatchRow(bool forward)
     QByteArray converted;
     for (; row >= 0 && row < rows; row += step) {
         // The record as the grid shows it, in UTF-8 without a copy when it is UTF-8 already.
-        const QByteArrayView bytes = model()->recordBytes(row);
-        QByteArrayView text = bytes;
-        if (!RecordText::isUtf8(bytes)) {
-            RecordText::windows1252ToUtf8(bytes, &converted);
-            text = converted;
-        }
-        if (marks->holdsFirstKeyword(text))
+        if (marks->holdsFirstKeyword(RecordText::asUtf8(model()->recordBytes(row), &converted)))
             return gridRow(row);
     }
     return 0;

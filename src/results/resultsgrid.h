@@ -9,9 +9,9 @@ class MatchHighlighter;
 
 // The results grid as a control: whole rows selected in one range, columns the user can resize
 // and move (the record column takes the rest of the width), no sorting, banded rows, grid lines,
-// web addresses drawn as links, the matches of the last search highlighted in the Record column and a
-// row height that follows the font. It asks for the record
-// editor on a double click on a result row and on Space; what the editor does is not its business.
+// web addresses drawn as links, the matches of the last search highlighted in the Record column
+// and a row height that follows the font. It asks for the record editor on a double click on a
+// result row and on Space; what the editor does is not its business.
 class ResultsGrid final : public QTableView
 {
     Q_OBJECT

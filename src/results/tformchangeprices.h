@@ -26,6 +26,8 @@ public:
     QString decimalSymbol() const { return m_engine.settings().decimalSymbol; }
     QString thousandSeparator() const { return m_engine.settings().thousandSeparator; }
     QString currencySymbol() const { return m_engine.settings().currencySymbol; }
+    // The three symbols and the rest of the dialog's price settings, as the engine holds them.
+    const PriceEngine::Settings& priceSettings() const { return m_engine.settings(); }
 
     void cmdOKClick();
     // Runs over the chosen rows; a price that cannot be computed stops the run at its row.

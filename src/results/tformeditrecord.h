@@ -13,8 +13,9 @@ class TFormEditRecord;
 }
 
 // The modal "Edit Record" dialog: the record of the grid's current row in the grid's font, long
-// text wrapped, the matches of the last search highlighted as in the grid. OK writes the text back into that row's Record cell, as one line; Cancel and Esc
-// leave the grid as it was. Created once; each showing reloads row, text and font.
+// text wrapped, the matches of the last search highlighted as in the grid. OK writes the text back
+// into that row's Record cell, as one line; Cancel and Esc leave the grid as it was. Created once;
+// each showing reloads row, text and font.
 class TFormEditRecord final : public QDialog
 {
     Q_OBJECT

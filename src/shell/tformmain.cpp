@@ -320,13 +320,8 @@ void TFormMain::cmdSearchClick()
     if (CatalogManager::instance().isRunning())
         return;
     disableSearchControls();
-    if (m_changePrices) {
-        PriceEngine::Settings symbols;
-        symbols.decimalSymbol = m_changePrices->decimalSymbol();
-        symbols.thousandSeparator = m_changePrices->thousandSeparator();
-        symbols.currencySymbol = m_changePrices->currencySymbol();
-        CatalogManager::instance().setPriceSymbols(symbols);
-    }
+    if (m_changePrices)
+        CatalogManager::instance().setPriceSymbols(m_changePrices->priceSettings());
     try {
         CatalogManager::instance().search();
     } catch (const TolvaneException&) {

@@ -424,10 +424,7 @@ bool RecordScanner::matches(QByteArrayView text, qint64 number, int knownSlot)
             continue;
         if (!asText && m_textMatters[i]) {
             asText = true;
-            if (!RecordText::isUtf8(text)) {
-                RecordText::windows1252ToUtf8(text, &m_decoded);
-                text = m_decoded;
-            }
+            text = RecordText::asUtf8(text, &m_decoded);
         }
         switch (m_slots[i]->match(text)) {
         case MatchOutcome::Match:
