@@ -75,46 +75,54 @@ rangeWall=() rangeCpu=()
 peak=0
 for corpus in "$catalog" "$ketCatalog"; do
 echo "Catalog: $corpus ($(stat -c %s "$corpus") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
-printf '%-26s %-13s %-13s %-13s %-15s %-15s %s\n' "case" "tolvane" "grep" "rg" "tolvane/grep" "tolvane/rg" "matches tolvane grep rg"
+printf '%-26s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %s\n' "case" "tolvane" "tolvane -j1" "grep" "rg" "tolvane/grep" \
+    "tolvane/rg" "-j1/rg" "matches tolvane grep rg"
 for entry in "${cases[@]}"; do
     IFS='@' read -r name targs gcmd rcmd <<<"$entry"
     gcmd=${gcmd//FILE/$corpus}
     rcmd=${rcmd//FILE/$corpus}
     tcmd="$search --count $targs $corpus"
-    declare -A wall=() cpu=() count=()
-    for tool in tolvane grep rg; do
-        case $tool in
-            tolvane) cmd=$tcmd ;;
-            grep) cmd="$gcmd | cat" ;; # grep stops early when it writes to /dev/null
-            rg) cmd="$rcmd | cat" ;;
-        esac
-        walls=() cpus=()
-        for ((i = 0; i < runs; i++)); do
+    declare -A wall=() cpu=() count=() wallRuns=() cpuRuns=()
+    # The tools take turns, run by run, so that a slow spell of the machine falls on all of them.
+    for ((i = 0; i < runs; i++)); do
+        for tool in tolvane single grep rg; do
+            case $tool in
+                tolvane) cmd=$tcmd ;;
+                single) cmd="$search -j 1 --count $targs $corpus" ;;
+                grep) cmd="$gcmd | cat" ;; # grep stops early when it writes to /dev/null
+                rg) cmd="$rcmd | cat" ;;
+            esac
             read -r w c m < <(timed "$cmd")
-            walls+=("$w")
-            cpus+=("$c")
+            wallRuns[$tool]+="$w "
+            cpuRuns[$tool]+="$c "
             [[ $tool == tolvane && $m -gt $peak ]] && peak=$m
+            if [[ $tool == tolvane || $tool == single ]]; then
+                count[$tool]=$(awk '{ print $2 }' "$out/last.out")
+            else
+                count[$tool]=$(tr -d '\n' <"$out/last.out")
+                count[$tool]=${count[$tool]:-0} # rg -c prints nothing when nothing matched
+            fi
         done
-        wall[$tool]=$(printf '%s\n' "${walls[@]}" | median)
-        cpu[$tool]=$(printf '%s\n' "${cpus[@]}" | median)
-        if [[ $tool == tolvane ]]; then
-            count[$tool]=$(awk '{ print $2 }' "$out/last.out")
-        else
-            count[$tool]=$(tr -d '\n' <"$out/last.out")
-            count[$tool]=${count[$tool]:-0} # rg -c prints nothing when nothing matched
-        fi
+    done
+    for tool in tolvane single grep rg; do
+        wall[$tool]=$(printf '%s\n' ${wallRuns[$tool]} | median)
+        cpu[$tool]=$(printf '%s\n' ${cpuRuns[$tool]} | median)
     done
     ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
     agree="ok"
-    [[ ${count[tolvane]} == "${count[grep]}" && ${count[tolvane]} == "${count[rg]}" ]] || { agree="DIFFER"; status=1; }
-    printf '%-26s %-13s %-13s %-13s %-15s %-15s %s %s %s %s\n' "$name" \
-        "${wall[tolvane]}/${cpu[tolvane]}" "${wall[grep]}/${cpu[grep]}" "${wall[rg]}/${cpu[rg]}" \
+    [[ ${count[tolvane]} == "${count[grep]}" && ${count[tolvane]} == "${count[rg]}" &&
+        ${count[single]} == "${count[tolvane]}" ]] || { agree="DIFFER"; status=1; }
+    printf '%-26s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %s %s %s %s\n' "$name" \
+        "${wall[tolvane]}/${cpu[tolvane]}" "${wall[single]}/${cpu[single]}" "${wall[grep]}/${cpu[grep]}" \
+        "${wall[rg]}/${cpu[rg]}" \
         "$(ratio "${wall[tolvane]}" "${wall[grep]}")/$(ratio "${cpu[tolvane]}" "${cpu[grep]}")" \
         "$(ratio "${wall[tolvane]}" "${wall[rg]}")/$(ratio "${cpu[tolvane]}" "${cpu[rg]}")" \
+        "$(ratio "${wall[single]}" "${wall[rg]}")/$(ratio "${cpu[single]}" "${cpu[rg]}")" \
         "${count[tolvane]}" "${count[grep]}" "${count[rg]}" "$agree"
 done
 done
-echo "(ratios: wall/CPU; below 1 means tolvane-search is faster)"
+echo "(ratios: wall/CPU; below 1 means tolvane-search is faster; tolvane reads the catalog on every"
+echo " core, as the window does, and \"tolvane -j1\" on one thread)"
 
 # The price range runs only on the records the keywords kept: its cost on top of the same search.
 echo "Price range on $catalog ($runs runs, median wall / CPU seconds):"

@@ -16,6 +16,8 @@ public:
     void match(QByteArrayView record, qint64 recordNumber) override;
     bool refresh(qint64 recordCount, qint64 bytePosition) override;
     bool pulse(qint64 recordCount, qint64 bytePosition) override;
+    // The same price test, with an engine of its own, for a thread of a split scan.
+    std::unique_ptr<MatchFilter> matchFilter() const override;
 
 private:
     ScanSink& m_next;

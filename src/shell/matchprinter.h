@@ -25,6 +25,7 @@ public:
 
     void match(QByteArrayView record, qint64 recordNumber) override;
     bool refresh(qint64 recordCount, qint64 bytePosition) override;
+    bool wantsRecords() const override { return !m_countOnly; }
 
 private:
     bool m_countOnly;

@@ -23,6 +23,8 @@ QString SearchCommandLine::usage()
         "  --max-line-length N     longest record + 1, 1000..32767 (default 2048)\n"
         "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
+        "  -j, --threads N         read a large catalog on N threads at once, 1..64 (default: one\n"
+        "                          per core)\n"
         "  --count                 print only: <records searched> <matches>\n"
         "  -n, --line-number       print each match's line number in its catalog as an extra first\n"
         "                          field: LINE<TAB>NUMBER<TAB>CATALOG<TAB>RECORD\n"
@@ -73,7 +75,8 @@ bool SearchCommandLine::parse(int argc, char** argv)
         }
         const bool takesValue = is(argument, "-k", "--keyword") || is(argument, nullptr, "--synonyms") ||
                                 is(argument, nullptr, "--max-line-length") ||
-                                is(argument, nullptr, "--delimiter") || is(argument, nullptr, "--refresh-rate");
+                                is(argument, nullptr, "--delimiter") || is(argument, nullptr, "--refresh-rate") ||
+                                is(argument, "-j", "--threads");
         if (takesValue && i + 1 >= argc)
             return fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
         if (is(argument, "-h", "--help")) {
@@ -104,6 +107,9 @@ bool SearchCommandLine::parse(int argc, char** argv)
                 return false;
         } else if (is(argument, nullptr, "--refresh-rate")) {
             if (!readNumber(QStringLiteral("--refresh-rate"), argv[++i], 1000, 32767, &scanOptions.refreshRate))
+                return false;
+        } else if (is(argument, "-j", "--threads")) {
+            if (!readNumber(QStringLiteral("--threads"), argv[++i], 1, 64, &scanOptions.threads))
                 return false;
         } else if (is(argument, nullptr, "--delimiter")) {
             if (!readNumber(QStringLiteral("--delimiter"), argv[++i], 1, 255, &scanOptions.lineDelimiter))

@@ -100,6 +100,7 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
     // The plainest way is the reference: record by record, normal reads.
     ScanOptions reference = options;
     reference.blockSearch = false;
+    reference.threads = 1;
     const ScanTrace expected = scanFile(file.fileName(), reference, exprSlots, abortAtRefresh);
     // Record by record; the block search; the prefilter's byte passes in every build this processor
     // runs (the best one, AVX2 when a better one exists, and the portable one).
@@ -109,9 +110,11 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
         Block,
         Prefilter,
         Avx2Prefilter,
-        PortablePrefilter
+        PortablePrefilter,
+        Split // the file cut into three parts scanned on threads of their own
     };
-    for (const Way kind : {Way::Record, Way::Block, Way::Prefilter, Way::Avx2Prefilter, Way::PortablePrefilter}) {
+    for (const Way kind :
+         {Way::Record, Way::Block, Way::Prefilter, Way::Avx2Prefilter, Way::PortablePrefilter, Way::Split}) {
         if (kind == Way::Avx2Prefilter && ByteScan::CurrentLevel() != ByteScan::Level::Avx512)
             continue;
         for (const qsizetype readSize : {qsizetype(1), qsizetype(7), qsizetype(4093), qsizetype(1) << 20}) {
@@ -122,13 +125,15 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
             way.blockSearch = kind != Way::Record;
             way.prefilter = kind >= Way::Prefilter;
             way.readSize = readSize;
+            way.threads = kind == Way::Split ? 3 : 1;
+            way.splitMinBytes = 1;
             ByteScan::LimitLevel(kind == Way::PortablePrefilter ? ByteScan::Level::Portable
                                  : kind == Way::Avx2Prefilter   ? ByteScan::Level::Avx2
                                                                 : ByteScan::Level::Avx512);
             const ScanTrace got = scanFile(file.fileName(), way, exprSlots, abortAtRefresh);
             ByteScan::LimitLevel(ByteScan::Level::Avx512);
-            static constexpr const char* Names[] = {"record", "block", "prefilter", "AVX2 prefilter",
-                                                    "portable prefilter"};
+            static constexpr const char* Names[] = {"record",         "block",   "prefilter", "AVX2 prefilter",
+                                                    "portable prefilter", "split"};
             const QByteArray where =
                 QByteArray(Names[int(kind)]) + " search, reads of " + QByteArray::number(readSize);
             if (got.events != expected.events) {

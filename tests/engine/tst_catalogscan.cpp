@@ -5,9 +5,11 @@
 #include "prefilter.h"
 #include "regularexpression.h"
 #include "scanharness.h"
+#include "scansink.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
@@ -130,6 +132,8 @@ private Q_SLOTS:
     void synonymLimitIsTheSameEveryWay();
     void laterSlotsAfterAnEmptyOneAreNotConsulted();
     void overFourGibibytes();
+    void splitScanHandsOverWhatTheSinkNeeds_data();
+    void splitScanHandsOverWhatTheSinkNeeds();
 };
 
 void TestCatalogScan::readingRules_data()
@@ -870,6 +874,88 @@ void TestCatalogScan::overFourGibibytes()
     QCOMPARE(trace.report.recordCount, qint64(5));
     QCOMPARE(trace.report.overLongLine, qint64(3));
     QCOMPARE(trace.report.bytesRead, far + tail.size());
+}
+
+namespace {
+// Records the sink calls of a scan: a counter (no records wanted) or a sink that drops some matches
+// itself and gives a split scan the same test as a filter, as the price range does.
+class SplitTraceSink final : public ScanSink
+{
+public:
+    explicit SplitTraceSink(bool picky) : m_picky(picky) {}
+    QList<QByteArray> events;
+
+    static bool kept(QByteArrayView record) { return record.endsWith("0") || record.endsWith("5"); }
+    void match(QByteArrayView record, qint64 number) override
+    {
+        if (m_picky && !kept(record))
+            return;
+        events.append("m " + QByteArray::number(number) + (m_picky ? ' ' + record.toByteArray() : QByteArray()));
+    }
+    bool refresh(qint64 count, qint64) override
+    {
+        events.append("r " + QByteArray::number(count));
+        return true;
+    }
+    bool wantsRecords() const override { return m_picky; }
+    std::unique_ptr<MatchFilter> matchFilter() const override
+    {
+        class Filter final : public MatchFilter
+        {
+        public:
+            explicit Filter(int* calls) : m_calls(calls) {}
+            bool keeps(QByteArrayView record) override
+            {
+                ++*m_calls;
+                return kept(record);
+            }
+
+        private:
+            int* m_calls;
+        };
+        return m_picky ? std::make_unique<Filter>(&filterCalls) : nullptr;
+    }
+    mutable int filterCalls = 0; // written by one part's thread only: the test splits in two
+
+private:
+    bool m_picky;
+};
+} // namespace
+
+void TestCatalogScan::splitScanHandsOverWhatTheSinkNeeds_data()
+{
+    QTest::addColumn<bool>("picky");
+    QTest::newRow("a counter is handed the numbers alone") << false;
+    QTest::newRow("a filtering sink's filter runs in the parts") << true;
+}
+
+void TestCatalogScan::splitScanHandsOverWhatTheSinkNeeds()
+{
+    // Either way the sink sees the matches in file order, between the same refresh calls as a single
+    // reader gives.
+    QFETCH(bool, picky);
+    QTemporaryFile file;
+    const QByteArray content = sweptCatalog(30000);
+    QVERIFY(file.open() && file.write(content) == content.size() && file.flush());
+    const KeywordSlots slots({QStringLiteral("kettle")}, {true});
+    int filterCalls = 0;
+    const auto scan = [&](int threads) {
+        ScanOptions options;
+        options.refreshRate = 1000;
+        options.threads = threads;
+        options.splitMinBytes = 1;
+        SplitTraceSink sink(picky);
+        ::lseek(file.handle(), 0, SEEK_SET);
+        const ScanReport report = ScanCatalog(int(file.handle()), options, slots.slots(), sink);
+        sink.events.append("records " + QByteArray::number(report.recordCount));
+        filterCalls = sink.filterCalls;
+        return sink.events;
+    };
+    const QList<QByteArray> single = scan(1);
+    QVERIFY(single.size() > 500);
+    QVERIFY(single.contains(picky ? "m 35 kettle row 35" : "m 7"));
+    QCOMPARE(scan(2), single);
+    QCOMPARE(filterCalls > 0, picky);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogScan)

@@ -126,6 +126,9 @@ void TestTolvaneSearch::run_data()
                                                              QStringLiteral("32768"), QStringLiteral("-k"),
                                                              QStringLiteral("a"), prices}
                                               << 2 << QByteArray() << QByteArray("--refresh-rate");
+    QTest::newRow("threads out of range") << QStringList{QStringLiteral("-j"), QStringLiteral("0"), QStringLiteral("-k"),
+                                                         QStringLiteral("a"), prices}
+                                          << 2 << QByteArray() << QByteArray("--threads must be a number from 1 to 64");
     QTest::newRow("no keyword") << QStringList{prices} << 2 << QByteArray() << QByteArray("no keyword");
     QTest::newRow("join with no keyword after it")
         << QStringList{QStringLiteral("-k"), QStringLiteral("teapot"), QStringLiteral("--or"), prices} << 2

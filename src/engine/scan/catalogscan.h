@@ -20,6 +20,10 @@ struct ScanOptions
     qsizetype readSize = 1 << 18;
     bool blockSearch = true;
     bool prefilter = true; // block search through the keyword prefilter where the slots allow it
+    // A large catalog is cut into parts scanned on this many threads at once (0: one per core), each
+    // part at least splitMinBytes long (0: the default size); the sink sees the same calls either way.
+    int threads = 0;
+    qint64 splitMinBytes = 0;
     // Reads as ::read does (which nullptr stands for); tests put failing reads here.
     ssize_t (*readFunction)(int fd, void* buffer, size_t size) = nullptr;
 };
@@ -41,5 +45,7 @@ struct ScanReport
 // Slot 0 is always consulted; slot 1 and 2 only while their expressions are non-empty. A read error
 // stops the scan with readError set: the records before it were tested, the unfinished one after the
 // last delimiter is not (it is no record of the file). The caller opens and closes fd.
+// A large catalog may be read on several threads at once (ScanOptions::threads); the sink is only
+// ever called on the calling thread, and with the same calls as a single reader would make.
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink);

@@ -84,13 +84,32 @@ RecordScanner::~RecordScanner()
 
 ScanReport RecordScanner::run(int fd)
 {
+    return readAll(fd, -1, -1);
+}
+
+ScanReport RecordScanner::runRange(int fd, qint64 from, qint64 to, qint64 origin)
+{
+    m_bufferOffset = from - origin;
+    return readAll(fd, from, to);
+}
+
+// from < 0: plain reads from the current position; else positioned reads of [from, to).
+ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
+{
     m_buffer = std::make_unique<char[]>(size_t(m_options.readSize));
     m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);
     const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
+    qint64 at = from;
     while (!stopped()) {
-        const ssize_t got = readFile(fd, m_buffer.get(), size_t(m_options.readSize));
+        size_t wanted = size_t(m_options.readSize);
+        if (from >= 0 && to >= 0)
+            wanted = size_t(qMin<qint64>(qint64(wanted), to - at));
+        if (wanted == 0)
+            break;
+        const ssize_t got =
+            from < 0 ? readFile(fd, m_buffer.get(), wanted) : ::pread(fd, m_buffer.get(), wanted, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -100,6 +119,7 @@ ScanReport RecordScanner::run(int fd)
         }
         if (got == 0)
             break;
+        at += got;
         m_report.bytesRead += got;
         scanBuffer(m_buffer.get(), m_buffer.get() + got);
         m_bufferOffset += got;
@@ -391,7 +411,7 @@ void RecordScanner::finish()
 {
     // After the last delimiter the remaining bytes form a last record (none when only CRs remained).
     if (!m_report.aborted && !m_skipping && m_lineLength > 0) {
-        record(QByteArrayView(m_line.get(), m_lineLength), false, m_report.bytesRead);
+        record(QByteArrayView(m_line.get(), m_lineLength), false, m_bufferOffset);
         m_lineLength = 0;
     }
 }

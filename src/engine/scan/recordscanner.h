@@ -31,11 +31,18 @@ public:
     RecordScanner& operator=(const RecordScanner&) = delete;
     ~RecordScanner();
 
+    // Reads fd from its current position to its end.
     ScanReport run(int fd);
+    // Reads the bytes [from, to) of fd without moving its position (to < 0: up to the end), so that
+    // several scanners can share one file; the first byte is reported at position from - origin.
+    ScanReport runRange(int fd, qint64 from, qint64 to, qint64 origin);
+    // The data ended on a Ctrl-Z: nothing after it belongs to the catalog.
+    bool endedOnCtrlZ() const { return m_dataEnded; }
 
 private:
     bool stopped() const { return m_report.aborted || m_dataEnded; }
     qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_buffer.get()); }
+    ScanReport readAll(int fd, qint64 from, qint64 to);
 
     void scanBuffer(const char* begin, const char* end);
     void scanLines(const char* begin, const char* end);

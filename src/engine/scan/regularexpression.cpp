@@ -69,6 +69,19 @@ void RegularExpression::SetExpression(const QByteArray& expression)
     m_holdsSynonyms = false;
 }
 
+std::unique_ptr<RegularExpression> RegularExpression::clone() const
+{
+    auto copy = std::make_unique<RegularExpression>();
+    copy->SetExpression(m_expression);
+    copy->m_caseInsensitive = m_caseInsensitive;
+    copy->m_dotAll = m_dotAll;
+    copy->setMatchLimit(m_matchLimit);
+    copy->m_holdsSynonyms = m_holdsSynonyms;
+    if (isCompiled() && copy->ParseExpression() != 0)
+        return nullptr;
+    return copy;
+}
+
 int RegularExpression::ParseExpression()
 {
     release();

@@ -53,6 +53,10 @@ public:
     // check (the default) is never called.
     void setProgressCheck(std::function<bool()> check) { m_progressCheck = std::move(check); }
 
+    // The same expression with the same options, compiled anew when this one is: a scan on another
+    // thread needs match data of its own. Null when the copy does not compile.
+    std::unique_ptr<RegularExpression> clone() const;
+
     // Compiles the stored expression. Returns 0 on success, non-zero when it is invalid (see
     // errorText()). Never throws. The compiled form is kept until the next SetExpression.
     int ParseExpression();

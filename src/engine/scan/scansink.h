@@ -3,6 +3,17 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <memory>
+
+// A test of a matching record that may run on another thread than the sink's: see ScanSink::matchFilter.
+class MatchFilter
+{
+public:
+    virtual ~MatchFilter();
+    // False when the sink would drop the record anyway.
+    virtual bool keeps(QByteArrayView record) = 0;
+};
+
 // Receives what a catalog scan finds: a result list, a printer, a counter, a test collector.
 class ScanSink
 {
@@ -24,4 +35,13 @@ public:
     // and take an Abort. recordCount records have been tested and reported. Returning false aborts as
     // refresh does. The default keeps scanning.
     virtual bool pulse(qint64 recordCount, qint64 bytePosition);
+
+    // False when match never looks at the record (a counter): a scan split across threads then hands
+    // over only the numbers of the matches. The default is true.
+    virtual bool wantsRecords() const;
+
+    // A sink that passes on only some matches (a price range) may give a filter of its own for each
+    // part of a split scan: the part's thread then tests its matches there, and only the kept ones
+    // are handed over to be reported (match still sees them). The default is none.
+    virtual std::unique_ptr<MatchFilter> matchFilter() const;
 };

@@ -1,0 +1,210 @@
+#include "splitscan.h"
+
+#include "partitionbuffer.h"
+#include "recordscanner.h"
+#include "regularexpression.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The parts of a split catalog are at least this large: below it a thread costs more than it saves.
+constexpr qint64 SmallestPart = 16 << 20;
+// A cut looks this far for a record end; a line longer than that is not cut.
+constexpr qint64 CutReach = 1 << 20;
+// What the parts after the first may hold of matches not yet reported, all together.
+constexpr qsizetype HeldBytes = 32 << 20;
+
+int threadCount(const ScanOptions& options)
+{
+    if (options.threads > 0)
+        return options.threads;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
+}
+
+// The start of the first record that begins at or after at, or -1.
+qint64 recordStartFrom(int fd, qint64 at, char delimiter)
+{
+    char buffer[1 << 16];
+    for (qint64 from = at - 1; from < at - 1 + CutReach;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, from);
+        if (got <= 0)
+            return -1;
+        if (const void* found = std::memchr(buffer, delimiter, size_t(got)))
+            return from + (static_cast<const char*>(found) - buffer) + 1;
+        from += got;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
+{
+    const int delimiter = options.lineDelimiter;
+    // Test reads go through the one file position; a CR or Ctrl-Z never ends a record.
+    if (options.readFunction || delimiter < 0 || delimiter > 255 || delimiter == '\r' || delimiter == 26)
+        return {};
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    const qint64 start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || status.st_size <= start)
+        return {};
+    const qint64 length = status.st_size - start;
+    const qint64 smallest = options.splitMinBytes > 0 ? options.splitMinBytes : SmallestPart;
+    const qint64 parts = qMin<qint64>(threadCount(options), length / smallest);
+    std::vector<qint64> starts{start};
+    for (qint64 k = 1; k < parts; ++k) {
+        const qint64 cut = recordStartFrom(fd, start + length * k / parts, char(delimiter));
+        if (cut > starts.back() && cut < status.st_size)
+            starts.push_back(cut);
+    }
+    if (starts.size() < 2)
+        return {};
+    return starts;
+}
+
+SplitScan::SplitScan(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                     ScanSink& sink)
+    : m_options(options), m_slots(exprSlots), m_sink(sink)
+{
+    m_options.refreshRate = qMax(m_options.refreshRate, 1);
+}
+
+SplitScan::~SplitScan() = default;
+
+bool SplitScan::copyExpressions(int parts)
+{
+    m_copies.resize(size_t(parts));
+    for (auto& copy : m_copies) {
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (!m_slots[i])
+                continue;
+            copy[i] = m_slots[i]->clone();
+            if (!copy[i])
+                return false;
+        }
+    }
+    return true;
+}
+
+bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* report)
+{
+    const int parts = int(starts.size());
+    if (parts < 2 || !copyExpressions(parts - 1))
+        return false;
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<PartitionBuffer>> buffers;
+    std::vector<std::thread> threads;
+    const auto stopAll = [&] {
+        stop = true;
+        for (auto& buffer : buffers)
+            buffer->wake();
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    try {
+        for (int k = 1; k < parts; ++k) {
+            buffers.push_back(
+                std::make_unique<PartitionBuffer>(stop, HeldBytes / (parts - 1), m_sink.wantsRecords(),
+                                                  m_sink.matchFilter()));
+            PartitionBuffer* buffer = buffers.back().get();
+            const Slots copies{m_copies[size_t(k - 1)][0].get(), m_copies[size_t(k - 1)][1].get(),
+                               m_copies[size_t(k - 1)][2].get()};
+            const qint64 from = starts[size_t(k)];
+            const qint64 to = k + 1 < parts ? starts[size_t(k + 1)] : -1;
+            threads.emplace_back([this, fd, from, to, origin = starts[0], copies, buffer] {
+                RecordScanner scanner(m_options, copies, *buffer);
+                const ScanReport part = scanner.runRange(fd, from, to, origin);
+                buffer->close(part, scanner.endedOnCtrlZ());
+            });
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing was reported yet, so the plain scan can take over.
+        stopAll();
+        return false;
+    }
+    RecordScanner first(m_options, m_slots, m_sink);
+    *report = first.runRange(fd, starts[0], starts[1], starts[0]);
+    bool ended = first.endedOnCtrlZ();
+    for (auto& buffer : buffers) {
+        if (report->aborted || report->readError || ended)
+            break;
+        reportPart(*buffer, report);
+        ended = buffer->endedOnCtrlZ();
+    }
+    stopAll();
+    return true;
+}
+
+// Reports the matches of one later part, numbered on from the records before it.
+void SplitScan::reportPart(PartitionBuffer& part, ScanReport* report)
+{
+    const qint64 before = report->recordCount;
+    qint64 position = 0;
+    const int wait = qMax(1, m_options.pulseInterval);
+    m_sincePulse.start();
+    for (;;) {
+        PartitionBuffer::Batch batch;
+        const PartitionBuffer::Next next = part.take(&batch, wait);
+        if (next == PartitionBuffer::Next::Closed)
+            break;
+        if (next == PartitionBuffer::Next::Batch) {
+            for (const PartitionBuffer::Match& match : batch.matches) {
+                if (!reach(before + match.number - 1, batch.position, report))
+                    return;
+                m_sink.match(QByteArrayView(batch.bytes.constData() + match.offset, match.length),
+                             before + match.number);
+                if (!reach(before + match.number, batch.position, report))
+                    return;
+            }
+            position = batch.position;
+            if (!reach(before + batch.testedThrough, position, report))
+                return;
+        }
+        // The part's scan may be behind: the window must still repaint and take an Abort.
+        if (m_sincePulse.elapsed() >= m_options.pulseInterval) {
+            m_sincePulse.restart();
+            if (!m_sink.pulse(report->recordCount, position)) {
+                report->aborted = true;
+                return;
+            }
+        }
+    }
+    const ScanReport& done = part.report();
+    if (!reach(before + done.recordCount, position, report))
+        return;
+    if (done.overLongLine)
+        report->overLongLine = before + done.overLongLine;
+    if (done.untestableCount && !report->untestableCount)
+        report->firstUntestableRecord = before + done.firstUntestableRecord;
+    report->untestableCount += done.untestableCount;
+    report->untestableBySynonyms = report->untestableBySynonyms || done.untestableBySynonyms;
+    report->bytesRead += done.bytesRead;
+    report->readError = done.readError;
+}
+
+// Counts the records up to count as reported, calling refresh at each refresh point on the way.
+bool SplitScan::reach(qint64 count, qint64 position, ScanReport* report)
+{
+    const qint64 rate = m_options.refreshRate;
+    for (qint64 point = (report->recordCount / rate + 1) * rate; point <= count; point += rate) {
+        report->recordCount = point;
+        if (!m_sink.refresh(point, position)) {
+            report->aborted = true;
+            return false;
+        }
+        m_sincePulse.restart();
+    }
+    report->recordCount = qMax(report->recordCount, count);
+    return true;
+}
