@@ -1,7 +1,5 @@
 #include "scansink.h"
 
-MatchFilter::~MatchFilter() = default;
-
 ScanSink::~ScanSink() = default;
 
 bool ScanSink::pulse(qint64, qint64)

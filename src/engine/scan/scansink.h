@@ -3,16 +3,9 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-#include <memory>
+#include "matchfilter.h"
 
-// A test of a matching record that may run on another thread than the sink's: see ScanSink::matchFilter.
-class MatchFilter
-{
-public:
-    virtual ~MatchFilter();
-    // False when the sink would drop the record anyway.
-    virtual bool keeps(QByteArrayView record) = 0;
-};
+#include <memory>
 
 // Receives what a catalog scan finds: a result list, a printer, a counter, a test collector.
 class ScanSink
