@@ -38,7 +38,8 @@ private:
 bool sameReport(const ScanReport& a, const ScanReport& b)
 {
     return a.recordCount == b.recordCount && a.aborted == b.aborted && a.overLongLine == b.overLongLine &&
-           a.untestableCount == b.untestableCount && a.firstUntestableRecord == b.firstUntestableRecord;
+           a.untestableCount == b.untestableCount && a.firstUntestableRecord == b.firstUntestableRecord &&
+           a.readError == b.readError;
 }
 
 QByteArray describe(const ScanReport& r)
@@ -46,7 +47,7 @@ QByteArray describe(const ScanReport& r)
     return QByteArray("records ") + QByteArray::number(r.recordCount) + " aborted " +
            QByteArray::number(r.aborted) + " overLong " + QByteArray::number(r.overLongLine) +
            " untestable " + QByteArray::number(r.untestableCount) + " first " +
-           QByteArray::number(r.firstUntestableRecord);
+           QByteArray::number(r.firstUntestableRecord) + " read error " + QByteArray::number(r.readError);
 }
 
 } // namespace

@@ -85,6 +85,16 @@ ssize_t failingRead(int fd, void* buffer, size_t size)
     return ::read(fd, buffer, std::min(size, size_t(g_failAt - at)));
 }
 
+// The same for the positioned reads of a split scan's parts.
+ssize_t failingPread(int fd, void* buffer, size_t size, off_t at)
+{
+    if (at >= g_failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::pread(fd, buffer, std::min(size, size_t(g_failAt - at)), at);
+}
+
 } // namespace
 
 void TestScanStops::abortBetweenRefreshPoints_data()
@@ -216,8 +226,9 @@ void TestScanStops::readErrorIsNoEndOfFile()
     const KeywordSlots slots({QStringLiteral("kettle")});
     ScanOptions options;
     options.readFunction = failingRead;
-    // Every path and read size, the same records: those before the error, and not the piece of the one
-    // it cut.
+    options.positionedReadFunction = failingPread;
+    // Every path and read size, split in parts or not, the same records: those before the error, and
+    // not the piece of the one it cut; no part after it is reported.
     const ScanTrace trace = ScanHarness(numberedLines("kettle ", 1000)).scanEveryWay(options, slots.slots());
     QCOMPARE(trace.report.readError, EIO);
     QCOMPARE(trace.report.recordCount, records);

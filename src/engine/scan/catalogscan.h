@@ -26,6 +26,9 @@ struct ScanOptions
     qint64 splitMinBytes = 0;
     // Reads as ::read does (which nullptr stands for); tests put failing reads here.
     ssize_t (*readFunction)(int fd, void* buffer, size_t size) = nullptr;
+    // Reads as ::pread does, for the parts of a split scan (nullptr: ::pread). A split scan is only
+    // made when readFunction is null or this is set too.
+    ssize_t (*positionedReadFunction)(int fd, void* buffer, size_t size, off_t offset) = nullptr;
 };
 
 struct ScanReport

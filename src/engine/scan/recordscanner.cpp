@@ -101,6 +101,7 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);
     const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
+    const auto readFileAt = m_options.positionedReadFunction ? m_options.positionedReadFunction : ::pread;
     qint64 at = from;
     while (!stopped()) {
         size_t wanted = size_t(m_options.readSize);
@@ -109,7 +110,7 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
         if (wanted == 0)
             break;
         const ssize_t got =
-            from < 0 ? readFile(fd, m_buffer.get(), wanted) : ::pread(fd, m_buffer.get(), wanted, at);
+            from < 0 ? readFile(fd, m_buffer.get(), wanted) : readFileAt(fd, m_buffer.get(), wanted, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
