@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#ifdef TOLVANE_UTF8CHECK_AVX2
+#include "utf8checkavx2.h"
+#endif
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -97,6 +101,16 @@ bool RecordText::encodeWindows1252(QStringView text, QByteArray* bytes)
 }
 
 bool RecordText::isUtf8(QByteArrayView bytes)
+{
+#ifdef TOLVANE_UTF8CHECK_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return Utf8CheckAvx2::isUtf8(bytes.data(), size_t(bytes.size()));
+#endif
+    return isUtf8Baseline(bytes);
+}
+
+bool RecordText::isUtf8Baseline(QByteArrayView bytes)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();

@@ -32,29 +32,68 @@ private Q_SLOTS:
         QCOMPARE(RecordText::decode(bytes), text);
     }
 
-    // The scan's own UTF-8 check must say what the library says, at every place a sequence can sit
-    // relative to its sixteen-byte steps.
+    // The scan's own UTF-8 checks (the one for any processor, and the one isUtf8 takes here) must say
+    // what the library says, at every place a sequence can sit relative to their 16- and 32-byte steps.
     void utf8CheckAgreesWithTheLibrary()
     {
+        const auto agree = [](const QByteArray& bytes) {
+            const bool valid = QByteArrayView(bytes).isValidUtf8();
+            return RecordText::isUtf8(bytes) == valid && RecordText::isUtf8Baseline(bytes) == valid;
+        };
         const QList<QByteArray> pieces = {
             "a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe9", "\xc3", "\xe2\x82", "\xc0\x80",
             "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\x80", "\xff",
             QByteArray(1, '\0'), "\xef\xbb\xbf", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf"};
         QRandomGenerator random(20261216);
-        for (int round = 0; round < 20000; ++round) {
-            QByteArray bytes(int(random.bounded(40)), 'x');
-            for (int i = int(random.bounded(3)); i > 0; --i)
+        for (int round = 0; round < 40000; ++round) {
+            QByteArray bytes(int(random.bounded(100)), 'x');
+            for (int i = int(random.bounded(5)); i > 0; --i)
                 bytes.insert(int(random.bounded(bytes.size() + 1)), pieces[int(random.bounded(pieces.size()))]);
-            QCOMPARE(RecordText::isUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
+            QVERIFY2(agree(bytes), bytes.toHex().constData());
         }
         for (const QByteArray& piece : pieces) {
-            for (int at = 0; at < 40; ++at) {
+            for (int at = 0; at < 70; ++at) {
                 const QByteArray bytes = QByteArray(at, 'k') + piece + QByteArray(20, 'e');
-                QCOMPARE(RecordText::isUtf8(bytes), QByteArrayView(bytes).isValidUtf8());
-                QCOMPARE(RecordText::isUtf8(bytes.left(at + piece.size())),
-                         QByteArrayView(bytes.left(at + piece.size())).isValidUtf8());
+                QVERIFY2(agree(bytes), bytes.toHex().constData());
+                QVERIFY2(agree(bytes.left(at + piece.size())), bytes.toHex().constData());
+                // After a multi-byte character that is right, so the step is not all ASCII.
+                const QByteArray accented = QByteArray(at, 'k') + "\xc3\xa9" + piece + "\xe2\x82\xac";
+                QVERIFY2(agree(accented), accented.toHex().constData());
+                QVERIFY2(agree(accented.left(at + 2 + piece.size())), accented.toHex().constData());
             }
         }
+    }
+
+    // Every sequence of up to four bytes drawn from the edges of the UTF-8 byte classes, at the start
+    // of a record and across the end of a 32-byte step, after ASCII and after an accented letter.
+    void utf8CheckOnEdgeSequences()
+    {
+        const QByteArray edges = QByteArray::fromHex("007f808f909fa0bfc0c1c2dfe0e1ecedeeeff0f1f3f4f5ff");
+        const QList<QByteArray> prefixes = {QByteArray(), QByteArray(30, 'k'), QByteArray(29, 'k') + "\xc3\xa9"};
+        QByteArray sequence;
+        const auto check = [&](const auto& self, int length) -> bool {
+            if (length > 0) {
+                for (const QByteArray& prefix : prefixes) {
+                    const QByteArray bytes = prefix + sequence;
+                    const bool valid = QByteArrayView(bytes).isValidUtf8();
+                    if (RecordText::isUtf8(bytes) != valid || RecordText::isUtf8Baseline(bytes) != valid) {
+                        qWarning("disagree on %s", bytes.toHex().constData());
+                        return false;
+                    }
+                }
+            }
+            if (length == 4)
+                return true;
+            for (const char byte : edges) {
+                sequence.append(byte);
+                const bool ok = self(self, length + 1);
+                sequence.chop(1);
+                if (!ok)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(check(check, 0));
     }
 
     void everyByteRoundTrips()
