@@ -56,8 +56,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # The same question to each tool: tolvane's any-case mode is Unicode caseless (k also finds the Kelvin
 # sign), as grep -i and rg -i are in a UTF-8 locale; OR and synonyms are case-sensitive alternations
 # everywhere (--match-case on the group's first keyword); AND is a pipe of two searches for grep and rg;
-# a wildcard keyword "*" is ".*" within one line. Every tool reads the file through read() (no mmap)
-# and the counts must agree.
+# a wildcard keyword "*" is ".*" within one line and "?" is "." (one character: the records are
+# UTF-8, and "?" makes tolvane check the encoding of the records it tests). Every tool reads the
+# file through read() (no mmap) and the counts must agree.
 cases=(
     "1 literal, match case@-k kettle --match-case@grep -c kettle FILE@rg -c --no-mmap kettle FILE"
     "2 literal, any case@-k kettle@grep -c -i kettle FILE@rg -c --no-mmap -i kettle FILE"
@@ -67,6 +68,7 @@ cases=(
     "5 three keywords OR@-k kettle --match-case --or -k toaster --or -k blender@grep -c -E 'kettle|toaster|blender' FILE@rg -c --no-mmap 'kettle|toaster|blender' FILE"
     "6 two keywords AND (pipe of two)@-k steel --match-case -k kettle --match-case@grep steel FILE | grep -c kettle@rg --no-mmap steel FILE | rg -c kettle"
     "7 keyword + 3 synonyms@--synonyms $out/synonyms.csv -k sofa --match-case@grep -c -E 'sofa|couch|settee|divan' FILE@rg -c --no-mmap 'sofa|couch|settee|divan' FILE"
+    "8 wildcard caf? (one character)@-k caf? --match-case@grep -c -P 'caf.' FILE@rg -c --no-mmap 'caf.' FILE"
 )
 
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
