@@ -2,8 +2,8 @@
 
 #include <QStringDecoder>
 
-#ifdef TOLVANE_UTF8CHECK_AVX2
-#include "utf8checkavx2.h"
+#ifdef TOLVANE_UTF8CHECK_SIMD
+#include "utf8checksimd.h"
 #endif
 
 #ifdef __SSE2__
@@ -102,10 +102,14 @@ bool RecordText::encodeWindows1252(QStringView text, QByteArray* bytes)
 
 bool RecordText::isUtf8(QByteArrayView bytes)
 {
-#ifdef TOLVANE_UTF8CHECK_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        return Utf8CheckAvx2::isUtf8(bytes.data(), size_t(bytes.size()));
+#ifdef TOLVANE_UTF8CHECK_SIMD
+    static const int level = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? 2
+                             : __builtin_cpu_supports("avx2")                                          ? 1
+                                                                                                      : 0;
+    if (level == 2)
+        return Utf8CheckSimd::isUtf8Avx512(bytes.data(), size_t(bytes.size()));
+    if (level == 1)
+        return Utf8CheckSimd::isUtf8Avx2(bytes.data(), size_t(bytes.size()));
 #endif
     return isUtf8Baseline(bytes);
 }

@@ -15,7 +15,7 @@ public:
     // True when the bytes are valid UTF-8 (as QByteArrayView::isValidUtf8, several times faster on the
     // mostly-ASCII records of a catalog: the scan asks it of every record it tests).
     static bool isUtf8(QByteArrayView bytes);
-    // The same check as built for any processor (isUtf8 takes an AVX2 build where it can); for tests.
+    // The same check as built for any processor (isUtf8 takes a vector build where it can); for tests.
     static bool isUtf8Baseline(QByteArrayView bytes);
     // The bytes of the UTF-8 character starting at p (a valid sequence), 0 for a byte that starts none.
     static int characterLength(const char* p, const char* end);

@@ -1,7 +1,29 @@
 #include "recordtext.h"
+#ifdef TOLVANE_UTF8CHECK_SIMD
+#include "utf8checksimd.h"
+#endif
 
 #include <QRandomGenerator>
 #include <QTest>
+
+namespace {
+// Each vector build of the UTF-8 check this processor runs gives valid.
+bool vectorChecksSay(const QByteArray& bytes, bool valid)
+{
+#ifdef TOLVANE_UTF8CHECK_SIMD
+    const auto size = size_t(bytes.size());
+    if (__builtin_cpu_supports("avx2") && Utf8CheckSimd::isUtf8Avx2(bytes.constData(), size) != valid)
+        return false;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        Utf8CheckSimd::isUtf8Avx512(bytes.constData(), size) != valid)
+        return false;
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(valid);
+#endif
+    return true;
+}
+} // namespace
 
 class TestRecordText : public QObject
 {
@@ -38,7 +60,8 @@ private Q_SLOTS:
     {
         const auto agree = [](const QByteArray& bytes) {
             const bool valid = QByteArrayView(bytes).isValidUtf8();
-            return RecordText::isUtf8(bytes) == valid && RecordText::isUtf8Baseline(bytes) == valid;
+            return RecordText::isUtf8(bytes) == valid && RecordText::isUtf8Baseline(bytes) == valid &&
+                   vectorChecksSay(bytes, valid);
         };
         const QList<QByteArray> pieces = {
             "a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe9", "\xc3", "\xe2\x82", "\xc0\x80",
@@ -76,7 +99,8 @@ private Q_SLOTS:
                 for (const QByteArray& prefix : prefixes) {
                     const QByteArray bytes = prefix + sequence;
                     const bool valid = QByteArrayView(bytes).isValidUtf8();
-                    if (RecordText::isUtf8(bytes) != valid || RecordText::isUtf8Baseline(bytes) != valid) {
+                    if (RecordText::isUtf8(bytes) != valid || RecordText::isUtf8Baseline(bytes) != valid ||
+                        !vectorChecksSay(bytes, valid)) {
                         qWarning("disagree on %s", bytes.toHex().constData());
                         return false;
                     }
