@@ -63,9 +63,17 @@ QByteArray prefilterCatalog()
         "\xE2\x84\xAA"
         "ettle \xC5\xBF"
         "ettee",
+        // "?" over one ASCII byte, one UTF-8 character, one Windows-1252 byte, and a UTF-8 character
+        // in a record that is not UTF-8 (two characters there).
+        "cafex and cafe",
+        "caf\xC3\xA9x cr\xC3\xA8me",
+        "caf\xE9x au lait",
+        "caf\xC3\xA9x \xFF",
+        "CAFEX loud",
+        "latte caf\xC3\xA9",
     };
     QByteArray content;
-    for (int i = 0; i < 320; ++i) {
+    for (int i = 0; i < 20 * specials.size(); ++i) {
         content += "filler " + QByteArray::number(i) + " stainless kestrel item" + (i % 3 ? "\n" : "\r\n");
         if (i % 20 == 7)
             content += specials[(i / 20) % specials.size()] + '\n';
@@ -337,6 +345,24 @@ void TestCatalogScan::prefilterAgreesWithRecordReading_data()
         << R{"settee, sofa; couch divan", "\xE2\x84\xAA"
                                           "ettle \xC5\xBF"
                                           "ettee"};
+    QTest::newRow("one-character wildcards, match case")
+        << QStringList{QStringLiteral("caf?x")} << B{true} << B{} << QByteArray()
+        << R{"cafex and cafe", "caf\xC3\xA9x cr\xC3\xA8me", "caf\xE9x au lait"};
+    QTest::newRow("one-character wildcards and a run, any case")
+        << QStringList{QStringLiteral("?af?x*and")} << B{} << B{} << QByteArray() << R{"cafex and cafe"};
+    QTest::newRow("one-character wildcards, any case")
+        << QStringList{QStringLiteral("c?f?x")} << B{} << B{} << QByteArray()
+        << R{"cafex and cafe", "caf\xC3\xA9x cr\xC3\xA8me", "caf\xE9x au lait", "CAFEX loud"};
+    // Two bytes of one UTF-8 letter are one character: "??" does not match them.
+    QTest::newRow("two one-character wildcards over one letter")
+        << QStringList{QStringLiteral("caf??x")} << B{true} << B{} << QByteArray() << R{};
+    QTest::newRow("two one-character wildcards at the end")
+        << QStringList{QStringLiteral("caf??")} << B{true} << B{} << QByteArray() << R{"cafex and cafe"};
+    // After text, a last "?" stands on a whole character whatever its first byte.
+    QTest::newRow("one-character wildcard at the end")
+        << QStringList{QStringLiteral("caf?")} << B{true} << B{} << QByteArray()
+        << R{"cafex and cafe", "caf\xC3\xA9x cr\xC3\xA8me", "caf\xE9x au lait", "caf\xC3\xA9x \xFF",
+             "latte caf\xC3\xA9"};
     QTest::newRow("no run to filter by")
         << QStringList{QStringLiteral("k?s")} << B{} << B{} << QByteArray() << R{};
 }

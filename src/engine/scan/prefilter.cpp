@@ -28,6 +28,7 @@ struct Alternative
     QList<QByteArray> segments{QByteArray()}; // the texts between wildcards
     bool wildcard = false;
     bool singleWildcard = false; // some wildcard is "." (one character) rather than "(.*)"
+    QList<bool> single;          // for each wildcard in order: "." rather than "(.*)"
 };
 
 // Splits the expression into its alternatives; false when it is outside the keyword grammar.
@@ -47,6 +48,7 @@ bool split(QByteArrayView expression, QList<Alternative>* alternatives)
         } else if (c == '.' || (c == '(' && expression.sliced(i).startsWith(AnyRun))) {
             current.wildcard = true;
             current.singleWildcard = current.singleWildcard || c == '.';
+            current.single.append(c == '.');
             current.segments.append(QByteArray());
             i += c == '.' ? 1 : AnyRun.size();
         } else if (isPlainByte(c)) {
@@ -148,17 +150,58 @@ bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle
             return false;
         if (!alternative.wildcard && isAscii(alternative.segments.first()))
             needle.text = alternative.segments.first();
-        if (alternative.wildcard && !alternative.singleWildcard &&
-            std::all_of(alternative.segments.cbegin(), alternative.segments.cend(), isAscii)) {
+        const bool ascii = std::all_of(alternative.segments.cbegin(), alternative.segments.cend(), isAscii);
+        if (alternative.wildcard && !alternative.singleWildcard && ascii) {
             for (const QByteArray& segment : alternative.segments) {
                 if (!segment.isEmpty())
                     needle.pieces.append(segment);
             }
             needle.wildcards = int(alternative.segments.size()) - 1;
         }
+        if (alternative.singleWildcard && ascii)
+            needle.blocks = blocksOf(alternative.segments, alternative.single);
         needles->append(needle);
     }
     return true;
+}
+
+QList<Prefilter::Block> Prefilter::blocksOf(const QList<QByteArray>& segments, const QList<bool>& single)
+{
+    QList<Block> blocks;
+    Block block;
+    const auto close = [&] {
+        if (block.bytes.isEmpty())
+            return;
+        // A "." that ends the block right after text may stand on any byte: after an ASCII byte a
+        // character starts in either reading of the line, and it is one character in both.
+        const qsizetype last = block.bytes.size() - 1;
+        if (last > 0 && block.anyAt[last] && !block.anyAt[last - 1])
+            block.anyAt[last] = '\2';
+        // The longest text of the block is looked for first.
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= block.bytes.size(); ++i) {
+            if (i < block.bytes.size() && !block.anyAt[i])
+                continue;
+            if (i - start > block.anchor.size()) {
+                block.anchor = block.bytes.mid(start, i - start);
+                block.anchorOffset = start;
+            }
+            start = i + 1;
+        }
+        blocks.append(block);
+        block = Block();
+    };
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        block.bytes += segments[i];
+        block.anyAt += QByteArray(segments[i].size(), '\0');
+        if (i < single.size() && single[i]) {
+            block.bytes += '?';
+            block.anyAt += '\1';
+        } else {
+            close();
+        }
+    }
+    return blocks;
 }
 
 QList<QByteArray> Prefilter::Runs(QByteArrayView expression, bool caseless)
@@ -213,7 +256,7 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
         std::memcpy(&needle.mask, mask, 8);
     }
     m_decidable = std::any_of(m_needles.cbegin(), m_needles.cend(), [](const Needle& needle) {
-        return !needle.pieces.isEmpty() || !needle.text.isEmpty();
+        return !needle.pieces.isEmpty() || !needle.text.isEmpty() || !needle.blocks.isEmpty();
     });
     m_foldsKelvin = m_foldsLongS = false;
     for (const Needle& needle : m_needles) {
@@ -303,11 +346,60 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
             if (findPiece(begin, end, needle.text))
                 return Verdict::Match;
             undecided = undecided || !refutable;
+        } else if (!needle.blocks.isEmpty()) {
+            // The earliest place of each block after the previous one, as for pieces. Not found proves
+            // nothing: a "." may stand for a character beyond ASCII.
+            const char* p = begin;
+            for (qsizetype i = 0; p && i < needle.blocks.size(); ++i) {
+                p = findBlock(p, end, needle.blocks[i]);
+                if (p)
+                    p += needle.blocks[i].bytes.size();
+            }
+            if (p)
+                return Verdict::Match;
+            undecided = true;
         } else {
             undecided = true;
         }
     }
     return undecided ? Verdict::Candidate : Verdict::None;
+}
+
+// The first place at or after from where the block is, each "." on a byte it may stand on.
+const char* Prefilter::findBlock(const char* from, const char* end, const Block& block) const
+{
+    const qsizetype size = block.bytes.size();
+    for (const char* p = from; end - p >= size;) {
+        const char* start = p;
+        if (!block.anchor.isEmpty()) {
+            const char* anchor = findPiece(p + block.anchorOffset, end, block.anchor);
+            if (!anchor)
+                return nullptr;
+            start = anchor - block.anchorOffset;
+            if (end - start < size)
+                return nullptr;
+        }
+        if (blockAt(start, block))
+            return start;
+        p = start + 1;
+    }
+    return nullptr;
+}
+
+bool Prefilter::blockAt(const char* at, const Block& block) const
+{
+    for (qsizetype i = 0; i < block.bytes.size(); ++i) {
+        const char c = at[i];
+        if (block.anyAt[i]) {
+            if (block.anyAt[i] == '\1' && static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            continue;
+        }
+        const char want = block.bytes[i];
+        if (c != want && !(m_caseless && isAsciiLetter(want) && (c | 0x20) == (want | 0x20)))
+            return false;
+    }
+    return true;
 }
 
 const char* Prefilter::findPiece(const char* from, const char* end, const QByteArray& piece) const

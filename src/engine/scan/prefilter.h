@@ -39,9 +39,10 @@ public:
     // What the byte pass's last accepted candidate is.
     Verdict lastVerdict() const { return m_lastVerdict; }
     // What is known of the line (a whole record of plain bytes) and the filtered slot without asking
-    // it. Match: some alternative matches: an ASCII text one is found in it, or the pieces of an ASCII
-    // wildcard one are found in order with only ASCII between them, which "(.*)" matches whatever the
-    // line's text is. None: no alternative can match (each is of those two kinds and is not found, its
+    // it. Match: some alternative matches: an ASCII text one is found in it; or the pieces of an ASCII
+    // wildcard one are found in order, which "(.*)" matches whatever the line's text is; or those of
+    // one with "." are, each "." on a byte that is one character in either reading of the line (see
+    // Block). None: no alternative can match (each is a text or "(.*)" one and is not found, its
     // pieces not even in order; in any case only on an ASCII line, where no byte folds to another).
     // Candidate: ask the slot.
     Verdict decide(QByteArrayView line) const;
@@ -54,12 +55,23 @@ public:
     static bool FoldsWithinAscii(char c);
 
 private:
+    // A stretch of an ASCII alternative with "." (one character) between its texts and no "(.*)":
+    // its bytes; in anyAt, 1 where a "." stands for an ASCII byte, 2 where it may stand on any byte;
+    // anchor: its longest text, looked for first.
+    struct Block
+    {
+        QByteArray bytes;
+        QByteArray anyAt;
+        QByteArray anchor;
+        qsizetype anchorOffset = 0;
+    };
     struct Needle
     {
         QByteArray run;
         QByteArray text; // the whole alternative when it is plain ASCII text, else empty
         QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
         int wildcards = 0;        // the "(.*)" of an ASCII wildcard alternative
+        QList<Block> blocks;      // the blocks of an ASCII alternative with ".", in order, else empty
         qsizetype runOffset = 0;
         bool runIsText = false; // text is the run itself
         // The run's first (up to) eight bytes as one word: a place holds them when
@@ -79,6 +91,9 @@ private:
     bool holdsRun(const Needle& needle, const char* at, const char* end) const;
     const char* findPiece(const char* from, const char* end, const QByteArray& piece) const;
     const char* findFolded(const char* from, const char* end, const QByteArray& piece) const;
+    const char* findBlock(const char* from, const char* end, const Block& block) const;
+    bool blockAt(const char* at, const Block& block) const;
+    static QList<Block> blocksOf(const QList<QByteArray>& segments, const QList<bool>& single);
 
     QList<Needle> m_needles;
     bool m_decidable = false; // some needle has pieces or text
