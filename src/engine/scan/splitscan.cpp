@@ -51,7 +51,8 @@ std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
 {
     const int delimiter = options.lineDelimiter;
     // Test reads go through the one file position; a CR or Ctrl-Z never ends a record.
-    if ((options.readFunction && !options.positionedReadFunction) || delimiter < 0 || delimiter > 255 || delimiter == '\r' || delimiter == 26)
+    if ((options.readFunction && !options.positionedReadFunction) || delimiter < 0 || delimiter > 255 ||
+        delimiter == '\r' || delimiter == 26)
         return {};
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
