@@ -26,9 +26,7 @@ bool isAsciiLetter(char c)
 struct Alternative
 {
     QList<QByteArray> segments{QByteArray()}; // the texts between wildcards
-    bool wildcard = false;
-    bool singleWildcard = false; // some wildcard is "." (one character) rather than "(.*)"
-    QList<bool> single;          // for each wildcard in order: "." rather than "(.*)"
+    QList<bool> single; // for each wildcard in order: "." (one character) rather than "(.*)"
 };
 
 // Splits the expression into its alternatives; false when it is outside the keyword grammar.
@@ -46,8 +44,6 @@ bool split(QByteArrayView expression, QList<Alternative>* alternatives)
             current.segments.last() += expression[i + 1];
             i += 2;
         } else if (c == '.' || (c == '(' && expression.sliced(i).startsWith(AnyRun))) {
-            current.wildcard = true;
-            current.singleWildcard = current.singleWildcard || c == '.';
             current.single.append(c == '.');
             current.segments.append(QByteArray());
             i += c == '.' ? 1 : AnyRun.size();
@@ -148,18 +144,13 @@ bool Prefilter::needlesOf(QByteArrayView expression, bool caseless, QList<Needle
         }
         if (!found)
             return false;
-        if (!alternative.wildcard && isAscii(alternative.segments.first()))
+        if (alternative.single.isEmpty() && isAscii(alternative.segments.first()))
             needle.text = alternative.segments.first();
-        const bool ascii = std::all_of(alternative.segments.cbegin(), alternative.segments.cend(), isAscii);
-        if (alternative.wildcard && !alternative.singleWildcard && ascii) {
-            for (const QByteArray& segment : alternative.segments) {
-                if (!segment.isEmpty())
-                    needle.pieces.append(segment);
-            }
-            needle.wildcards = int(alternative.segments.size()) - 1;
-        }
-        if (alternative.singleWildcard && ascii)
+        if (!alternative.single.isEmpty() &&
+            std::all_of(alternative.segments.cbegin(), alternative.segments.cend(), isAscii)) {
             needle.blocks = blocksOf(alternative.segments, alternative.single);
+            needle.oneCharacter = alternative.single.contains(true);
+        }
         needles->append(needle);
     }
     return true;
@@ -256,13 +247,19 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
         std::memcpy(&needle.mask, mask, 8);
     }
     m_decidable = std::any_of(m_needles.cbegin(), m_needles.cend(), [](const Needle& needle) {
-        return !needle.pieces.isEmpty() || !needle.text.isEmpty() || !needle.blocks.isEmpty();
+        return !needle.text.isEmpty() || !needle.blocks.isEmpty();
     });
     m_foldsKelvin = m_foldsLongS = false;
+    const auto notePiece = [this](const QByteArray& piece) {
+        m_foldsKelvin = m_foldsKelvin || piece.contains('k') || piece.contains('K');
+        m_foldsLongS = m_foldsLongS || piece.contains('s') || piece.contains('S');
+    };
     for (const Needle& needle : m_needles) {
-        for (const QByteArray& piece : needle.pieces + QList<QByteArray>{needle.text}) {
-            m_foldsKelvin = m_foldsKelvin || piece.contains('k') || piece.contains('K');
-            m_foldsLongS = m_foldsLongS || piece.contains('s') || piece.contains('S');
+        notePiece(needle.text);
+        // Only texts and "(.*)" alternatives are ever refuted.
+        for (const Block& block : needle.blocks) {
+            if (!needle.oneCharacter)
+                notePiece(block.bytes);
         }
     }
     m_filter = ByteScan::CandidateFilter();
@@ -333,31 +330,25 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
         !m_caseless || ((!m_foldsKelvin || !holds('\xE2')) && (!m_foldsLongS || !holds('\xC5')));
     bool undecided = false;
     for (const Needle& needle : m_needles) {
-        if (!needle.pieces.isEmpty()) {
-            // The earliest place of each piece after the previous one: if any placing works, this one
+        if (!needle.blocks.isEmpty()) {
+            // The earliest place of each block after the previous one: if any placing works, this one
             // does, and "(.*)" matches whatever text lies between.
-            const char* p = findPiece(begin, end, needle.pieces.first());
-            for (qsizetype i = 1; p && i < needle.pieces.size(); ++i)
-                p = findPiece(p + needle.pieces[i - 1].size(), end, needle.pieces[i]);
+            const char* p = begin;
+            for (const Block& block : needle.blocks) {
+                // Without "." a block is all text.
+                p = needle.oneCharacter ? findBlock(p, end, block) : findPiece(p, end, block.bytes);
+                if (!p)
+                    break;
+                p += block.bytes.size();
+            }
             if (p)
                 return Verdict::Match;
-            undecided = undecided || !refutable;
+            // Not found proves nothing where a "." may stand for a character beyond ASCII.
+            undecided = undecided || needle.oneCharacter || !refutable;
         } else if (!needle.text.isEmpty()) {
             if (findPiece(begin, end, needle.text))
                 return Verdict::Match;
             undecided = undecided || !refutable;
-        } else if (!needle.blocks.isEmpty()) {
-            // The earliest place of each block after the previous one, as for pieces. Not found proves
-            // nothing: a "." may stand for a character beyond ASCII.
-            const char* p = begin;
-            for (qsizetype i = 0; p && i < needle.blocks.size(); ++i) {
-                p = findBlock(p, end, needle.blocks[i]);
-                if (p)
-                    p += needle.blocks[i].bytes.size();
-            }
-            if (p)
-                return Verdict::Match;
-            undecided = true;
         } else {
             undecided = true;
         }

@@ -55,9 +55,9 @@ public:
     static bool FoldsWithinAscii(char c);
 
 private:
-    // A stretch of an ASCII alternative with "." (one character) between its texts and no "(.*)":
-    // its bytes; in anyAt, 1 where a "." stands for an ASCII byte, 2 where it may stand on any byte;
-    // anchor: its longest text, looked for first.
+    // A stretch of an ASCII wildcard alternative between two "(.*)": its texts, with "." (one
+    // character) between them where the keyword has "?"; in anyAt, 1 where a "." stands for an ASCII
+    // byte, 2 where it may stand on any byte; anchor: its longest text, looked for first.
     struct Block
     {
         QByteArray bytes;
@@ -69,9 +69,8 @@ private:
     {
         QByteArray run;
         QByteArray text; // the whole alternative when it is plain ASCII text, else empty
-        QList<QByteArray> pieces; // the texts between "(.*)" of an ASCII wildcard alternative, else empty
-        int wildcards = 0;        // the "(.*)" of an ASCII wildcard alternative
-        QList<Block> blocks;      // the blocks of an ASCII alternative with ".", in order, else empty
+        QList<Block> blocks; // those of an ASCII wildcard alternative, in order, else empty
+        bool oneCharacter = false; // some wildcard of the alternative is "."
         qsizetype runOffset = 0;
         bool runIsText = false; // text is the run itself
         // The run's first (up to) eight bytes as one word: a place holds them when
