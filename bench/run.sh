@@ -28,7 +28,7 @@ targets=(tolvane-search tolvane-catalogen)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
 targets+=(tolvane-bench-catalogview tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
 ninja -C "$build" "${targets[@]}" >/dev/null
-search=$build/src/shell/tolvane-search
+search=$build/src/cli/tolvane-search
 
 mkdir -p "$out"
 catalog=$out/catalog-$size.txt

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake --build "$root/build" --target tolvane-readme-screenshot
-program="$root/build/tests/shell/tolvane-readme-screenshot"
+program="$root/build/tests/app/tolvane-readme-screenshot"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$program" "$root/docs/screenshot.png"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$program" "$root/docs/pricerange.png" price
 echo "wrote docs/screenshot.png and docs/pricerange.png"

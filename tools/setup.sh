@@ -34,7 +34,7 @@ cmake --build "$build"
 
 case "$mode" in
   run)
-    exec "$build/src/shell/tolvane-desk"
+    exec "$build/src/app/tolvane-desk"
     ;;
   test)
     cd "$build"

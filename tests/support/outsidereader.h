@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Reads a results file back with a reader that is not the program's own (Python's csv and
-// html.parser, xlrd, openpyxl, unrtf; tests/results/readers/readtable.py runs them).
+// html.parser, xlrd, openpyxl, unrtf; tests/export/readers/readtable.py runs them).
 struct OutsideSheet
 {
     QString name;
