@@ -45,6 +45,14 @@ QString SearchCommandLine::usage()
         "  --no-search-info        --save without the search-information row\n"
         "  --no-number             --save without the \"#\" column\n"
         "  --no-catalog            --save without the \"Catalog\" column\n"
+        "  -l, --files-with-matches  print only the catalogs that hold a match, one a line\n"
+        "  --json                  print one JSON object a match: number, line, catalog, record and\n"
+        "                          the highlighted spans (start and length in characters, text)\n"
+        "  --color[=WHEN]          colour the parts of each record that made it match, the catalog\n"
+        "                          and the numbers: auto (on a terminal, the default), always, never\n"
+        "                          (GREP_COLORS ms, fn, ln and se change the colours)\n"
+        "  -V, --version           print the version and exit\n"
+        "  -h, --help              print this help and exit\n"
         "Exit status: 0 something matched, 1 nothing matched, 2 an error.\n");
 }
 
@@ -121,6 +129,9 @@ bool SearchCommandLine::parse(int argc, char** argv)
         } else if (const int read = readOutputOption(argc, argv, &i); read != 0) {
             if (read < 0)
                 return false;
+        } else if (const int listing = readListingOption(argument); listing != 0) {
+            if (listing < 0)
+                return false;
         } else if (isPriceOption(argument)) {
             if (!readPriceOption(argc, argv, i))
                 return false;
@@ -128,7 +139,7 @@ bool SearchCommandLine::parse(int argc, char** argv)
             return fail(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argument)));
         }
     }
-    if (m_help)
+    if (m_help || m_version)
         return true;
     if (m_joinPending)
         return fail(QStringLiteral("--and and --or must be followed by a keyword"));
@@ -136,7 +147,59 @@ bool SearchCommandLine::parse(int argc, char** argv)
         return fail(QStringLiteral("no keyword given (-k TEXT)"));
     if (catalogs.isEmpty())
         return fail(QStringLiteral("no catalog given"));
-    return checkOutputOptions();
+    return checkOutputOptions() && checkListingOptions();
+}
+
+KeywordSnapshot SearchCommandLine::keywordSnapshot() const
+{
+    KeywordSnapshot snapshot;
+    snapshot.keywords = keywords;
+    snapshot.matchCase = matchCase;
+    snapshot.andJoin = {!orJoin[0], !orJoin[1]};
+    snapshot.priceFrom = priceMin;
+    snapshot.priceTo = priceMax;
+    return snapshot;
+}
+
+int SearchCommandLine::readListingOption(const char* argument)
+{
+    if (is(argument, "-l", "--files-with-matches")) {
+        filesWithMatches = true;
+    } else if (is(argument, nullptr, "--json")) {
+        json = true;
+    } else if (is(argument, "-V", "--version")) {
+        m_version = true;
+    } else if (is(argument, nullptr, "--color") || is(argument, nullptr, "--colour")) {
+        color = TerminalColors::When::Auto;
+    } else if (std::strncmp(argument, "--color=", 8) == 0 || std::strncmp(argument, "--colour=", 9) == 0) {
+        const char* when = std::strchr(argument, '=') + 1;
+        if (std::strcmp(when, "auto") == 0) {
+            color = TerminalColors::When::Auto;
+        } else if (std::strcmp(when, "always") == 0) {
+            color = TerminalColors::When::Always;
+        } else if (std::strcmp(when, "never") == 0) {
+            color = TerminalColors::When::Never;
+        } else {
+            fail(QStringLiteral("--color must be auto, always or never, not '%1'")
+                     .arg(QString::fromLocal8Bit(when)));
+            return -1;
+        }
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+bool SearchCommandLine::checkListingOptions()
+{
+    if (filesWithMatches && json)
+        return fail(QStringLiteral("-l and --json cannot be used together"));
+    if ((filesWithMatches || json) && countOnly)
+        return fail(QStringLiteral("%1 and --count cannot be used together").arg(QLatin1String(json ? "--json" : "-l")));
+    if ((filesWithMatches || json) && writesFile())
+        return fail(QStringLiteral("%1 is for the printed matches, not for --save or --append")
+                        .arg(QLatin1String(json ? "--json" : "-l")));
+    return true;
 }
 
 int SearchCommandLine::readOutputOption(int argc, char** argv, int* i)

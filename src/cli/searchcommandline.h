@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogscan.h"
+#include "keywordsnapshot.h"
+#include "terminalcolors.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,12 @@ public:
     bool parse(int argc, char** argv);
     QString error() const { return m_error; }
     bool helpWanted() const { return m_help; }
+    bool versionWanted() const { return m_version; }
     static QString usage();
+    // What follows the one line that says what is wrong with the arguments.
+    static QString tryHelp() { return QStringLiteral("Try 'tolvane-search --help' for more information."); }
+    // The keyword settings as the window would hold them for this search.
+    KeywordSnapshot keywordSnapshot() const;
 
     std::array<QString, 3> keywords;
     std::array<bool, 3> matchCase{};
@@ -25,6 +32,11 @@ public:
     bool countOnly = false;
     bool lineNumbers = false; // --line-number: each match's line in its catalog as an extra first field
     ScanOptions scanOptions;
+    // --color=WHEN: the parts of each record that made it match, the catalog name and the numbers in
+    // colour; by default only on a terminal.
+    TerminalColors::When color = TerminalColors::When::Auto;
+    bool filesWithMatches = false; // -l: only the catalogs that hold a match, one a line
+    bool json = false;             // --json: one JSON object a match
     QStringList catalogs;
 
     // --change-prices and the options that go with it; changePrices is empty when not asked for.
@@ -60,9 +72,13 @@ private:
     // 1: read; 0: not one of them; -1: wrong, error() says why.
     int readOutputOption(int argc, char** argv, int* i);
     bool checkOutputOptions();
+    // -l, --json, --color and --version. 1: read; 0: not one of them; -1: wrong, error() says why.
+    int readListingOption(const char* argument);
+    bool checkListingOptions();
 
     int m_keywordCount = 0;
     bool m_joinPending = false; // an --and or --or still waits for its keyword
     QString m_error;
     bool m_help = false;
+    bool m_version = false;
 };

@@ -9,6 +9,7 @@
 #include "priceengine.h"
 #include "pricerange.h"
 #include "pricerangesink.h"
+#include "printerstyle.h"
 #include "regularexpression.h"
 #include "resultscollector.h"
 #include "resultsfile.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -123,12 +125,7 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
         if (commandLine.saveFileName)
             columns.push_back(ResultsModel::CatalogColumn);
         columns.push_back(ResultsModel::RecordColumn);
-        KeywordSnapshot keywords;
-        keywords.keywords = commandLine.keywords;
-        keywords.matchCase = commandLine.matchCase;
-        keywords.andJoin = {!commandLine.orJoin[0], !commandLine.orJoin[1]};
-        keywords.priceFrom = commandLine.priceMin;
-        keywords.priceTo = commandLine.priceMax;
+        const KeywordSnapshot keywords = commandLine.keywordSnapshot();
         const QString searchInfo = commandLine.saveSearchInfo
                                        ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
                                        : QString();
@@ -147,11 +144,15 @@ int main(int argc, char** argv)
     SearchCommandLine commandLine;
     if (!commandLine.parse(argc, argv)) {
         say(QStringLiteral("tolvane-search: ") + commandLine.error());
-        say(SearchCommandLine::usage().trimmed());
+        say(SearchCommandLine::tryHelp());
         return 2;
     }
     if (commandLine.helpWanted()) {
         std::fputs(SearchCommandLine::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (commandLine.versionWanted()) {
+        std::puts("tolvane-search " TOLVANE_VERSION_STRING);
         return 0;
     }
 
@@ -194,6 +195,8 @@ int main(int argc, char** argv)
     // change sits in front of whichever receives them.
     MatchPrinter printer(commandLine.countOnly || commandLine.writesFile());
     printer.setLineNumbers(commandLine.lineNumbers);
+    const PrinterStyle style(commandLine, synonyms, isatty(STDOUT_FILENO) == 1);
+    style.apply(printer);
     ResultsCollector collector(printer);
     ScanSink& output = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
     PriceChangeSink priceChange(priceEngine, output);
@@ -215,6 +218,7 @@ int main(int argc, char** argv)
             continue;
         }
         printer.setCatalogName(QFile::encodeName(name));
+        printer.setCatalogPath(QFile::encodeName(path));
         priceChange.setCatalogName(name);
         collector.beginCatalog(name);
         const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
