@@ -13,7 +13,7 @@ packages=(
   libxlsxwriter-dev
   python3 python3-xlrd python3-openpyxl unrtf poppler-utils
   xvfb xauth xdotool imagemagick x11-utils
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils appstream man-db groff-base bsdutils
   ripgrep grep time
 )
 

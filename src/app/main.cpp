@@ -1,5 +1,9 @@
 #include "applicationsetup.h"
+#include "deskcommandline.h"
+#include "filearrivals.h"
 #include "programicon.h"
+#include "singleinstance.h"
+#include "terminationsignal.h"
 #include "tformchangeprices.h"
 #include "tformeditrecord.h"
 #include "tformmain.h"
@@ -9,13 +13,32 @@
 
 #include <QApplication>
 
+// The arguments are read, and a running window is looked for, before any window-system connection
+// is made: --help answers without a display, and a second start hands its files over and ends.
+static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* files)
+{
+    QCoreApplication probe(argc, argv);
+    SetUpApplication();
+    DeskCommandLine commandLine;
+    if (const std::optional<int> status = commandLine.process())
+        return status;
+    *files = commandLine.files();
+    if (SingleInstance::handOver(*files))
+        return 0;
+    return std::nullopt;
+}
+
 int main(int argc, char* argv[])
 {
+    QStringList files;
+    if (const std::optional<int> status = HandleArguments(argc, argv, &files))
+        return *status;
+
     QApplication app(argc, argv);
     SetUpApplication();
-    // Every window shows the program's icon; the desktop matches the windows to tolvane-desk.desktop.
+    // Every window shows the program's icon; the desktop matches the windows to the desktop entry.
     QApplication::setWindowIcon(ProgramIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane-desk"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
     DialogService::install(std::make_unique<WidgetDialogService>());
 
     // The main window first, then the windows it uses: their settings load after its own.
@@ -28,6 +51,17 @@ int main(int argc, char* argv[])
     formMain.setSynonymList(&formSynonymList);
     TFormOptions formOptions(&formMain);
     formMain.setOptions(&formOptions);
+
+    // A later start's files come to this window; a session that ends closes it as File > Exit does.
+    FileArrivals arrivals(&formMain);
+    SingleInstance instance;
+    QObject::connect(&instance, &SingleInstance::filesArrived, &arrivals, &FileArrivals::add);
+    instance.listen();
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::received, &formMain, &QWidget::close);
+
     formMain.show();
+    if (!files.isEmpty())
+        arrivals.add(files);
     return app.exec();
 }

@@ -30,7 +30,9 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 export DISPLAY=$display
 
 # The program's settings and files go to a scratch home, never the user's.
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb \
+# A runtime folder of its own too: a Tolvane Desk the user runs would take the files of this one.
+mkdir -m 700 "$work/runtime"
+HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
   "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes the Debian package with `cpack -G DEB` from the build folder and checks it with dpkg-deb:
 # name, version and the declared dependencies (a package for every library the programs load),
-# and the files: both programs, every help page, the icon and the desktop entry. Then starts the
+# and the files: both programs, every help page, the icon, the desktop entry and the AppStream
+# metadata (both valid), the manual pages and the bash completion. Then starts the
 # programs from the unpacked package: the window comes up on a private X server, F1 finds the
 # installed help pages, and File > Exit ends it with status 0.
-# usage: check_package.sh <build folder> <version> <help source folder>
+# usage: check_package.sh <build folder> <version> <help source folder> <desktop id>
 set -uo pipefail
 build=$1
 version=$2
 help_source=$3
+id=$4
 
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool; do
@@ -51,7 +53,11 @@ echo "$contents"
 has_file() { echo "$contents" | awk '{print $6}' | grep -qx "$1" || fail "the package lacks $1"; }
 has_file ./usr/bin/tolvane-desk
 has_file ./usr/bin/tolvane-search
-has_file ./usr/share/applications/tolvane-desk.desktop
+has_file "./usr/share/applications/$id.desktop"
+has_file "./usr/share/metainfo/$id.metainfo.xml"
+has_file ./usr/share/man/man1/tolvane-desk.1
+has_file ./usr/share/man/man1/tolvane-search.1
+has_file ./usr/share/bash-completion/completions/tolvane-search
 has_file ./usr/share/icons/hicolor/scalable/apps/tolvane-desk.svg
 for page in "$help_source"/*; do
   has_file "./usr/share/tolvane-desk/help/$(basename "$page")"
@@ -67,11 +73,19 @@ grep -q '^Inst tolvane-desk' "$work/apt.log" || { cat "$work/apt.log"; fail "apt
 # ---- unpacked ----------------------------------------------------------------------------------
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
-entry="$root/usr/share/applications/tolvane-desk.desktop"
-grep -qx 'Exec=tolvane-desk' "$entry" || fail "desktop entry Exec"
+entry="$root/usr/share/applications/$id.desktop"
+grep -qx 'Exec=tolvane-desk %F' "$entry" || fail "desktop entry Exec"
 grep -qx 'Icon=tolvane-desk' "$entry" || fail "desktop entry Icon"
 grep -qx 'Type=Application' "$entry" || fail "desktop entry Type"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "desktop entry invalid"; fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "AppStream metadata invalid"
+fi
+if command -v man >/dev/null; then
+  for page in tolvane-desk tolvane-search; do
+    man -l "$root/usr/share/man/man1/$page.1" >/dev/null 2>&1 || fail "man -l $page.1"
+  done
+fi
 
 # Every library a program names (its NEEDED entries) comes from a package the package depends on.
 owner_of() {
@@ -102,7 +116,9 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY=$display
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb \
+# A runtime folder of its own too: a Tolvane Desk the user runs would take the files of this one.
+mkdir -m 700 "$work/runtime"
+HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
   "$root/usr/bin/tolvane-desk" >"$work/app.log" 2>&1 &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tolvane Desk$' 2>/dev/null | head -n 1)

@@ -1,0 +1,41 @@
+#include "deskcommandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+std::optional<int> DeskCommandLine::process()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tolvane Desk searches plain-text catalogs (price lists) for keywords and shows the\n"
+                       "matching records in a results grid. The files named are added to the catalog list,\n"
+                       "ticked; when Tolvane Desk is already running, its window takes them."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print this help and exit."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Print the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Catalog files to add, ticked."),
+                                 QStringLiteral("[FILE...]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "tolvane-desk: %s\nTry 'tolvane-desk --help' for more information.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::puts("tolvane-desk " TOLVANE_VERSION_STRING);
+        return 0;
+    }
+    const QDir current = QDir::current();
+    for (const QString& file : parser.positionalArguments())
+        m_files.append(QDir::cleanPath(current.absoluteFilePath(file)));
+    return std::nullopt;
+}

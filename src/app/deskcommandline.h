@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+// The arguments of tolvane-desk: catalog files to add to the list, ticked, as a drop on the window
+// adds them; --help and --version answer on the terminal. Needs the application object (any kind)
+// for its arguments.
+class DeskCommandLine final
+{
+public:
+    // Reads the application's arguments. When they ask only for help or the version, or are wrong,
+    // the answer is printed and the exit status returned: the program ends there.
+    std::optional<int> process();
+
+    // The files named, as absolute paths: another process (a running window) may take them.
+    QStringList files() const { return m_files; }
+
+private:
+    QStringList m_files;
+};
