@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogscan.h"
+#include "filepath.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,7 @@ public:
     bool countOnly = false;
     bool lineNumbers = false; // --line-number: each match's line in its catalog as an extra first field
     ScanOptions scanOptions;
-    QStringList catalogs;
+    QList<FilePath> catalogs; // as the arguments name them, byte for byte
 
     // --change-prices and the options that go with it; changePrices is empty when not asked for.
     // CHANGE is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.
