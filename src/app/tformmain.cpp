@@ -378,16 +378,17 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 
 void TFormMain::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
+    // The URLs carry the names' own bytes, which a decoded local path may have lost.
+    QList<FilePath> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << FilePath::fromUrl(url);
     }
     event->acceptProposedAction();
     addDroppedFiles(paths);
 }
 
-void TFormMain::addDroppedFiles(const QStringList& paths)
+void TFormMain::addDroppedFiles(const QList<FilePath>& paths)
 {
     if (CatalogManager::instance().isRunning())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filepath.h"
 #include "regularexpression.h"
 #include "resultsgrid.h"
 
@@ -95,7 +96,7 @@ public:
     void cmdAbortSearchClick();
     void cmdClearClick();
     // Adds dropped files as ticked catalogs, in drop order.
-    void addDroppedFiles(const QStringList& paths);
+    void addDroppedFiles(const QList<FilePath>& paths);
     // The vertical size the window's content needs: grid, splitter, the lower groups, status bar.
     int updateScrollRange();
 

@@ -78,7 +78,7 @@ bool SearchCommandLine::parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
-            catalogs.append(QString::fromLocal8Bit(argument));
+            catalogs.append(FilePath::fromBytes(argument));
             continue;
         }
         const bool takesValue = is(argument, "-k", "--keyword") || is(argument, nullptr, "--synonyms") ||

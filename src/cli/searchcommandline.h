@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogscan.h"
+#include "filepath.h"
 #include "keywordsnapshot.h"
 #include "terminalcolors.h"
 
@@ -37,7 +38,7 @@ public:
     TerminalColors::When color = TerminalColors::When::Auto;
     bool filesWithMatches = false; // -l: only the catalogs that hold a match, one a line
     bool json = false;             // --json: one JSON object a match
-    QStringList catalogs;
+    QList<FilePath> catalogs; // as the arguments name them, byte for byte
 
     // --change-prices and the options that go with it; changePrices is empty when not asked for.
     // CHANGE is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.

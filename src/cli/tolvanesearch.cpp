@@ -20,8 +20,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +34,10 @@ void say(const QString& line)
 }
 
 // Catalogs are searched in byte order of their file names; equal names keep their order.
-QStringList inSearchOrder(QStringList paths)
+QList<FilePath> inSearchOrder(QList<FilePath> paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-        return QFile::encodeName(QFileInfo(a).fileName()) < QFile::encodeName(QFileInfo(b).fileName());
+    std::stable_sort(paths.begin(), paths.end(), [](const FilePath& a, const FilePath& b) {
+        return a.fileNameBytes() < b.fileNameBytes();
     });
     return paths;
 }
@@ -206,19 +204,19 @@ int main(int argc, char** argv)
     ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
     qint64 searched = 0;
     bool failed = false;
-    for (const QString& path : inSearchOrder(commandLine.catalogs)) {
-        const QString name = QFileInfo(path).fileName();
+    for (const FilePath& path : inSearchOrder(commandLine.catalogs)) {
+        const QString name = path.fileName();
         const CatalogFile file(path);
         if (!file.isOpen()) {
             const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
                                     ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
                                     : QString::fromLocal8Bit(std::strerror(file.error()));
-            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path, why));
+            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path.text(), why));
             failed = true;
             continue;
         }
-        printer.setCatalogName(QFile::encodeName(name));
-        printer.setCatalogPath(QFile::encodeName(path));
+        printer.setCatalogName(path.fileNameBytes());
+        printer.setCatalogPath(path.bytes());
         priceChange.setCatalogName(name);
         collector.beginCatalog(name);
         const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
@@ -226,7 +224,7 @@ int main(int argc, char** argv)
         if (report.readError != 0) {
             // The rest of the catalog was never seen: no "nothing matched" may come of it.
             say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
-                    .arg(path, QString::number(report.recordCount),
+                    .arg(path.text(), QString::number(report.recordCount),
                          QString::fromLocal8Bit(std::strerror(report.readError))));
             failed = true;
         }

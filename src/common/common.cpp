@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 QString ApplicationTitle()
 {
     return QStringLiteral("Tolvane Desk");
@@ -25,24 +27,34 @@ bool looksLikeLink(const QString& text)
     return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
 }
 
+void reportLaunchFailure(const QString& shown, bool explore)
+{
+    const QString what = explore ? QStringLiteral("directory: '") : QStringLiteral("file: '");
+    ShowMessage(QStringLiteral("Unable to launch ") + what + shown + QLatin1Char('\''), ApplicationTitle(),
+                MessageIcon::Information);
+}
+
 } // namespace
 
 bool OpenInShell(const QString& path, bool explore)
 {
-    bool launched = false;
-    if (!explore && looksLikeLink(path)) {
-        launched = DialogService::instance().openUrl(QUrl(path));
-    } else {
-        // The desktop launcher reports success for a path that is not there, so check it first.
-        const QFileInfo info(path);
-        const bool present = explore ? info.isDir() : info.exists();
-        launched = present && DialogService::instance().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
-    }
-    if (!launched) {
-        const QString what = explore ? QStringLiteral("directory: '") : QStringLiteral("file: '");
-        ShowMessage(QStringLiteral("Unable to launch ") + what + path + QLatin1Char('\''), ApplicationTitle(),
-                    MessageIcon::Information);
-    }
+    if (explore || !looksLikeLink(path))
+        return OpenInShell(FilePath(path), explore);
+    const bool launched = DialogService::instance().openUrl(QUrl(path));
+    if (!launched)
+        reportLaunchFailure(path, explore);
+    return launched;
+}
+
+bool OpenInShell(const FilePath& path, bool explore)
+{
+    // The desktop launcher reports success for a path that is not there, so check it first.
+    struct stat status;
+    const bool present =
+        ::stat(path.bytes().constData(), &status) == 0 && (!explore || S_ISDIR(status.st_mode));
+    const bool launched = present && DialogService::instance().openUrl(path.url());
+    if (!launched)
+        reportLaunchFailure(path.text(), explore);
     return launched;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filepath.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,6 +16,8 @@ QString ApplicationTitle();
 // scheme such as "mailto:" or "https:" is handed over as a link. A failure is reported to the user
 // here ("Unable to launch file: '...'") and returns false.
 bool OpenInShell(const QString& path, bool explore);
+// The same for a file or folder named by its own bytes.
+bool OpenInShell(const FilePath& path, bool explore);
 
 // major.minor.release of the program.
 QString VersionString();

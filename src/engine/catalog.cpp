@@ -11,11 +11,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProgressBar>
 
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,10 +83,11 @@ private:
 
 } // namespace
 
-Catalog::Catalog(const QString& name, const QString& path) : m_name(name), m_path(path), m_results(name)
+Catalog::Catalog(const QString& name, const FilePath& path) : m_name(name), m_path(path), m_results(name)
 {
-    const QFileInfo info(path);
-    m_fileSize = info.isFile() ? info.size() : 0;
+    struct stat status;
+    m_fileSize =
+        ::stat(path.bytes().constData(), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : 0;
 }
 
 void Catalog::setMaxLineLength(int value)
@@ -200,5 +201,5 @@ void Catalog::view() const
 
 void Catalog::explore() const
 {
-    OpenInShell(QFileInfo(m_path).absolutePath(), true);
+    OpenInShell(m_path.folder(), true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogstamp.h"
+#include "filepath.h"
 #include "pricerange.h"
 #include "results.h"
 
@@ -39,7 +40,7 @@ private:
 class Catalog
 {
 public:
-    Catalog(const QString& name, const QString& path);
+    Catalog(const QString& name, const FilePath& path);
 
     // Reads every record, keeps the matches in results() and returns the number of records read.
     // Throws CatalogOpenError when the file cannot be opened or is no regular file and
@@ -47,7 +48,7 @@ public:
     qint64 scan();
 
     const QString& getName() const { return m_name; }
-    const QString& getPath() const { return m_path; }
+    const FilePath& getPath() const { return m_path; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected) { m_selected = selected; }
     bool isOpenable() const { return m_openable; }
@@ -86,7 +87,7 @@ private:
     void reportUntestable(const ScanReport& report) const;
 
     QString m_name;
-    QString m_path;
+    FilePath m_path;
     bool m_selected = false;
     bool m_openable = true;
     qint64 m_fileSize = 0;

@@ -1,17 +1,17 @@
 #include "catalogmanager.h"
 
+#include "catalogfile.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
 #include "tolvaneexception.h"
 #include "widgetcommon.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QItemSelection>
 #include <QListWidget>
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -77,10 +77,11 @@ void CatalogManager::addFromDialog()
     request.filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
     request.defaultSuffix = QStringLiteral("txt");
     request.multiple = true;
-    addFiles(DialogService::instance().openFiles(request).files);
+    const QStringList chosen = DialogService::instance().openFiles(request).files;
+    addFiles(QList<FilePath>(chosen.begin(), chosen.end()));
 }
 
-void CatalogManager::addFiles(const QStringList& files)
+void CatalogManager::addFiles(const QList<FilePath>& files)
 {
     for (qsizetype i = 0; i < files.size();) {
         try {
@@ -96,9 +97,9 @@ void CatalogManager::addFiles(const QStringList& files)
     }
 }
 
-void CatalogManager::addCatalog(const QString& path, bool selected)
+void CatalogManager::addCatalog(const FilePath& path, bool selected)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = path.fileName();
     if (m_catalogs.count(name))
         throw TolvaneException(ErrorKind::DuplicateCatalog, name);
     if (isLikelyBinary(path) &&
@@ -118,14 +119,19 @@ void CatalogManager::addCatalog(const QString& path, bool selected)
     setSelectedByName(name, selected, !bulk);
 }
 
-bool CatalogManager::isLikelyBinary(const QString& path)
+bool CatalogManager::isLikelyBinary(const FilePath& path)
 {
     // The unread tail of a short file stays "z", so only bytes really read can count.
     char buffer[8192];
     std::memset(buffer, 'z', sizeof buffer);
-    QFile file(path);
-    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
-        file.read(buffer, sizeof buffer);
+    const CatalogFile file(path);
+    qint64 got = 0;
+    while (file.isOpen() && got < qint64(sizeof buffer)) {
+        const ssize_t n = ::read(file.handle(), buffer + got, sizeof buffer - size_t(got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
     return std::memchr(buffer, 0, sizeof buffer) != nullptr;
 }
 

@@ -58,8 +58,9 @@ public:
     // Catalogs.
     void addFromDialog();
     // Adds each file ticked, in order; a duplicate name asks whether to replace the old catalog.
-    void addFiles(const QStringList& files);
-    void addCatalog(const QString& path, bool selected);
+    void addFiles(const QList<FilePath>& files);
+    // The catalog's name is the file name as shown (a name that is not UTF-8 read as Windows-1252).
+    void addCatalog(const FilePath& path, bool selected);
     void removeCatalog(const QString& name);
     void removeSelected();
     void selectAll(bool value);
@@ -76,7 +77,7 @@ public:
     bool getDisplayExtensions() const;
     void viewCatalog(const QString& name);
     void exploreCatalog(const QString& name);
-    static bool isLikelyBinary(const QString& path);
+    static bool isLikelyBinary(const FilePath& path);
 
     // Names compared byte by byte (as UTF-8), case included: "B.txt" comes before "a.txt".
     struct ByteOrder

@@ -1,10 +1,60 @@
 #include "pricerange.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <array>
 
 namespace {
 
-// One bound: blank is no bound; group separators are allowed, as people write prices.
+// How many digits the locale puts between its group separators: the last group before the decimal
+// point (three nearly everywhere) and the ones before it (two in India's "1,23,45,678").
+struct GroupSizes
+{
+    qsizetype last = 0; // 0: the locale does not group
+    qsizetype others = 0;
+};
+
+GroupSizes groupSizesOf(const QLocale& locale)
+{
+    const QString separator = locale.groupSeparator();
+    if (separator.isEmpty())
+        return {};
+    const QStringList groups = locale.toString(qulonglong(123456789012345)).split(separator);
+    if (groups.size() < 3)
+        return {};
+    return {groups.last().size(), groups.at(groups.size() - 2).size()};
+}
+
+// Group separators only where the locale writes them, and only in the whole part: "1,5", "1,2,3",
+// ",5" and "12,34,5" are typing slips, and taking them for 15, 123, 5 or 12345 would search for
+// prices nobody asked for. A number without separators is not concerned.
+bool groupedAsTheLocaleWrites(const QLocale& locale, QStringView number)
+{
+    const QString separator = locale.groupSeparator();
+    if (separator.isEmpty() || !number.contains(separator))
+        return true;
+    const GroupSizes sizes = groupSizesOf(locale);
+    if (sizes.last == 0)
+        return false;
+    qsizetype begin = number.startsWith(u'+') || number.startsWith(u'-') ? 1 : 0;
+    qsizetype end = begin;
+    while (end < number.size() && (number.at(end).isDigit() || number.sliced(end).startsWith(separator)))
+        end += number.at(end).isDigit() ? 1 : separator.size();
+    if (number.sliced(end).contains(separator))
+        return false;
+    const QList<QStringView> groups = number.sliced(begin, end - begin).split(separator);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const qsizetype size = groups.at(i).size();
+        const qsizetype wanted = i + 1 == groups.size() ? sizes.last : sizes.others;
+        if (i == 0 ? (size < 1 || size > wanted) : size != wanted)
+            return false;
+    }
+    return true;
+}
+
+// One bound: blank is no bound; group separators are allowed where the locale writes them, as
+// people write prices.
 bool readBound(const PriceEngine& engine, QStringView text, std::optional<qint64>* bound)
 {
     QString number = text.trimmed().toString();
@@ -12,6 +62,8 @@ bool readBound(const PriceEngine& engine, QStringView text, std::optional<qint64
         bound->reset();
         return true;
     }
+    if (!groupedAsTheLocaleWrites(engine.locale(), number))
+        return false;
     number.remove(engine.locale().groupSeparator());
     qint64 value = 0;
     if (engine.readCurrency(number, &value) != PriceEngine::Reading::Ok)

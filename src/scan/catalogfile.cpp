@@ -1,7 +1,5 @@
 #include "catalogfile.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,9 +20,9 @@ QString kindOf(unsigned mode)
 
 } // namespace
 
-CatalogFile::CatalogFile(const QString& path)
+CatalogFile::CatalogFile(const FilePath& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray& name = path.bytes();
     // Looked at first so that a device is never opened at all (opening some has side effects).
     struct stat status;
     if (::stat(name.constData(), &status) != 0) {

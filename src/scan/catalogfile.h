@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filepath.h"
+
 #include <QString>
 
 // Opens a catalog for a scan. Only a regular file is a catalog: a named pipe, a device or a socket
@@ -15,7 +17,8 @@ public:
         NotRegularFile, // a pipe, device or socket; kind() says which
     };
 
-    explicit CatalogFile(const QString& path);
+    // Opened by the path's own bytes, whatever text they show as.
+    explicit CatalogFile(const FilePath& path);
     ~CatalogFile();
     CatalogFile(const CatalogFile&) = delete;
     CatalogFile& operator=(const CatalogFile&) = delete;

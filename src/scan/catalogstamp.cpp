@@ -2,8 +2,6 @@
 
 #include "catalogscan.h"
 
-#include <QFile>
-
 #include <sys/stat.h>
 
 namespace {
@@ -15,7 +13,7 @@ qint64 nanoseconds(const struct timespec& time)
 
 } // namespace
 
-CatalogStamp CatalogStamp::ofOpenFile(const QString& path, int fd, const ScanOptions& options)
+CatalogStamp CatalogStamp::ofOpenFile(const FilePath& path, int fd, const ScanOptions& options)
 {
     CatalogStamp stamp;
     stamp.path = path;
@@ -35,7 +33,7 @@ CatalogStamp CatalogStamp::ofPathNow(const CatalogStamp& stamp)
     now.size = -1;
     now.modified = 0;
     struct stat status;
-    if (::stat(QFile::encodeName(stamp.path).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::stat(stamp.path.bytes().constData(), &status) == 0 && S_ISREG(status.st_mode)) {
         now.size = status.st_size;
         now.modified = nanoseconds(status.st_mtim);
     }

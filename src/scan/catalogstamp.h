@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "filepath.h"
+
 #include <QtGlobal>
 
 struct ScanOptions;
@@ -10,7 +11,7 @@ struct ScanOptions;
 // those rules, so the stamp is what the catalog viewer checks before it shows a line.
 struct CatalogStamp
 {
-    QString path;
+    FilePath path;
     qint64 size = -1;
     qint64 modified = 0; // nanoseconds since the epoch
     int lineDelimiter = 10;
@@ -22,7 +23,7 @@ struct CatalogStamp
 
     // The stamp of the file open at fd (the one being scanned, so a file replaced between the stat
     // and the scan cannot be stamped in its place).
-    static CatalogStamp ofOpenFile(const QString& path, int fd, const ScanOptions& options);
+    static CatalogStamp ofOpenFile(const FilePath& path, int fd, const ScanOptions& options);
     // The file at stamp's path now, read by stamp's rules; an invalid stamp when it cannot be looked at.
     static CatalogStamp ofPathNow(const CatalogStamp& stamp);
 };

@@ -1,13 +1,17 @@
 #include "registry.h"
 
+#include "settingstext.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <sys/stat.h>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -34,22 +38,38 @@ FileIdentity identityOf(const QString& path)
     return {true, info.st_dev, info.st_ino};
 }
 
-// Far more than the program writes (ten thousand catalogs take under a megabyte): a larger file is
-// garbage, and parsing it would only make every start and exit slow.
-constexpr qint64 MaxReadSize = qint64(16) << 20;
-
-// The settings file when it is too large to be read, else "".
-QString oversized(const QString& path)
+bool isOversized(const QString& path)
 {
     const QFileInfo info(path);
-    return info.isFile() && info.size() > MaxReadSize ? path : QString();
+    return info.isFile() && info.size() > Registry::MaxReadSize;
 }
 
-// Where the settings are put together instead of an oversized file, next to it so that the finished
+// Where the settings are put together instead of the file itself, next to it so that the finished
 // file can replace it in one rename.
 QString replacementPath(const QString& path)
 {
     return path + QStringLiteral(".new");
+}
+
+// Renames an oversized settings file to a name of its own beside it, never over another file.
+// Returns the new name, or "" when it could not be moved.
+QString setAside(const QString& path)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString keptAs = path + QStringLiteral(".too-large") +
+                               (n == 1 ? QString() : QLatin1Char('.') + QString::number(n));
+        if (QFileInfo::exists(keptAs))
+            continue;
+        // QFile::rename never replaces an existing file.
+        return QFile::rename(path, keptAs) ? keptAs : QString();
+    }
+    return {};
+}
+
+std::optional<Registry::SetAside>& setAsideNotice()
+{
+    static std::optional<Registry::SetAside> notice;
+    return notice;
 }
 
 QString failedToGet(const QString& name)
@@ -59,10 +79,24 @@ QString failedToGet(const QString& name)
 
 } // namespace
 
-Registry::Registry()
-    : m_oversized(oversized(filePath())),
-      m_settings(m_oversized.isEmpty() ? filePath() : freshReplacement(m_oversized), QSettings::IniFormat)
+Registry::Registry() : Registry(workingFile(filePath())) {}
+
+Registry::Registry(const WorkingFile& file)
+    : m_replaces(file.replaces), m_saved(file.saved), m_settings(file.path, QSettings::IniFormat)
 {
+}
+
+Registry::WorkingFile Registry::workingFile(const QString& path)
+{
+    if (isOversized(path)) {
+        const QString keptAs = setAside(path);
+        setAsideNotice() = SetAside{path, keptAs};
+        // Not moved: it is not read all the same, and nothing may take its place.
+        if (keptAs.isEmpty())
+            return {freshReplacement(path), QString(), false};
+    }
+    const QString copy = escapedCopy(path);
+    return copy.isEmpty() ? WorkingFile{path, QString()} : WorkingFile{copy, path};
 }
 
 QString Registry::freshReplacement(const QString& path)
@@ -70,6 +104,47 @@ QString Registry::freshReplacement(const QString& path)
     // A leftover of an earlier run must not be read as settings.
     QFile::remove(replacementPath(path));
     return replacementPath(path);
+}
+
+// QSettings would read bytes that are not UTF-8 as U+FFFD and write that back: a file holding
+// such bytes is read from a copy that holds them as escapes instead. "" when the file needs none
+// (or no copy could be written, and QSettings reads the file as it is).
+QString Registry::escapedCopy(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    if (!SettingsText::hasStrayBytes(text))
+        return {};
+    QSaveFile copy(replacementPath(path));
+    const QByteArray escaped = SettingsText::escapeStrayBytes(text);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(escaped) != escaped.size() || !copy.commit())
+        return {};
+    return copy.fileName();
+}
+
+// QSettings writes back every value it read: one that stands for stray bytes would become U+FFFD
+// there, so it is set again as its bytes.
+void Registry::keepStrayBytes()
+{
+    const QStringList keys = m_settings.allKeys();
+    for (const QString& key : keys) {
+        const QVariant v = m_settings.value(key);
+        if (v.typeId() == QMetaType::QString && SettingsText::holdsStrayBytes(v.toString()))
+            m_settings.setValue(key, SettingsText::valueFor(SettingsText::bytesOf(v.toString())));
+    }
+}
+
+std::optional<Registry::SetAside> Registry::takeSetAside()
+{
+    return std::exchange(setAsideNotice(), std::nullopt);
+}
+
+void Registry::discardWorkingCopy()
+{
+    if (!m_replaces.isEmpty())
+        QFile::remove(m_settings.fileName());
 }
 
 Registry::~Registry()
@@ -156,7 +231,19 @@ QString Registry::readString(const QString& name) const
     // neither is a string this program wrote.
     if (v.typeId() != QMetaType::QString)
         throwMistyped(name);
-    return v.toString();
+    return SettingsText::textOf(v.toString());
+}
+
+QByteArray Registry::readStringBytes(const QString& name) const
+{
+    if (!valueExists(name))
+        return {};
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QString)
+        return SettingsText::bytesOf(v.toString());
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    throwMistyped(name);
 }
 
 int Registry::readInteger(const QString& name) const
@@ -205,6 +292,12 @@ void Registry::writeString(const QString& name, const QString& value)
     m_dirty = true;
 }
 
+void Registry::writeStringBytes(const QString& name, const QByteArray& value)
+{
+    m_settings.setValue(name, SettingsText::valueFor(value));
+    m_dirty = true;
+}
+
 void Registry::writeInteger(const QString& name, int value)
 {
     m_settings.setValue(name, value);
@@ -225,9 +318,20 @@ void Registry::writeBinary(const QString& name, const QByteArray& value)
 void Registry::close()
 {
     closeKey();
-    if (!m_dirty)
+    if (!m_saved) {
+        // Nothing may take the place of a file that could not be kept aside: what was written goes.
+        m_settings.sync();
+        QFile::remove(m_settings.fileName());
+        if (std::exchange(m_dirty, false))
+            throw RegistryError(QStringLiteral("The settings file '%1' is left as it is").arg(filePath()));
         return;
+    }
+    if (!m_dirty) {
+        discardWorkingCopy();
+        return;
+    }
     m_dirty = false;
+    keepStrayBytes();
     // QSettings replaces the file through a temporary one; when that fails the old file stays
     // whole. Its status keeps the first problem it met, so after a format error in the old text
     // only a new file in place tells that the write went through.
@@ -238,7 +342,7 @@ void Registry::close()
     const bool written =
         after == QSettings::NoError || (before == QSettings::FormatError && after == QSettings::FormatError &&
                                         identityOf(m_settings.fileName()) != old);
-    if (!written || (!m_oversized.isEmpty() && ::rename(QFile::encodeName(m_settings.fileName()).constData(),
-                                                        QFile::encodeName(m_oversized).constData()) != 0))
+    if (!written || (!m_replaces.isEmpty() && ::rename(QFile::encodeName(m_settings.fileName()).constData(),
+                                                       QFile::encodeName(m_replaces).constData()) != 0))
         throw RegistryError(QStringLiteral("Unable to write the settings file '%1'").arg(filePath()));
 }

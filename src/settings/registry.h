@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <optional>
+
 // The program's per-user settings: an INI file in the user's config folder (organisation
 // "Fenwarde", application "TolvaneDesk"), seen as keys holding typed values. Paths are relative to
 // the program's root and use "/" between key levels ("Keywords/History/1").
@@ -17,7 +19,12 @@
 //
 // Writes collect in memory and reach the file at close(), in one atomic replacement of the whole
 // file, so a failed write never leaves half a file behind. A file far larger than the program writes
-// is not read at all (it reads as empty), and the first close() replaces it.
+// is not read at all: it is renamed aside, next to where it was, so nothing in it is lost, and the
+// settings start empty (takeSetAside() tells what happened, for the user). One that cannot be moved
+// is left as it is, and nothing is saved over it.
+//
+// Text values may hold bytes that are not UTF-8 (a catalog named in an older code page): the
+// StringBytes calls keep such bytes unchanged through a read and a write.
 class Registry final
 {
 public:
@@ -35,12 +42,17 @@ public:
     void deleteKey(const QString& path);
     bool valueExists(const QString& name) const;
 
+    // A string holding bytes that are not UTF-8 reads as their Windows-1252 characters.
     QString readString(const QString& name) const;
+    // A string value as the bytes it holds; also a value written by writeStringBytes as binary data.
+    QByteArray readStringBytes(const QString& name) const;
     int readInteger(const QString& name) const;
     bool readBool(const QString& name) const;
     QByteArray readBinary(const QString& name) const;
 
     void writeString(const QString& name, const QString& value);
+    // Written so that readStringBytes gives the very bytes back: as a string when they are UTF-8.
+    void writeStringBytes(const QString& name, const QByteArray& value);
     void writeInteger(const QString& name, int value);
     void writeBool(const QString& name, bool value);
     void writeBinary(const QString& name, const QByteArray& value);
@@ -52,12 +64,38 @@ public:
     static QString filePath();
     static void setFilePath(const QString& path);
 
+    // A settings file too large to be read, found since the last call: where it was, and the name it
+    // was kept under beside it (empty when it could not be moved).
+    struct SetAside
+    {
+        QString file;
+        QString keptAs;
+    };
+    static std::optional<SetAside> takeSetAside();
+    // Far more than the program writes (ten thousand catalogs take under a megabyte): a larger file is
+    // garbage, and parsing it would only make every start and exit slow.
+    static constexpr qint64 MaxReadSize = qint64(16) << 20;
+
 private:
+    // The file QSettings works on: the settings file itself, or a file next to it that replaces it
+    // at close(), or (saved false) one that close() throws away.
+    struct WorkingFile
+    {
+        QString path;
+        QString replaces;
+        bool saved = true;
+    };
+    explicit Registry(const WorkingFile& file);
+    static WorkingFile workingFile(const QString& path);
     static QString freshReplacement(const QString& path);
+    static QString escapedCopy(const QString& path);
+    void discardWorkingCopy();
+    void keepStrayBytes();
     QVariant value(const QString& name) const;
     [[noreturn]] static void throwMistyped(const QString& name);
 
-    QString m_oversized; // the settings file, when it is too large to read; else ""
+    QString m_replaces; // the settings file, when QSettings works on a file next to it; else ""
+    bool m_saved = true;
     QSettings m_settings;
     bool m_dirty = false;
 };

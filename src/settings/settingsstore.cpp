@@ -1,7 +1,10 @@
 #include "settingsstore.h"
 
 #include "catalogmanager.h"
+#include "common.h"
+#include "dialogservice.h"
 #include "keywordmanager.h"
+#include "recordtext.h"
 #include "registry.h"
 #include "settingskeys.h"
 #include "tkeyword.h"
@@ -79,13 +82,29 @@ void loadFont(const Registry& registry, QWidget& widget, const QString& nameValu
     }
 }
 
-void replaceItems(TKeyword& box, const QStringList& items)
+// A history item read from bytes that are not UTF-8 shows their Windows-1252 text and keeps the
+// bytes, so that a save writes back what was read.
+constexpr int StoredBytesRole = Qt::UserRole + 1;
+
+void replaceItems(TKeyword& box, const QList<QByteArray>& items)
 {
     // The history changes under the text being typed, not the text itself.
     const QString typed = box.currentText();
     box.clear();
-    box.addItems(items);
+    for (const QByteArray& bytes : items) {
+        box.addItem(RecordText::decode(bytes));
+        if (!RecordText::isUtf8(bytes))
+            box.setItemData(box.count() - 1, bytes, StoredBytesRole);
+    }
     box.setEditText(typed);
+}
+
+// The bytes to store for a history item: the ones it was read from while its text is still theirs.
+QByteArray itemBytes(const TKeyword& box, int index)
+{
+    const QByteArray stored = box.itemData(index, StoredBytesRole).toByteArray();
+    const QString text = box.itemText(index);
+    return !stored.isEmpty() && RecordText::decode(stored) == text ? stored : text.toUtf8();
 }
 
 } // namespace
@@ -152,7 +171,7 @@ static void loadCatalogList(Registry& registry)
             const CatalogManager::BulkAdd bulk(CatalogManager::instance());
             try {
                 for (int n = 0;; ++n) {
-                    const QString path = registry.readString(numbered("file", n));
+                    const FilePath path = FilePath::fromBytes(registry.readStringBytes(numbered("file", n)));
                     if (path.isEmpty())
                         break;
                     const bool selected = registry.readBool(numbered("selected", n));
@@ -192,7 +211,7 @@ static void saveCatalogList(Registry& registry, const SettingsTargets& targets)
             const auto it = manager.catalogs().find(list.item(i)->text());
             if (it == manager.catalogs().end())
                 continue;
-            registry.writeString(numbered("file", n), it->second.getPath());
+            registry.writeStringBytes(numbered("file", n), it->second.getPath().bytes());
             registry.writeBool(numbered("selected", n), it->second.isSelected());
             ++n;
         }
@@ -230,9 +249,9 @@ static void loadKeywordHistory(Registry& registry)
         try {
             if (!registry.openKey(key, false))
                 continue;
-            QStringList items;
+            QList<QByteArray> items;
             for (int n = 0;; ++n) {
-                const QString item = registry.readString(QString::number(n));
+                const QByteArray item = registry.readStringBytes(QString::number(n));
                 if (item.isEmpty())
                     break;
                 items << item;
@@ -253,7 +272,7 @@ static void saveKeywordHistory(Registry& registry)
                 registry.deleteKey(key);
             registry.openKey(key, true);
             for (int n = 0; n < box->count(); ++n)
-                registry.writeString(QString::number(n), box->itemText(n));
+                registry.writeStringBytes(QString::number(n), itemBytes(*box, n));
             registry.closeKey();
         }
     } catch (const RegistryError&) {
@@ -352,17 +371,44 @@ void closeQuietly(Registry& registry)
 
 } // namespace
 
+namespace {
+
+// A settings file too large to be read is not dropped in silence: the user learns, once, why the
+// catalog list is empty and where the old file is.
+void tellOfSetAsideFile()
+{
+    const std::optional<Registry::SetAside> setAside = Registry::takeSetAside();
+    if (!setAside)
+        return;
+    const QString what = QStringLiteral("The settings file '%1' is larger than %2 MB, so it was not read.\n")
+                             .arg(setAside->file, QString::number(Registry::MaxReadSize >> 20));
+    const QString outcome =
+        setAside->keptAs.isEmpty()
+            ? QStringLiteral("It could not be renamed to keep it, so it is left as it is and the settings of "
+                             "this session will not be saved.")
+            : QStringLiteral(
+                  "It is kept as '%1'.\nTolvane Desk starts with its default settings and an empty "
+                  "catalog list.")
+                  .arg(setAside->keptAs);
+    ShowMessage(what + outcome, ApplicationTitle(), MessageIcon::Warning);
+}
+
+} // namespace
+
 void LoadSettings(const SettingsTargets& targets)
 {
     // One store for every step: the file is read once.
-    Registry registry;
-    loadWindowLayout(registry, targets);
-    loadCatalogList(registry);
-    loadKeywordHistory(registry);
-    loadPriceRange(registry);
-    loadMatchCase(registry);
-    loadJoinOperators(registry);
-    loadFonts(registry, targets);
+    {
+        Registry registry;
+        loadWindowLayout(registry, targets);
+        loadCatalogList(registry);
+        loadKeywordHistory(registry);
+        loadPriceRange(registry);
+        loadMatchCase(registry);
+        loadJoinOperators(registry);
+        loadFonts(registry, targets);
+    }
+    tellOfSetAsideFile();
 }
 
 void SaveSettings(const SettingsTargets& targets)

@@ -16,7 +16,8 @@ struct SettingsTargets
 
 // The main window's settings, loaded once it is built and saved first thing when it is destroyed.
 // Each step ends quietly at the first value it cannot read or write; the next step runs as usual and
-// nothing is ever shown to the user. LoadSettings reads the store once for all the steps, and
+// nothing is shown to the user, except once at start-up when the whole file was too large to read
+// and was set aside. LoadSettings reads the store once for all the steps, and
 // SaveSettings writes it once, in one atomic replacement of the whole file.
 void LoadSettings(const SettingsTargets& targets);
 void SaveSettings(const SettingsTargets& targets);

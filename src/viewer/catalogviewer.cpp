@@ -7,7 +7,6 @@
 #include "recordtext.h"
 
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +45,7 @@ QString displayLine(QByteArrayView record)
 
 QString fileName(const CatalogStamp& stamp)
 {
-    return QFileInfo(stamp.path).fileName();
+    return stamp.path.fileName();
 }
 
 } // namespace
@@ -126,14 +125,14 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
         const int error = m_index->error();
         m_index.reset();
         return refuse(QStringLiteral("Unable to open catalog file: '%1'%2")
-                          .arg(origin.catalog.path,
+                          .arg(origin.catalog.path.text(),
                                error ? QStringLiteral("\n") + QString::fromLocal8Bit(std::strerror(error))
                                      : QString()));
     }
     }
     setWindowTitle(QStringLiteral("%1 - %2").arg(name, ApplicationTitle()));
     m_caption->setText(
-        QStringLiteral("%1  (%2 lines)").arg(origin.catalog.path, FormatCount(m_index->lineCount())));
+        QStringLiteral("%1  (%2 lines)").arg(origin.catalog.path.text(), FormatCount(m_index->lineCount())));
     return goToLine(origin.line);
 }
 

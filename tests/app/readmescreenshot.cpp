@@ -131,9 +131,9 @@ int main(int argc, char* argv[])
     if (viewer)
         return showInCatalog(app, form, dir, holdMs);
 
-    QStringList catalogs{writeCatalog(dir, QStringLiteral("kitchen-2026.txt"), kitchen),
-                         writeCatalog(dir, QStringLiteral("outdoor.txt"), outdoor),
-                         writeCatalog(dir, QStringLiteral("hotel-supply.txt"), hotel)};
+    QList<FilePath> catalogs{writeCatalog(dir, QStringLiteral("kitchen-2026.txt"), kitchen),
+                             writeCatalog(dir, QStringLiteral("outdoor.txt"), outdoor),
+                             writeCatalog(dir, QStringLiteral("hotel-supply.txt"), hotel)};
     if (highlights) {
         catalogs << writeCatalog(dir, QStringLiteral("cafe-1252.txt"), cafe);
         KeywordManager::synonyms()["kettle"] = "teapot";

@@ -532,7 +532,8 @@ void MainWindowTest::droppedDuplicate()
     QCOMPARE(w.dialogs.messages.size(), 1);
     QCOMPARE(w.dialogs.messages[0].title, QStringLiteral("Duplicate Catalog"));
     QCOMPARE(w.listItems(), replace ? (QStringList{"a.txt", "b.txt", "c.txt"}) : (QStringList{"b.txt", "a.txt", "c.txt"}));
-    QCOMPARE(CatalogManager::instance().findCatalog(QStringLiteral("b.txt")).getPath(), replace ? dropped : old);
+    QCOMPARE(CatalogManager::instance().findCatalog(QStringLiteral("b.txt")).getPath().text(),
+             replace ? dropped : old);
     QVERIFY(w.ticked(QStringLiteral("a.txt")) && w.ticked(QStringLiteral("c.txt")));
     QCOMPARE(w.ticked(QStringLiteral("b.txt")), replace);
 }

@@ -1,5 +1,6 @@
 #include "irregularfiles.h"
 #include "processoutcome.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,27 +269,43 @@ void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms_data()
 {
     QTest::addColumn<QByteArray>("arguments");
     QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArrayList>("saved"); // what out.csv holds, when the row saves to it
     // Arguments as the shell hands them over: raw bytes (printf makes the Windows-1252 ones).
     const QByteArray both = "1\tcafe1252.txt\tcaf\xe9 noir 2.00\n"
                             "2\tcafe1252.txt\tcaf\xc3\xa9 au lait 3.00\n";
-    QTest::newRow("a Windows-1252 keyword") << QByteArray("-k \"$(printf 'caf\\351')\" cafe1252.txt") << both;
-    QTest::newRow("a UTF-8 keyword") << QByteArray("-k 'caf\xc3\xa9' cafe1252.txt") << both;
-    QTest::newRow("any case") << QByteArray("-k 'CAF\xc3\x89' cafe1252.txt") << both;
+    const QByteArrayList none;
+    QTest::newRow("a Windows-1252 keyword")
+        << QByteArray("-k \"$(printf 'caf\\351')\" cafe1252.txt") << both << none;
+    QTest::newRow("a UTF-8 keyword") << QByteArray("-k 'caf\xc3\xa9' cafe1252.txt") << both << none;
+    QTest::newRow("any case") << QByteArray("-k 'CAF\xc3\x89' cafe1252.txt") << both << none;
     QTest::newRow("? is one character")
         << QByteArray("-k 'caf? ' --match-case cafe1252.txt")
         << QByteArray("1\tcafe1252.txt\tcaf\xe9 noir 2.00\n2\tcafe1252.txt\tcaf\xc3\xa9 au lait 3.00\n"
-                      "3\tcafe1252.txt\tcafe 1.00\n");
+                      "3\tcafe1252.txt\tcafe 1.00\n")
+        << none;
     QTest::newRow("a Windows-1252 synonyms file")
         << QByteArray("--synonyms syn1252.csv -k 'cr\xc3\xa8me' cafe1252.txt")
-        << QByteArray("1\tcafe1252.txt\tespresso 4.00\n");
+        << QByteArray("1\tcafe1252.txt\tespresso 4.00\n") << none;
+    // Catalogs whose names are not UTF-8 open by their own bytes: printed as those bytes, saved as
+    // the Windows-1252 text they show.
+    const QByteArray named = "-k kettle \"$(printf 'caf\\351.txt')\" \"$(printf 'bad\\351\\377.txt')\"";
+    QTest::newRow("catalogs named in Windows-1252")
+        << named << QByteArray("1\tbad\xe9\xff.txt\tkettle 2\n2\tcaf\xe9.txt\tkettle 1\n") << none;
+    QTest::newRow("catalogs named in Windows-1252, saved")
+        << named + " --save out.csv --format csv --no-search-info" << QByteArray()
+        << QByteArrayList{"1,bad\xc3\xa9\xc3\xbf.txt,kettle 2", "2,caf\xc3\xa9.txt,kettle 1"};
 }
 
 void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms()
 {
     QFETCH(QByteArray, arguments);
     QFETCH(QByteArray, out);
+    QFETCH(QByteArrayList, saved);
     write(QStringLiteral("cafe1252.txt"), "caf\xe9 noir 2.00\ncaf\xc3\xa9 au lait 3.00\ncafe 1.00\nespresso 4.00\n");
     write(QStringLiteral("syn1252.csv"), "cr\xe8me,espresso,\"na\xefve\"\r\n");
+    QVERIFY(!WriteTestFileNamedBytes(m_dir, "caf\xe9.txt", "kettle 1\n").isEmpty());
+    QVERIFY(!WriteTestFileNamedBytes(m_dir, "bad\xe9\xff.txt", "kettle 2\nmug\n").isEmpty());
+    QFile::remove(m_dir.filePath(QStringLiteral("out.csv")));
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
@@ -298,6 +315,14 @@ void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms()
     const QByteArray got = process.readAllStandardOutput();
     QCOMPARE(got.split('\n').mid(0, out.count('\n')), out.split('\n').mid(0, out.count('\n')));
     QCOMPARE(got.count('\n'), out.count('\n'));
+    QCOMPARE(process.exitCode(), 0);
+    if (saved.isEmpty())
+        return;
+    QFile file(m_dir.filePath(QStringLiteral("out.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    for (const QByteArray& row : saved)
+        QVERIFY2(csv.contains(row), csv.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneSearch)

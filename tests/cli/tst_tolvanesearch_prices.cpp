@@ -190,6 +190,12 @@ void TestTolvaneSearchPrices::badArguments_data()
     QTest::newRow("range bound no number")
         << QStringList{"--price-min", "ten"}
         << QByteArray("'ten' in --price-min is not a price: type a number such as 1,234.50.");
+    QTest::newRow("range bound with a stray group separator")
+        << QStringList{"--price-min", "1,5"}
+        << QByteArray("'1,5' in --price-min is not a price: type a number such as 1,234.50.");
+    QTest::newRow("range bound with groups of two")
+        << QStringList{"--price-max", "12,34,5"}
+        << QByteArray("'12,34,5' in --price-max is not a price: type a number such as 1,234.50.");
     QTest::newRow("range from above to")
         << QStringList{"--price-min", "50", "--price-max", "10"}
         << QByteArray("The lower price in --price-min (50) is above the upper price in --price-max (10).");

@@ -1,3 +1,4 @@
+#include "cataloglineindex.h"
 #include "catalogmanagerfixture.h"
 #include "tolvaneexception.h"
 
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void currentItemNameOnEmptyList();
     void viewAndExplore();
     void displayExtensionsIsDrawingOnly();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
 };
 
 void CatalogManagerTest::duplicateReplacedOrKept_data()
@@ -57,7 +60,7 @@ void CatalogManagerTest::duplicateReplacedOrKept()
     QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Question);
     QCOMPARE(f.dialogs.openRequests[0].title, QStringLiteral("Add catalog file/s"));
     const Catalog& kept = f.manager().findCatalog(QStringLiteral("prices.txt"));
-    QCOMPARE(kept.getPath(), replace ? second : first);
+    QCOMPARE(kept.getPath().text(), replace ? second : first);
     QCOMPARE(kept.isSelected(), replace);
     const QStringList order = replace ? QStringList{"other.txt", "prices.txt"} : QStringList{"prices.txt", "other.txt"};
     QCOMPARE(f.listItems(), order);
@@ -258,6 +261,59 @@ void CatalogManagerTest::displayExtensionsIsDrawingOnly()
     QVERIFY(!f.manager().getDisplayExtensions());
     QCOMPARE(f.listItems(), QStringList{"prices.2004.txt"});
     QVERIFY(f.manager().findCatalog(QStringLiteral("prices.2004.txt")).isSelected());
+}
+
+void CatalogManagerTest::namesNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("dropped"); // false: chosen in the file dialog
+    QTest::newRow("chosen: caf\\xe9") << QByteArray("caf\xe9.txt") << QStringLiteral("café.txt") << false;
+    QTest::newRow("chosen: bad\\xe9\\xff")
+        << QByteArray("bad\xe9\xff.txt") << QStringLiteral("badéÿ.txt") << false;
+    QTest::newRow("dropped: caf\\xe9") << QByteArray("caf\xe9.txt") << QStringLiteral("café.txt") << true;
+    QTest::newRow("dropped: bad\\xe9\\xff")
+        << QByteArray("bad\xe9\xff.txt") << QStringLiteral("badéÿ.txt") << true;
+}
+
+// A catalog whose file name is not UTF-8, chosen in the file dialog (which hands the name over as Qt
+// decodes it, U+FFFD for each byte it cannot read) or dropped (its URL keeps the bytes): it opens by
+// the file's own bytes, is named by their Windows-1252 text, and is searched, shown and handed to the
+// desktop.
+void CatalogManagerTest::namesNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, dropped);
+    CatalogManagerFixture f;
+    const QByteArray path = WriteTestFileNamedBytes(f.dir, name, "mug\nkettle 1\n");
+    QVERIFY(!path.isEmpty());
+
+    if (dropped) {
+        f.manager().addFiles({FilePath::fromUrl(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")))});
+    } else {
+        f.dialogs.answerOpen({QFile::decodeName(path)});
+        f.manager().addFromDialog();
+    }
+
+    QCOMPARE(f.listItems(), QStringList{shown});
+    QCOMPARE(f.manager().findCatalog(shown).getPath().bytes(), path);
+    f.panel.type(QStringLiteral("kettle"));
+    QVERIFY(f.manager().search());
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.gridColumn(1), QStringList{shown});
+    QCOMPARE(f.gridColumn(2), QStringList{"kettle 1"});
+    QVERIFY(Results::origin(1));
+    QCOMPARE(Results::origin(1)->line, 2);
+    const CatalogLineIndex index(Results::origin(1)->catalog);
+    QCOMPARE(index.status(), CatalogLineIndex::Status::Ready);
+    QCOMPARE(index.lineCount(), 2);
+
+    f.manager().viewCatalog(shown);
+    f.manager().exploreCatalog(shown);
+    QCOMPARE(f.dialogs.openedUrls.size(), 2);
+    QCOMPARE(QByteArray::fromPercentEncoding(f.dialogs.openedUrls[0].toEncoded()), "file://" + path);
+    QCOMPARE(f.dialogs.openedUrls[1].toLocalFile(), f.dir.path());
 }
 
 QTEST_MAIN(CatalogManagerTest)

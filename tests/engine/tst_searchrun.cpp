@@ -120,7 +120,7 @@ void SearchRunTest::rowsKeepTheirCatalogLines()
     const auto lineOf = [](int row) { return Results::origin(row) ? Results::origin(row)->line : 0; };
     QCOMPARE((QList<qint64>{lineOf(1), lineOf(2), lineOf(3), lineOf(4)}), (QList<qint64>{1, 2, 5, 3}));
     const ResultsModel::Origin origin = *Results::origin(4);
-    QCOMPARE(origin.catalog.path, third);
+    QCOMPARE(origin.catalog.path.text(), third);
     QCOMPARE(origin.catalog.size, QFileInfo(third).size());
     QCOMPARE(origin.catalog.maxLineLength, 2048);
 
@@ -128,7 +128,7 @@ void SearchRunTest::rowsKeepTheirCatalogLines()
     Results::deleteSelected();
     QCOMPARE(f.gridColumn(2), (QStringList{"Kettles", "kettle, glass", "old kettle"}));
     QCOMPARE((QList<qint64>{lineOf(1), lineOf(2), lineOf(3)}), (QList<qint64>{1, 5, 3}));
-    QCOMPARE(Results::origin(2)->catalog.path, first);
+    QCOMPARE(Results::origin(2)->catalog.path.text(), first);
     Results::setCell(2, 2, QStringLiteral("edited"));
     QCOMPARE(lineOf(2), qint64(5));
 
@@ -565,6 +565,9 @@ void SearchRunTest::priceRangeRefusedBeforeTheSearch_data()
 
     QTest::newRow("lower bound") << "abc" << "" << "'abc' in the Price from box is not a price";
     QTest::newRow("upper bound") << "" << "1..2" << "'1..2' in the Price to box is not a price";
+    QTest::newRow("separators not in threes") << "1,2,3"
+                                              << ""
+                                              << "'1,2,3' in the Price from box is not a price";
     QTest::newRow("from above to") << "9" << "8" << "The lower price in the Price from box (9) is above";
 }
 

@@ -135,21 +135,63 @@ void TestPriceRange::read_data()
     QTest::addColumn<double>("minimum");  // when accepted; negative: no bound
     QTest::addColumn<double>("maximum");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("locale");
 
     const QString none;
-    QTest::newRow("both blank: no range") << "" << " " << -1 << -1.0 << -1.0 << none;
-    QTest::newRow("both bounds") << "10" << "50.5" << -1 << 10.0 << 50.5 << none;
-    QTest::newRow("equal bounds") << "10" << "10.00" << -1 << 10.0 << 10.0 << none;
-    QTest::newRow("group separators and blanks") << " 1,000 " << "" << -1 << 1000.0 << -1.0 << none;
-    QTest::newRow("lower bound no number") << "ten" << "50" << 0 << 0.0 << 0.0
-                                           << "'ten' in the Price from box is not a price: type a number such as "
-                                              "1,234.50.";
-    QTest::newRow("upper bound no number") << "10" << "5O" << 1 << 0.0 << 0.0
-                                           << "'5O' in the Price to box is not a price: type a number such as "
-                                              "1,234.50.";
-    QTest::newRow("from above to") << "50" << "10" << 0 << 0.0 << 0.0
-                                   << "The lower price in the Price from box (50) is above the upper price in the "
-                                      "Price to box (10).";
+    const QString us = QStringLiteral("en_US");
+    const auto notAPrice = [](const char* text, const char* box, const char* example = "1,234.50") {
+        return QStringLiteral("'%1' in the Price %2 box is not a price: type a number such as %3.")
+            .arg(QLatin1String(text), QLatin1String(box), QLatin1String(example));
+    };
+    QTest::newRow("both blank: no range") << ""
+                                          << " " << -1 << -1.0 << -1.0 << none << us;
+    QTest::newRow("both bounds") << "10"
+                                 << "50.5" << -1 << 10.0 << 50.5 << none << us;
+    QTest::newRow("equal bounds") << "10"
+                                  << "10.00" << -1 << 10.0 << 10.0 << none << us;
+    QTest::newRow("group separators and blanks") << " 1,000 "
+                                                 << "" << -1 << 1000.0 << -1.0 << none << us;
+    QTest::newRow("lower bound no number") << "ten"
+                                           << "50" << 0 << 0.0 << 0.0 << notAPrice("ten", "from") << us;
+    QTest::newRow("upper bound no number") << "10"
+                                           << "5O" << 1 << 0.0 << 0.0 << notAPrice("5O", "to") << us;
+    QTest::newRow("from above to")
+        << "50"
+        << "10" << 0 << 0.0 << 0.0
+        << "The lower price in the Price from box (50) is above the upper price in the "
+           "Price to box (10)."
+        << us;
+    // Group separators count only where the locale writes them: anything else is a slip, not a price.
+    QTest::newRow("groups of three, decimals") << "1,234,567.50"
+                                               << "+2,000,000" << -1 << 1234567.5 << 2e6 << none << us;
+    QTest::newRow("separator before two digits") << "1,5"
+                                                 << "" << 0 << 0.0 << 0.0 << notAPrice("1,5", "from") << us;
+    QTest::newRow("separators between single digits")
+        << "1"
+        << "1,2,3" << 1 << 0.0 << 0.0 << notAPrice("1,2,3", "to") << us;
+    QTest::newRow("separator first") << ",5"
+                                     << "" << 0 << 0.0 << 0.0 << notAPrice(",5", "from") << us;
+    QTest::newRow("groups of two and one")
+        << ""
+        << "12,34,5" << 1 << 0.0 << 0.0 << notAPrice("12,34,5", "to") << us;
+    QTest::newRow("separator last") << "1,000,"
+                                    << "" << 0 << 0.0 << 0.0 << notAPrice("1,000,", "from") << us;
+    QTest::newRow("separator in the decimals") << "1.000,5"
+                                               << "" << 0 << 0.0 << 0.0 << notAPrice("1.000,5", "from") << us;
+    QTest::newRow("a group of four") << "1,0000"
+                                     << "" << 0 << 0.0 << 0.0 << notAPrice("1,0000", "from") << us;
+    QTest::newRow("German: point groups, comma decimals")
+        << "1.234,5"
+        << "2.000.000" << -1 << 1234.5 << 2e6 << none << QStringLiteral("de_DE");
+    QTest::newRow("German: 1.5 is a slip")
+        << "1.5"
+        << "" << 0 << 0.0 << 0.0 << notAPrice("1.5", "from", "1.234,50") << QStringLiteral("de_DE");
+    QTest::newRow("India: groups of two before the last three")
+        << "1,23,456"
+        << "" << -1 << 123456.0 << -1.0 << none << QStringLiteral("en_IN");
+    QTest::newRow("India: 123,456 is not how it is written")
+        << "123,456"
+        << "" << 0 << 0.0 << 0.0 << notAPrice("123,456", "from") << QStringLiteral("en_IN");
 }
 
 void TestPriceRange::read()
@@ -160,12 +202,13 @@ void TestPriceRange::read()
     QFETCH(double, minimum);
     QFETCH(double, maximum);
     QFETCH(QString, error);
+    QFETCH(QString, locale);
 
-    const PriceEngine engine;
-    const PriceRange::Reading reading = PriceRange::read(engine, from, to, QStringLiteral("the Price from box"),
-                                                         QStringLiteral("the Price to box"));
-    QCOMPARE(reading.faultyBound, faultyBound);
+    const PriceEngine engine{QLocale(locale)};
+    const PriceRange::Reading reading = PriceRange::read(
+        engine, from, to, QStringLiteral("the Price from box"), QStringLiteral("the Price to box"));
     QCOMPARE(reading.error, error);
+    QCOMPARE(reading.faultyBound, faultyBound);
     QCOMPARE(reading.range.has_value(), faultyBound < 0);
     if (!reading.range)
         return;

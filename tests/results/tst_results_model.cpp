@@ -284,8 +284,10 @@ void TestResultsModel::originsMoveWithTheirRows()
         QStringList shown;
         for (int row = 0; row < m_model->rowCount(); ++row) {
             const auto origin = m_model->origin(row);
-            shown << (origin ? QStringLiteral("%1:%2").arg(origin->catalog.path.right(5)).arg(origin->line)
-                             : QStringLiteral("-"));
+            shown
+                << (origin
+                        ? QStringLiteral("%1:%2").arg(origin->catalog.path.text().right(5)).arg(origin->line)
+                        : QStringLiteral("-"));
         }
         return shown;
     };

@@ -20,6 +20,9 @@ private Q_SLOTS:
     void reads();
     void keys();
     void roundTrip();
+    void stringBytesRoundTrip_data();
+    void stringBytesRoundTrip();
+    void strayBytesSurviveASave();
     void boolFiveReadsTrueAndWritesOne();
     void unwritableFileIsAnError_data();
     void unwritableFileIsAnError();
@@ -98,6 +101,25 @@ void RegistryTest::reads_data()
                             << QVariant(QByteArray("\x01\x02z"));
     QTest::newRow("binary missing") << QByteArray() << "binary" << QVariant(QByteArray());
     QTest::newRow("binary as text") << QByteArray("v=abc") << "binary" << error;
+    // Text that need not be UTF-8, as bytes: a file name from an older system, written by another tool.
+    const auto bytes = [](const char* b) { return QVariant(QByteArray(b)); };
+    QTest::newRow("bytes of UTF-8") << QByteArray("v=caf\xc3\xa9.txt") << "bytes" << bytes("caf\xc3\xa9.txt");
+    QTest::newRow("bytes not UTF-8 in the file")
+        << QByteArray("v=/p/caf\xe9.txt") << "bytes" << bytes("/p/caf\xe9.txt");
+    QTest::newRow("bytes not UTF-8, hex digits after") << QByteArray("v=/p/bad\xe9\xff"
+                                                                     "abc1.txt")
+                                                       << "bytes"
+                                                       << bytes("/p/bad\xe9\xff"
+                                                                "abc1.txt");
+    QTest::newRow("bytes not UTF-8, quoted") << QByteArray("v=\"a, \xe9\"") << "bytes" << bytes("a, \xe9");
+    QTest::newRow("bytes not UTF-8 beside UTF-8")
+        << QByteArray("v=\xc3\xa9\xe9") << "bytes" << bytes("\xc3\xa9\xe9");
+    QTest::newRow("bytes stored as binary")
+        << QByteArray("v=@ByteArray(caf\\xe9)") << "bytes" << bytes("caf\xe9");
+    QTest::newRow("bytes missing") << QByteArray() << "bytes" << QVariant(QByteArray());
+    QTest::newRow("bytes of a list") << QByteArray("v=a, b") << "bytes" << error;
+    QTest::newRow("string not UTF-8 reads as Windows-1252")
+        << QByteArray("v=caf\xe9 \x80") << "string" << QVariant(QStringLiteral("café €"));
 }
 
 void RegistryTest::reads()
@@ -118,6 +140,8 @@ void RegistryTest::reads()
             actual = registry.readInteger(name);
         else if (read == QLatin1String("bool"))
             actual = registry.readBool(name);
+        else if (read == QLatin1String("bytes"))
+            actual = registry.readStringBytes(name);
         else
             actual = registry.readBinary(name);
     } catch (const RegistryError& e) {
@@ -169,6 +193,76 @@ void RegistryTest::roundTrip()
     QCOMPARE(registry.readInteger(QStringLiteral("n")), -123);
     QCOMPARE(registry.readBool(QStringLiteral("selected0")), true);
     QCOMPARE(registry.readBinary(QStringLiteral("bin")), binary);
+}
+
+// Bytes written as a string value come back byte for byte from the file itself (read from a copy
+// of it: QSettings keeps what it wrote in memory, which would hide a loss), and the file is text.
+void RegistryTest::stringBytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << QByteArray("/home/\xc3\xa9t\xc3\xa9/caf\xc3\xa9.txt");
+    QTest::newRow("Windows-1252 name") << QByteArray("/home/p/caf\xe9.txt");
+    QTest::newRow("two stray bytes") << QByteArray("/home/p/bad\xe9\xff.txt");
+    QTest::newRow("stray byte, then hex digits") << QByteArray("/p/\xe9"
+                                                               "0fF9a.txt");
+    QTest::newRow("a lone continuation byte") << QByteArray("\x80");
+    QTest::newRow("UTF-16 surrogate in UTF-8 form") << QByteArray("\xed\xb3\xa9");
+    QTest::newRow("escape-like text beside a stray byte") << QByteArray("\\xdce9 \xe9 @ByteArray(x)");
+    QTest::newRow("leading @, comma and quotes") << QByteArray("@a, \"b\" \xa3");
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+        every += char(b);
+    QTest::newRow("every byte but NUL") << every;
+}
+
+void RegistryTest::stringBytesRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    {
+        Registry registry;
+        registry.openKey(QStringLiteral("Catalogs/List"), true);
+        registry.writeStringBytes(QStringLiteral("file0"), bytes);
+        registry.close();
+    }
+    const QByteArray text = fileText();
+    QVERIFY(QString::fromUtf8(text).toUtf8() == text); // nothing QSettings would replace
+    QVERIFY(!text.contains("\xef\xbf\xbd"));
+    const QString copy = m_dir->filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(m_path, copy));
+    Registry::setFilePath(copy);
+
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("Catalogs/List"), false));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("file0")), bytes);
+}
+
+// A file whose values hold bytes that are not UTF-8 (written by another tool): a save of other values
+// writes those bytes back unchanged, and leaves no working file behind.
+void RegistryTest::strayBytesSurviveASave()
+{
+    writeFile("[Catalogs]\nList\\file0=/p/caf\xe9.txt\nList\\file1=\"/p/x\xff"
+              "1, y\"\n"
+              "[Keywords]\nHistory\\1\\0=cr\xe8me\n");
+    {
+        Registry registry;
+        QVERIFY(registry.openKey(QStringLiteral("Catalogs/List"), false));
+        QCOMPARE(registry.readStringBytes(QStringLiteral("file0")), QByteArray("/p/caf\xe9.txt"));
+        registry.writeBool(QStringLiteral("selected0"), true);
+        registry.close();
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"TolvaneDesk.ini"});
+    const QString copy = m_dir->filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(m_path, copy));
+    Registry::setFilePath(copy);
+
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("Catalogs/List"), false));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("file0")), QByteArray("/p/caf\xe9.txt"));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("file1")), QByteArray("/p/x\xff"
+                                                                           "1, y"));
+    QCOMPARE(registry.readBool(QStringLiteral("selected0")), true);
+    QVERIFY(registry.openKey(QStringLiteral("Keywords/History/1"), false));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("0")), QByteArray("cr\xe8me"));
 }
 
 void RegistryTest::boolFiveReadsTrueAndWritesOne()

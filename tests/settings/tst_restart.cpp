@@ -109,7 +109,7 @@ RestartTest::State RestartTest::stateOf(const TFormMain& window)
         state.items << item->text();
         if (item->isSelected())
             state.selected << item->text();
-        state.paths << manager.catalogs().at(item->text()).getPath();
+        state.paths << manager.catalogs().at(item->text()).getPath().text();
     }
     state.sorted = manager.isSorted();
     state.displayExtensions = manager.getDisplayExtensions();

@@ -39,7 +39,9 @@ private Q_SLOTS:
     void unwritableStoreLosesNothing_data();
     void unwritableStoreLosesNothing();
     void saveReplacesTheFileOnce();
-    void garbageFileTooLargeIsNotRead();
+    void namesNotUtf8SurviveLoadAndSave();
+    void garbageFileTooLargeIsKeptAside_data();
+    void garbageFileTooLargeIsKeptAside();
 
 private:
     void writeSettings(const QByteArray& text);
@@ -200,7 +202,7 @@ void SettingsStoreTest::loadCatalogList()
 
     QStringList actual;
     for (const QString& name : m_fixture->listItems())
-        actual << name + QLatin1Char(' ') + m_fixture->manager().findCatalog(name).getPath();
+        actual << name + QLatin1Char(' ') + m_fixture->manager().findCatalog(name).getPath().text();
     QCOMPARE(actual, items);
     QStringList ticked;
     for (const QString& name : selected) {
@@ -613,8 +615,54 @@ void SettingsStoreTest::saveReplacesTheFileOnce()
     QVERIFY(settingsText().contains("CatListFontName"));
 }
 
-void SettingsStoreTest::garbageFileTooLargeIsNotRead()
+// Catalogs named in bytes that are not UTF-8, and a history item of such bytes, as another system
+// wrote them: loaded by their bytes, shown by their Windows-1252 text, searched, and written back
+// unchanged.
+void SettingsStoreTest::namesNotUtf8SurviveLoadAndSave()
 {
+    const QByteArray cafe = WriteTestFileNamedBytes(m_fixture->dir, "caf\xe9.txt", "kettle 1\n");
+    const QByteArray bad = WriteTestFileNamedBytes(m_fixture->dir, "bad\xe9\xff.txt", "kettle 2\nmug\n");
+    QVERIFY(!cafe.isEmpty() && !bad.isEmpty());
+    writeSettings("[Catalogs]\nList\\file0=" + cafe + "\nList\\selected0=1\nList\\file1=" + bad +
+                  "\nList\\selected1=1\n[Keywords]\nHistory\\1\\0=cr\xe8me\nHistory\\1\\1=kettle\n");
+
+    LoadSettings(targets());
+    QCOMPARE(m_fixture->listItems(), (QStringList{"café.txt", "badéÿ.txt"}));
+    QCOMPARE(m_fixture->manager().findCatalog(QStringLiteral("café.txt")).getPath().bytes(), cafe);
+    QCOMPARE(m_fixture->manager().findCatalog(QStringLiteral("badéÿ.txt")).getPath().bytes(), bad);
+    QCOMPARE(m_fixture->panel.boxes[0]->itemText(0), QStringLiteral("crème"));
+    m_fixture->panel.type(QStringLiteral("kettle"));
+    QVERIFY(m_fixture->manager().search());
+    QCOMPARE(m_fixture->gridColumn(2), (QStringList{"kettle 2", "kettle 1"}));
+    QVERIFY(m_fixture->dialogs.messages.isEmpty());
+
+    SaveSettings(targets());
+    QVERIFY(!settingsText().contains("\xef\xbf\xbd"));
+    // Read from a copy of the file: QSettings keeps in memory what it wrote, which would hide a loss.
+    const QString copy = m_dir->filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(m_path, copy));
+    Registry::setFilePath(copy);
+    Registry registry;
+    QVERIFY(registry.openKey(QStringLiteral("Catalogs/List"), false));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("file0")), cafe);
+    QCOMPARE(registry.readStringBytes(QStringLiteral("file1")), bad);
+    QVERIFY(registry.openKey(QStringLiteral("Keywords/History/1"), false));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("0")), QByteArray("kettle"));
+    QCOMPARE(registry.readStringBytes(QStringLiteral("1")), QByteArray("cr\xe8me"));
+}
+
+void SettingsStoreTest::garbageFileTooLargeIsKeptAside_data()
+{
+    QTest::addColumn<bool>("nameFree"); // false: every name it could be kept under is taken
+    QTest::newRow("kept aside") << true;
+    QTest::newRow("no name left to keep it under") << false;
+}
+
+// A file far larger than the program writes is not read; it is not lost either, and the user is told
+// once, at start-up.
+void SettingsStoreTest::garbageFileTooLargeIsKeptAside()
+{
+    QFETCH(bool, nameFree);
     // A catalog entry the program would load, drowned in 40 MB of what it never writes.
     QByteArray text("[Catalogs]\nList\\file0=/p/a.txt\nList\\selected0=1\n[Garbage]\n");
     const QByteArray line("key=value, and more, and more, and more\n");
@@ -622,21 +670,48 @@ void SettingsStoreTest::garbageFileTooLargeIsNotRead()
     while (text.size() < (40 << 20))
         text += QByteArray::number(text.size()) + line;
     writeSettings(text);
+    QStringList taken;
+    for (int n = 1; !nameFree && n <= 100; ++n) {
+        taken << QStringLiteral("TolvaneDesk.ini.too-large") +
+                     (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        QFile file(m_dir->filePath(taken.last()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
 
     LoadSettings(targets());
     QVERIFY(m_fixture->listItems().isEmpty());
+    QCOMPARE(m_fixture->dialogs.messages.size(), 1);
+    const QString keptAs = m_path + QStringLiteral(".too-large");
+    const QString expected =
+        QStringLiteral("The settings file '%1' is larger than 16 MB, so it was not read.\n").arg(m_path) +
+        (nameFree
+             ? QStringLiteral("It is kept as '%1'.\nTolvane Desk starts with its default settings and an "
+                              "empty catalog list.")
+                   .arg(keptAs)
+             : QStringLiteral("It could not be renamed to keep it, so it is left as it is and the settings "
+                              "of this session will not be saved."));
+    QCOMPARE(m_fixture->dialogs.messages[0].text, expected);
+    QCOMPARE(m_fixture->dialogs.messages[0].icon, MessageIcon::Warning);
     m_fixture->manager().addCatalog(m_fixture->write(QStringLiteral("b.txt"), "x\n"), true);
     SaveSettings(targets());
 
-    // The save put a file of the program's own in its place, and nothing beside it.
-    QVERIFY(settingsText().size() < 64 * 1024);
-    QCOMPARE(stored(QStringLiteral("List\\file")),
-             QStringList{"List\\file0=" + m_fixture->dir.filePath("b.txt")});
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"TolvaneDesk.ini"});
+    QFile old(nameFree ? keptAs : m_path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY(old.readAll() == text);
+    QStringList files = taken;
+    files << QStringLiteral("TolvaneDesk.ini");
+    if (nameFree)
+        files << QStringLiteral("TolvaneDesk.ini.too-large");
+    files.sort();
+    QStringList present = QDir(m_dir->path()).entryList(QDir::Files);
+    present.sort();
+    QCOMPARE(present, files);
     m_fixture.reset();
     m_fixture = std::make_unique<CatalogManagerFixture>();
     LoadSettings(targets());
-    QCOMPARE(m_fixture->listItems(), QStringList{"b.txt"});
+    // Said once: the next start reads the program's own new file, or finds the old one still there.
+    QCOMPARE(m_fixture->dialogs.messages.size(), nameFree ? 0 : 1);
+    QCOMPARE(m_fixture->listItems(), nameFree ? QStringList{"b.txt"} : QStringList{});
 }
 
 QTEST_MAIN(SettingsStoreTest)
