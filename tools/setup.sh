@@ -10,8 +10,8 @@ build="$root/build"
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libgsf-1-dev
-  libxlsxwriter-dev
-  python3 python3-xlrd python3-openpyxl unrtf poppler-utils
+  zlib1g-dev
+  python3 python3-xlrd python3-openpyxl unrtf poppler-utils libreoffice-calc-nogui
   xvfb xauth xdotool imagemagick x11-utils
   dpkg-dev desktop-file-utils appstream man-db groff-base bsdutils
   ripgrep grep time

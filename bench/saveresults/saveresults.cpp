@@ -21,6 +21,16 @@
 
 namespace {
 
+// Processor time the process has used so far (user and system), in seconds: on a shared machine
+// the fairer measure of a writer's cost than the time on the clock.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakKiB()
 {
     rusage usage{};
@@ -91,6 +101,7 @@ int main(int argc, char** argv)
     ResultsModel model;
     fill(model, rows);
     const long before = peakKiB();
+    const double processorBefore = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -108,13 +119,15 @@ int main(int argc, char** argv)
             &error);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double processor = processorSeconds() - processorBefore;
     if (!ok) {
         std::fprintf(stderr, "failed: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
     std::printf(
-        "%-5s rows %lld  %.3f s  file %lld bytes  model %lld KiB  peak before %ld KiB  peak after %ld KiB\n",
-        argv[1], static_cast<long long>(rows), seconds, static_cast<long long>(QFile(path).size()),
+        "%-5s rows %lld  %.3f s  processor %.3f s  file %lld bytes  model %lld KiB  peak before %ld KiB  peak "
+        "after %ld KiB\n",
+        argv[1], static_cast<long long>(rows), seconds, processor, static_cast<long long>(QFile(path).size()),
         static_cast<long long>(model.bytesUsed() / 1024), before, peakKiB());
     return 0;
 }

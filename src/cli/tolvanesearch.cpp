@@ -46,12 +46,14 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
 {
     if (report.overLongLine > 0) {
         // One substitution for all: a name holding "%3" stays as it is.
-        say(QStringLiteral("The number of characters in line number %1 of the file '%2' exceeded the 'Maximum "
-                           "Line Length' option (%3).")
+        say(QStringLiteral(
+                "The number of characters in line number %1 of the file '%2' exceeded the 'Maximum "
+                "Line Length' option (%3).")
                 .arg(QString::number(report.overLongLine), name, QString::number(maxLineLength)));
     }
     if (report.untestableCount > 0) {
-        say(QStringLiteral("%1: %2 record(s) could not be tested (expression limit reached), the first is line %3.")
+        say(QStringLiteral(
+                "%1: %2 record(s) could not be tested (expression limit reached), the first is line %3.")
                 .arg(name, QString::number(report.untestableCount),
                      QString::number(report.firstUntestableRecord)));
     }
@@ -156,7 +158,8 @@ int main(int argc, char** argv)
 
     SynonymTable synonyms;
     if (!commandLine.synonymsFile.isEmpty() && !LoadSynonymsFile(commandLine.synonymsFile, synonyms)) {
-        say(QStringLiteral("tolvane-search: cannot read the synonyms file '%1'").arg(commandLine.synonymsFile));
+        say(QStringLiteral("tolvane-search: cannot read the synonyms file '%1'")
+                .arg(commandLine.synonymsFile));
         return 2;
     }
     RegularExpression first, second, third;
@@ -180,8 +183,9 @@ int main(int argc, char** argv)
         say(QStringLiteral("tolvane-search: ") + priceError);
         return 2;
     }
-    const PriceRange::Reading range = PriceRange::read(priceEngine, commandLine.priceMin, commandLine.priceMax,
-                                                       QStringLiteral("--price-min"), QStringLiteral("--price-max"));
+    const PriceRange::Reading range =
+        PriceRange::read(priceEngine, commandLine.priceMin, commandLine.priceMax,
+                         QStringLiteral("--price-min"), QStringLiteral("--price-max"));
     if (!range.range) {
         say(QStringLiteral("tolvane-search: ") + range.error);
         return 2;
@@ -238,16 +242,26 @@ int main(int argc, char** argv)
     }
     if (commandLine.writesFile()) {
         collector.finish();
-        if (!writeResultsFile(commandLine, collector.model()))
+        // A failed run (a catalog unread, a price not changed) would leave a file of half the
+        // answer in place of the old one: nothing is written, and the old file stays.
+        if (failed) {
+            const QString& target =
+                commandLine.appendFile.isEmpty() ? commandLine.saveFile : commandLine.appendFile;
+            say(QStringLiteral("tolvane-search: nothing written to '%1': the search failed").arg(target));
+        } else if (!writeResultsFile(commandLine, collector.model())) {
             failed = true;
+        }
     }
     const qint64 elapsed = timer.elapsed();
     if (commandLine.countOnly) {
-        std::printf("%lld %lld\n", static_cast<long long>(searched), static_cast<long long>(printer.matchCount()));
+        std::printf("%lld %lld\n", static_cast<long long>(searched),
+                    static_cast<long long>(printer.matchCount()));
     } else {
         say(QStringLiteral("Searched: %1").arg(searched));
         say(QStringLiteral("Matches: %1").arg(printer.matchCount()));
-        say(QStringLiteral("Time(sec): %1.%2").arg(elapsed / 1000).arg(elapsed % 1000, 3, 10, QLatin1Char('0')));
+        say(QStringLiteral("Time(sec): %1.%2")
+                .arg(elapsed / 1000)
+                .arg(elapsed % 1000, 3, 10, QLatin1Char('0')));
     }
     if (failed)
         return 2;

@@ -32,6 +32,9 @@ public:
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 
+    // Writes all of bytes to device; on failure *error says why, in the system's words.
+    static bool writeAll(QIODevice& device, QByteArrayView bytes, QString* error);
+
 private:
     static constexpr qsizetype FlushSize = 1 << 20;
 

@@ -1,6 +1,7 @@
 #include "csvwriter.h"
 
 #include "bufferedoutput.h"
+#include "formulaguard.h"
 #include "tablesource.h"
 
 #include <QFileDevice>
@@ -18,11 +19,17 @@ bool needsQuotes(QByteArrayView text)
 
 void appendCell(BufferedOutput& out, QByteArrayView text)
 {
+    // The apostrophe is part of the cell's text: inside the quotes when there are any.
+    const bool guarded = FormulaGuard::needed(text);
     if (!needsQuotes(text)) {
+        if (guarded)
+            out.append(FormulaGuard::Prefix);
         out.append(text);
         return;
     }
     out.append('"');
+    if (guarded)
+        out.append(FormulaGuard::Prefix);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == '"') {
@@ -40,6 +47,8 @@ void appendCell(BufferedOutput& out, QByteArrayView text)
 bool CsvWriter::write(const TableSource& table, QFileDevice& file)
 {
     BufferedOutput out(file);
+    if (m_start == Start::ByteOrderMark)
+        out.append(ByteOrderMark);
     QByteArray scratch;
     const int columns = table.columnCount();
     for (qint64 row = 0; row < table.rowCount() && out.ok(); ++row) {

@@ -1,5 +1,7 @@
 #include "resultsfile.h"
 
+#include "appendtarget.h"
+#include "bufferedoutput.h"
 #include "csvwriter.h"
 #include "htmlwriter.h"
 #include "rtfwriter.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString cannotWrite(const QString& path, const QString& reason)
@@ -19,36 +24,19 @@ QString cannotWrite(const QString& path, const QString& reason)
     return QStringLiteral("Cannot write '%1': %2").arg(QFileInfo(path).fileName(), reason);
 }
 
-// The save file's own reason once it has one; a write error met earlier wins.
+// The last buffered bytes go out on commit; a disk that fills then is reported in the system's
+// words, as BufferedOutput::writeAll reports it.
 bool commit(QSaveFile& file, const QString& path, QString* error)
 {
+    errno = 0;
     if (file.commit())
         return true;
-    *error = cannotWrite(path, file.errorString());
+    const int reason = errno;
+    const bool writing =
+        file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError;
+    *error = cannotWrite(path, reason != 0 && writing ? QString::fromLocal8Bit(std::strerror(reason))
+                                                      : file.errorString());
     return false;
-}
-
-// Where the new table goes into an old HTML page: before its last </body>, else at the end.
-qsizetype htmlInsertPosition(QByteArrayView page)
-{
-    // Searched from the end in place: the old page may be large.
-    constexpr QByteArrayView tag("</body");
-    for (qsizetype at = page.size() - tag.size(); at >= 0; --at) {
-        if (page[at] == '<' && page.sliced(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
-            return at;
-    }
-    return page.size();
-}
-
-bool writeAll(QSaveFile& file, QByteArrayView bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype step = std::min<qsizetype>(bytes.size() - done, 1 << 20);
-        if (file.write(bytes.data() + done, step) != step)
-            return false;
-        done += step;
-    }
-    return true;
 }
 
 } // namespace
@@ -134,29 +122,41 @@ bool ResultsFile::append(const QString& path, ResultsFormat format, const TableS
     const QByteArrayView content =
         mapped ? QByteArrayView(reinterpret_cast<const char*>(mapped), size) : QByteArrayView(readInstead);
 
+    const AppendTarget target =
+        format == ResultsFormat::Html ? AppendTarget::forHtml(content) : AppendTarget::forCsv(content);
+    if (target.refused()) {
+        *error =
+            QStringLiteral("Cannot append to '%1': %2").arg(QFileInfo(path).fileName(), target.refusal());
+        return false;
+    }
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = cannotWrite(path, file.errorString());
         return false;
     }
-    const qsizetype split = format == ResultsFormat::Html ? htmlInsertPosition(content) : content.size();
-    bool ok = writeAll(file, content.first(split));
-    // New CSV rows start on a line of their own, even after a last line without its line end.
-    if (ok && format == ResultsFormat::Csv && !content.isEmpty() && !content.endsWith('\n'))
-        ok = writeAll(file, "\r\n");
+    const qsizetype split = target.insertAt();
+    QString reason;
+    bool ok = BufferedOutput::writeAll(file, content.first(split), &reason);
+    // New CSV rows start on a line of their own, even after a last line without its line end
+    // (a file holding only the byte-order mark has no line yet).
+    if (ok && format == ResultsFormat::Csv && !content.isEmpty() && !content.endsWith('\n') &&
+        content != CsvWriter::ByteOrderMark)
+        ok = BufferedOutput::writeAll(file, "\r\n", &reason);
     std::unique_ptr<TableWriter> writer;
     if (format == ResultsFormat::Html)
-        writer = std::make_unique<HtmlWriter>(HtmlWriter::Part::TableOnly);
+        writer = std::make_unique<HtmlWriter>(HtmlWriter::Part::TableOnly, target.encoding());
     else
-        writer = std::make_unique<CsvWriter>();
+        writer = std::make_unique<CsvWriter>(content.isEmpty() ? CsvWriter::Start::ByteOrderMark
+                                                               : CsvWriter::Start::Continuation);
     if (ok && !writer->write(table, file)) {
         *error = cannotWrite(path, writer->error());
         file.cancelWriting();
         return false;
     }
-    ok = ok && writeAll(file, content.sliced(split));
+    ok = ok && BufferedOutput::writeAll(file, content.sliced(split), &reason);
     if (!ok) {
-        *error = cannotWrite(path, file.errorString());
+        *error = cannotWrite(path, reason);
         file.cancelWriting();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "rtfwriter.h"
 
 #include "bufferedoutput.h"
+#include "recordtext.h"
 #include "tablesource.h"
 
 #include <QFileDevice>
@@ -18,7 +19,7 @@ void appendText(BufferedOutput& out, QByteArrayView utf8)
     bool ascii = true;
     for (const char c : utf8)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    const QString decoded = ascii ? QString() : QString::fromUtf8(utf8);
+    const QString decoded = ascii ? QString() : RecordText::decode(utf8);
     const qsizetype size = ascii ? utf8.size() : decoded.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = ascii ? char16_t(utf8[i]) : decoded[i].unicode();

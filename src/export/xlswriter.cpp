@@ -1,5 +1,6 @@
 #include "xlswriter.h"
 
+#include "recordtext.h"
 #include "tablesource.h"
 
 #include <QFileDevice>
@@ -364,7 +365,7 @@ private:
                 bool isNew = false;
                 indexer.index(text, &isNew);
                 if (isNew)
-                    sst.add(QString::fromUtf8(text));
+                    sst.add(RecordText::decode(text));
             }
         }
         sst.finish();

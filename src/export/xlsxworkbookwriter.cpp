@@ -1,135 +1,234 @@
 #include "xlsxworkbookwriter.h"
 
+#include "bufferedoutput.h"
 #include "tablesource.h"
+#include "zipwriter.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileDevice>
-#include <QTemporaryDir>
 
-#include <xlsxwriter.h>
-
-#include <cstdio>
+#include <array>
 
 namespace {
+
+constexpr QByteArrayView XmlHead("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+constexpr QByteArrayView MainNamespace("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+constexpr QByteArrayView
+    RelationshipNamespace("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// Bytes that need more than being copied into the XML: markup, control characters, and "_",
+// which starts the _xHHHH_ escapes.
+constexpr std::array<bool, 256> special()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table[size_t('<')] = table[size_t('>')] = table[size_t('&')] = table[size_t('_')] = true;
+    table[0x7F] = true;
+    return table;
+}
+constexpr std::array<bool, 256> Special = special();
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // The first n characters of UTF-8 text (a cell longer than Excel allows is cut there).
 QByteArrayView firstCharacters(QByteArrayView text, qsizetype n)
 {
+    if (text.size() <= n)
+        return text;
     qsizetype characters = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == n)
-            return text.first(i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // A character beyond the basic plane counts twice, as Excel counts UTF-16 units.
+        if ((byte & 0xC0) != 0x80) {
+            characters += byte >= 0xF0 ? 2 : 1;
+            if (characters > n)
+                return text.first(i);
+        }
     }
     return text;
 }
 
-bool wholeNumber(QByteArrayView text, double* value)
+bool wholeNumber(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 15)
+    if (text.isEmpty() || text.size() > 15 || (text.size() > 1 && text[0] == '0'))
         return false;
     for (const char c : text) {
         if (c < '0' || c > '9')
             return false;
     }
-    if (text.size() > 1 && text[0] == '0')
-        return false;
-    *value = double(text.toLongLong());
     return true;
 }
 
-// libxlsxwriter does not check its writes to a sheet's temporary file, so a full disk would give
-// a damaged workbook and no error. The file is the sheet's own, so its error flag is asked here.
-bool sheetFileFailed(lxw_worksheet* sheet)
+bool isBlank(char c)
 {
-    FILE* rows = sheet ? sheet->optimize_tmpfile : nullptr;
-    return rows && (std::fflush(rows) != 0 || std::ferror(rows));
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-QString libraryError(lxw_error error)
+void appendEscape(ZipWriter& zip, unsigned char c)
 {
-    return QString::fromUtf8(lxw_strerror(error));
+    static const char digits[] = "0123456789ABCDEF";
+    const char escape[7] = {'_', 'x', '0', '0', digits[c >> 4], digits[c & 15], '_'};
+    zip.write(QByteArrayView(escape, 7));
+}
+
+void appendXmlText(ZipWriter& zip, QByteArrayView text)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!Special[c])
+            continue;
+        zip.write(text.sliced(run, i - run));
+        run = i + 1;
+        switch (c) {
+        case '<':
+            zip.write("&lt;");
+            break;
+        case '>':
+            zip.write("&gt;");
+            break;
+        case '&':
+            zip.write("&amp;");
+            break;
+        case '\t':
+        case '\n':
+            zip.write(QByteArrayView(text.data() + i, 1));
+            break;
+        case '\r':
+            // A raw CR would be read as LF.
+            zip.write("&#13;");
+            break;
+        case '_':
+            // A "_x0041_" of the record's own must not be read as an escape: its "_" is escaped.
+            if (i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) &&
+                isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_')
+                zip.write("_x005F_");
+            else
+                zip.write("_");
+            break;
+        default:
+            appendEscape(zip, c);
+            break;
+        }
+    }
+    zip.write(text.sliced(run));
+}
+
+QByteArray sheetName(qint64 number)
+{
+    return number == 1 ? QByteArray("Results") : "Results " + QByteArray::number(number);
+}
+
+void writePart(ZipWriter& zip, const QByteArray& name, const QByteArray& xml)
+{
+    zip.beginEntry(name);
+    zip.write(XmlHead);
+    zip.write(xml);
+    zip.endEntry();
+}
+
+void writePackageParts(ZipWriter& zip, qint64 sheets)
+{
+    QByteArray types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"rels\" "
+                       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                       "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    QByteArray sheetList;
+    QByteArray relationships;
+    for (qint64 n = 1; n <= sheets; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        types +=
+            "<Override PartName=\"/xl/worksheets/sheet" + number +
+            ".xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        sheetList +=
+            "<sheet name=\"" + sheetName(n) + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+        relationships += "<Relationship Id=\"rId" + number + "\" Type=\"" +
+                         RelationshipNamespace.toByteArray() + "/worksheet\" Target=\"worksheets/sheet" +
+                         number + ".xml\"/>";
+    }
+    types += "</Types>";
+    relationships += "<Relationship Id=\"rId" + QByteArray::number(sheets + 1) + "\" Type=\"" +
+                     RelationshipNamespace.toByteArray() + "/styles\" Target=\"styles.xml\"/>";
+
+    writePart(zip, "[Content_Types].xml", types);
+    writePart(zip, "_rels/.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"" +
+                  RelationshipNamespace.toByteArray() +
+                  "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    writePart(zip, "xl/workbook.xml",
+              "<workbook xmlns=\"" + MainNamespace.toByteArray() + "\" xmlns:r=\"" +
+                  RelationshipNamespace.toByteArray() + "\"><sheets>" + sheetList + "</sheets></workbook>");
+    writePart(zip, "xl/_rels/workbook.xml.rels",
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                  relationships + "</Relationships>");
+    writePart(zip, "xl/styles.xml",
+              "<styleSheet xmlns=\"" + MainNamespace.toByteArray() +
+                  "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                  "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                  "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                  "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                  "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                  "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                  "borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
+                  "xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>");
+}
+
+// One row. Cells carry no references: each follows the one before, an empty cell as <c/>.
+void writeRow(ZipWriter& zip, const TableSource& table, qint64 row, QByteArray& scratch)
+{
+    zip.write("<row>");
+    const int columns = table.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        const QByteArrayView cell = table.cell(row, column, scratch);
+        if (cell.isEmpty()) {
+            zip.write("<c/>");
+        } else if (table.isNumberColumn(column) && wholeNumber(cell)) {
+            zip.write("<c><v>");
+            zip.write(cell);
+            zip.write("</v></c>");
+        } else {
+            const QByteArrayView text = firstCharacters(cell, XlsxWorkbookWriter::MaxCellCharacters);
+            const bool keepBlanks = isBlank(text.front()) || isBlank(text.back());
+            zip.write(keepBlanks ? QByteArrayView("<c t=\"inlineStr\"><is><t xml:space=\"preserve\">")
+                                 : QByteArrayView("<c t=\"inlineStr\"><is><t>"));
+            appendXmlText(zip, text);
+            zip.write("</t></is></c>");
+        }
+    }
+    zip.write("</row>");
 }
 
 } // namespace
 
 bool XlsxWorkbookWriter::write(const TableSource& table, QFileDevice& file)
 {
-    // The library writes to a file name of its own; the finished workbook is then copied into
-    // file, so the caller's file is the only one that replaces anything.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tolvane-xlsx-XXXXXX"));
-    if (!folder.isValid())
-        return fail(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
-    const QString path = folder.filePath(QStringLiteral("results.xlsx"));
-    const QByteArray tmpdir = QFile::encodeName(folder.path());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (!workbook)
-        return fail(QStringLiteral("The workbook could not be created"));
-
-    lxw_worksheet* sheet = nullptr;
-    lxw_error error = LXW_NO_ERROR;
-    bool sheetFailed = false;
+    BufferedOutput out(file);
+    ZipWriter zip(out);
+    const qint64 rows = table.rowCount();
+    const qint64 sheets = std::max<qint64>(1, (rows + m_rowsPerSheet - 1) / m_rowsPerSheet);
+    writePackageParts(zip, sheets);
     QByteArray scratch;
-    QByteArray text;
-    const int columns = table.columnCount();
-    for (qint64 row = 0; row < table.rowCount() && error == LXW_NO_ERROR; ++row) {
-        const qint64 sheetRow = row % m_rowsPerSheet;
-        if (sheetRow == 0) {
-            if (sheetFileFailed(sheet)) {
-                sheetFailed = true;
-                break;
-            }
-            const qint64 number = row / m_rowsPerSheet + 1;
-            const QByteArray name =
-                number == 1 ? QByteArray("Results") : "Results " + QByteArray::number(number);
-            sheet = workbook_add_worksheet(workbook, name.constData());
-            if (!sheet) {
-                error = LXW_ERROR_MEMORY_MALLOC_FAILED;
-                break;
-            }
-        }
-        for (int column = 0; column < columns && error == LXW_NO_ERROR; ++column) {
-            const QByteArrayView cell = table.cell(row, column, scratch);
-            if (cell.isEmpty())
-                continue;
-            double value = 0;
-            if (table.isNumberColumn(column) && wholeNumber(cell, &value)) {
-                error = worksheet_write_number(sheet, lxw_row_t(sheetRow), lxw_col_t(column), value, nullptr);
-            } else {
-                // The library takes a C string: text ends at its first zero byte.
-                text = firstCharacters(cell, MaxCellCharacters).toByteArray();
-                error = worksheet_write_string(sheet, lxw_row_t(sheetRow), lxw_col_t(column),
-                                               text.constData(), nullptr);
-            }
-        }
+    for (qint64 sheet = 0; sheet < sheets && out.ok(); ++sheet) {
+        zip.beginEntry("xl/worksheets/sheet" + QByteArray::number(sheet + 1) + ".xml");
+        zip.write(XmlHead);
+        zip.write("<worksheet xmlns=\"" + MainNamespace.toByteArray() + "\"><sheetData>");
+        const qint64 end = std::min(rows, (sheet + 1) * m_rowsPerSheet);
+        for (qint64 row = sheet * m_rowsPerSheet; row < end && out.ok(); ++row)
+            writeRow(zip, table, row, scratch);
+        zip.write("</sheetData></worksheet>");
+        zip.endEntry();
     }
-    // A workbook needs a sheet even when the table is empty.
-    if (!sheet && error == LXW_NO_ERROR && !workbook_add_worksheet(workbook, "Results"))
-        error = LXW_ERROR_MEMORY_MALLOC_FAILED;
-    // The library keeps the last row until the workbook is closed, so that one row's write goes
-    // unchecked; every row before it has reached the sheet's file by now.
-    sheetFailed = sheetFailed || sheetFileFailed(sheet);
-    const lxw_error closed = workbook_close(workbook);
-    if (sheetFailed)
-        return fail(
-            QStringLiteral("The rows could not be written to a temporary file (the disk may be full)"));
-    if (error != LXW_NO_ERROR)
-        return fail(libraryError(error));
-    if (closed != LXW_NO_ERROR)
-        return fail(libraryError(closed));
-
-    QFile finished(path);
-    if (!finished.open(QIODevice::ReadOnly))
-        return fail(finished.errorString());
-    QByteArray block;
-    while (!(block = finished.read(1 << 20)).isEmpty()) {
-        if (file.write(block) != block.size())
-            return fail(file.errorString());
-    }
-    if (finished.error() != QFileDevice::NoError)
-        return fail(finished.errorString());
+    zip.finish();
+    if (!out.flush())
+        return fail(out.error());
     return true;
 }

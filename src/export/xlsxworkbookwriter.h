@@ -2,9 +2,12 @@
 
 #include "tablewriter.h"
 
-// An Excel workbook (.xlsx) written with libxlsxwriter in its constant-memory mode: each row goes
-// to a temporary file as soon as it is complete. Whole numbers in a number column are numbers.
-// A sheet holds 1,048,576 rows; further rows go on to sheets "Results 2", "Results 3"...
+// An Excel workbook (.xlsx): the sheets' XML streamed into a zip archive (ZipWriter) as the rows
+// are read, so a million rows need no more memory than a few buffers. Text cells are inline
+// strings; a character XML cannot hold (NUL and the other control characters) is written as the
+// format's escape _xHHHH_, which Excel and LibreOffice read back as the character. Whole numbers
+// in a number column are numbers. A sheet holds 1,048,576 rows; further rows go on to sheets
+// "Results 2", "Results 3"...
 class XlsxWorkbookWriter final : public TableWriter
 {
 public:

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -23,6 +24,17 @@ constexpr ResultsFormat AppendFormats[] = {ResultsFormat::Csv, ResultsFormat::Ht
 int filterIndex(const QStringList& filters, const QString& chosen)
 {
     return int(filters.indexOf(chosen)) + 1;
+}
+
+// A name typed without an extension gets the one of the filter it is saved with: "prices" saved
+// as CSV is "prices.csv". A name with an extension is kept as typed.
+QString withFilterSuffix(const QString& fileName, const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*(\\.[^ ;)]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    if (!match.hasMatch() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + match.captured(1);
 }
 
 void formatNotRecognised()
@@ -102,12 +114,12 @@ void ResultsOutput::save(const Results& results)
     request.title = QStringLiteral("Save Results...");
     request.filter = saveFilters().join(QStringLiteral(";;"));
     request.selectedFilter = saveFilters().first();
-    request.defaultSuffix = QStringLiteral("txt");
+    // No fixed default suffix: a name typed without one gets the chosen filter's below.
     request.directory = lastFileName;
     const FileDialogResult chosen = DialogService::instance().saveFile(request);
     if (chosen.files.isEmpty() || chosen.files.first().isEmpty())
         return;
-    const QString fileName = chosen.files.first();
+    const QString fileName = withFilterSuffix(chosen.files.first(), chosen.selectedFilter);
     lastFileName = fileName;
     if (QFileInfo::exists(fileName) && !AskYesNo(QStringLiteral("Do you want to replace the existing ") +
                                                      QFileInfo(fileName).fileName() + QLatin1Char('?'),

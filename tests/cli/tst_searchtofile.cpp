@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using Rows = QList<QStringList>;
@@ -39,6 +42,10 @@ private Q_SLOTS:
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
     void folderInTheFilesPlace();
+    void failedRunWritesNothing_data();
+    void failedRunWritesNothing();
+    void appendRefusesAnotherFormat_data();
+    void appendRefusesAnotherFormat();
     void wrongOptions_data();
     void wrongOptions();
 
@@ -168,6 +175,9 @@ void TestSearchToFile::fullDiskKeepsOldFile_data()
     QTest::newRow("save xls") << QStringLiteral("--save") << QStringLiteral("xls");
     QTest::newRow("save txt") << QStringLiteral("--save") << QStringLiteral("txt");
     QTest::newRow("append csv") << QStringLiteral("--append") << QStringLiteral("csv");
+    QTest::newRow("save csv") << QStringLiteral("--save") << QStringLiteral("csv");
+    QTest::newRow("save html") << QStringLiteral("--save") << QStringLiteral("html");
+    QTest::newRow("save doc") << QStringLiteral("--save") << QStringLiteral("doc");
 }
 
 void TestSearchToFile::fullDiskKeepsOldFile()
@@ -189,6 +199,7 @@ void TestSearchToFile::fullDiskKeepsOldFile()
                                    QStringLiteral("trap '' XFSZ; ulimit -f 64;"));
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains("tolvane-search: Cannot write 'full."), outcome.err.constData());
+    QVERIFY2(outcome.err.contains(std::strerror(EFBIG)), outcome.err.constData());
     QCOMPARE(readAll(path(file)), old);
 }
 
@@ -201,6 +212,65 @@ void TestSearchToFile::folderInTheFilesPlace()
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains("tolvane-search: Cannot write 'taken.xlsx'"), outcome.err.constData());
     QVERIFY(QFileInfo(path(QStringLiteral("taken.xlsx/inside"))).isDir());
+}
+
+void TestSearchToFile::failedRunWritesNothing_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("save csv") << QStringLiteral("--save") << QStringLiteral("csv");
+    QTest::newRow("save xlsx") << QStringLiteral("--save") << QStringLiteral("xlsx");
+    QTest::newRow("append csv") << QStringLiteral("--append") << QStringLiteral("csv");
+}
+
+void TestSearchToFile::failedRunWritesNothing()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, format);
+    // The second price does not fit once multiplied: the run fails half way through the changes.
+    write(QStringLiteral("yachts.txt"), "Dinghy 1,000.00\nYacht 900,000,000,000,000.00\nCanoe 10.00\n");
+    const QString file = QStringLiteral("out.") + format;
+    const QByteArray old = "the old file,which must survive\r\n";
+    write(file, old);
+    const Outcome outcome =
+        search({QStringLiteral("-k"), QStringLiteral("*"), QStringLiteral("--change-prices"),
+                QStringLiteral("x100"), QStringLiteral("--decimal-symbol"), QStringLiteral("."),
+                QStringLiteral("--thousand-separator"), QStringLiteral(","), option, file,
+                QStringLiteral("--format"), format, QStringLiteral("yachts.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains("nothing written to '" + file.toUtf8() + "'"), outcome.err.constData());
+    QCOMPARE(readAll(path(file)), old);
+}
+
+void TestSearchToFile::appendRefusesAnotherFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv onto an xlsx workbook")
+        << QStringLiteral("book.xlsx") << QByteArray("PK\x03\x04\x14\x00\x08\x08zzzz", 12)
+        << QStringLiteral("csv");
+    QTest::newRow("csv onto an xls workbook")
+        << QStringLiteral("book.xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+        << QStringLiteral("csv");
+    QTest::newRow("csv after a page's </html>")
+        << QStringLiteral("page.html") << QByteArray("<!DOCTYPE html>\n<html><body></body></html>\n")
+        << QStringLiteral("csv");
+}
+
+void TestSearchToFile::appendRefusesAnotherFormat()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, old);
+    QFETCH(QString, format);
+    write(file, old);
+    const Outcome outcome =
+        search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("--append"), file,
+                QStringLiteral("--format"), format, QStringLiteral("prices.txt")});
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains("tolvane-search: Cannot append to '" + file.toUtf8() + "'"),
+             outcome.err.constData());
+    QCOMPARE(readAll(path(file)), old);
 }
 
 void TestSearchToFile::wrongOptions_data()

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -201,6 +203,15 @@ private Q_SLOTS:
     void appendHtml_data();
     void appendHtml();
     void appendRefusesOtherFormats();
+    void appendRefusesForeignContent_data();
+    void appendRefusesForeignContent();
+    void appendHtmlInDeclaredCharset_data();
+    void appendHtmlInDeclaredCharset();
+    void formulaLookAlikesStayText_data();
+    void formulaLookAlikesStayText();
+    void controlCharactersAndMarksKept_data();
+    void controlCharactersAndMarksKept();
+    void csvStartsWithByteOrderMark();
     void failureLeavesOldFile_data();
     void failureLeavesOldFile();
     void folderInTheFilesPlace_data();
@@ -286,6 +297,7 @@ void TestResultsWriters::everyFormatReadBack()
         QCOMPARE(sheet.kinds, spreadsheetKinds(expected, columns, captionRow));
         break;
     case ResultsFormat::Csv:
+        QVERIFY(read.byteOrderMark);
         break;
     }
     QCOMPARE(sheet.rows, expected);
@@ -410,6 +422,9 @@ void TestResultsWriters::appendCsv_data()
     QTest::newRow("old last line has no line end")
         << QByteArray("a,b,c\r\n1,x.txt,old") << QByteArray("\r\n");
     QTest::newRow("empty old file") << QByteArray() << QByteArray();
+    QTest::newRow("old file starts with the byte-order mark")
+        << QByteArray("\xEF\xBB\xBF#,Catalog,Record\r\n1,x.txt,old\r\n") << QByteArray();
+    QTest::newRow("old file is the byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
 }
 
 void TestResultsWriters::appendCsv()
@@ -425,6 +440,10 @@ void TestResultsWriters::appendCsv()
              qPrintable(error));
     const QByteArray content = readAll(path);
     QVERIFY(content.startsWith(old + joint));
+    // Rows added to a file never carry the byte-order mark into its middle; an empty file starts
+    // with it as a new one does.
+    QCOMPARE(content.indexOf("\xEF\xBB\xBF", 1), -1);
+    QCOMPARE(content.startsWith("\xEF\xBB\xBF"), old.isEmpty() || old.startsWith("\xEF\xBB\xBF"));
 
     const QString added = m_dir.filePath(QStringLiteral("added.csv"));
     writeFile(added, content.mid(old.size() + joint.size()));
@@ -443,6 +462,18 @@ void TestResultsWriters::appendHtml_data()
                       "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
         << QByteArray("</BODY>\n</html>\n") << true;
     QTest::newRow("fragment without a body") << QByteArray("<p>Old prices</p>\n") << QByteArray() << false;
+    QTest::newRow("last </body> inside a comment")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
+        << QByteArray("</body>\n<!-- the old footer: </body> -->\n</html>\n") << true;
+    QTest::newRow("</body> inside a script")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
+        << QByteArray("</body>\n<script>let s = \"</body>\";</script>\n</html>\n") << false;
+    QTest::newRow("page without </body>")
+        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<title>Prices</title>\n</head>\n<p>Old prices</p>\n")
+        << QByteArray("</html>\n<!-- end -->\n") << false;
 }
 
 void TestResultsWriters::appendHtml()
@@ -460,7 +491,7 @@ void TestResultsWriters::appendHtml()
                  qPrintable(error));
     }
     const QByteArray content = readAll(path);
-    QVERIFY(content.startsWith(before + "<table>"));
+    QVERIFY(content.startsWith(before + "<table"));
     QVERIFY(content.endsWith("</table>\n" + after));
 
     const OutsideRead read = ReadWithOutsideReader(QStringLiteral("html"), path);
@@ -498,7 +529,11 @@ void TestResultsWriters::failureLeavesOldFile()
     const QString folder = m_dir.filePath(mode + QLatin1Char('-') + format);
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/full.") + format;
-    const QByteArray old = "<html><body><p>the old file, which must survive</p></body></html>\n";
+    // Content of the format, so an append takes it.
+    const QByteArray old =
+        format == QLatin1String("csv")
+            ? QByteArray("the old file,which must survive\r\n")
+            : QByteArray("<html><body><p>the old file, which must survive</p></body></html>\n");
     writeFile(path, old);
 
     // A file-size limit far below what the table needs: the disk is "full" for the child alone.
@@ -510,6 +545,8 @@ void TestResultsWriters::failureLeavesOldFile()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 3, qPrintable(message));
     QVERIFY2(message.startsWith(QStringLiteral("Cannot write 'full.")), qPrintable(message));
+    // The system's reason, never "Unknown error".
+    QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(message));
     QCOMPARE(readAll(path), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
@@ -555,6 +592,204 @@ void TestResultsWriters::readOnlyFolder()
     QVERIFY(!saved);
     QVERIFY(!appended);
     QCOMPARE(readAll(path), QByteArray("old\r\n"));
+}
+
+void TestResultsWriters::appendRefusesForeignContent_data()
+{
+    QTest::addColumn<ResultsFormat>("format");
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("reason");
+    const QByteArray zip = QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(40, 'z');
+    const QByteArray ole = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(40, '\0');
+    const QByteArray page = "<!DOCTYPE html>\n<html><body><p>x</p></body></html>\n";
+    QTest::newRow("csv onto an xlsx workbook") << ResultsFormat::Csv << zip << QStringLiteral("zip archive");
+    QTest::newRow("csv onto an xls workbook") << ResultsFormat::Csv << ole << QStringLiteral("OLE2");
+    QTest::newRow("csv onto an html page") << ResultsFormat::Csv << page << QStringLiteral("HTML");
+    QTest::newRow("csv onto a page with a byte-order mark")
+        << ResultsFormat::Csv << "\xEF\xBB\xBF  " + page << QStringLiteral("HTML");
+    QTest::newRow("html onto an xlsx workbook")
+        << ResultsFormat::Html << zip << QStringLiteral("zip archive");
+    QTest::newRow("html onto a csv file")
+        << ResultsFormat::Html << QByteArray("#,Catalog,Record\r\n1,a.txt,old\r\n")
+        << QStringLiteral("not an HTML page");
+    QTest::newRow("html onto UTF-16 text")
+        << ResultsFormat::Html << QByteArray("\xFF\xFE<\0h\0", 6) << QStringLiteral("UTF-16");
+}
+
+void TestResultsWriters::appendRefusesForeignContent()
+{
+    QFETCH(ResultsFormat, format);
+    QFETCH(QByteArray, old);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath(QStringLiteral("book.target"));
+    writeFile(path, old);
+    const std::unique_ptr<ResultsModel> model = troublesomeResults();
+    QString error;
+    QVERIFY(!ResultsFile::append(path, format, ResultsTable(*model, ResultsTable::allColumns()), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot append to 'book.target': ")), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(readAll(path), old);
+}
+
+void TestResultsWriters::appendHtmlInDeclaredCharset_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("cafe");
+    QTest::addColumn<QByteArray>("euro");
+    QTest::newRow("windows-1252") << QByteArray("<meta charset=\"windows-1252\">") << QByteArray("caf\xe9")
+                                  << QByteArray("\x80");
+    QTest::newRow("iso-8859-1 by http-equiv")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">")
+        << QByteArray("caf\xe9") << QByteArray("\x80");
+    QTest::newRow("another charset") << QByteArray("<meta charset=\"koi8-r\">") << QByteArray("caf&#233;")
+                                     << QByteArray("&#8364;");
+    QTest::newRow("no charset") << QByteArray() << QByteArray("caf&#233;") << QByteArray("&#8364;");
+    QTest::newRow("utf-8") << QByteArray("<meta charset=\"utf-8\">") << QByteArray("caf\xc3\xa9")
+                           << QByteArray("\xe2\x82\xac");
+}
+
+void TestResultsWriters::appendHtmlInDeclaredCharset()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, cafe);
+    QFETCH(QByteArray, euro);
+    const QString path = m_dir.filePath(QStringLiteral("charset.html"));
+    const QByteArray old =
+        "<!DOCTYPE html>\n<html>\n<head>\n" + head + "\n<title>Old</title>\n</head>\n<body>\n";
+    writeFile(path, old + "</body>\n</html>\n");
+    auto model = std::make_unique<ResultsModel>();
+    const RecordList list = listOf({"caf\xc3\xa9 3,50 \xe2\x82\xac", "rocket \xf0\x9f\x9a\x80"});
+    model->fill(ResultsModel::RecordColumn, 0, list, {});
+    QString error;
+    QVERIFY2(ResultsFile::append(path, ResultsFormat::Html,
+                                 ResultsTable(*model, {ResultsModel::RecordColumn}), &error),
+             qPrintable(error));
+    const QByteArray content = readAll(path);
+    QVERIFY2(content.contains("<td>" + cafe + " 3,50 " + euro + "</td>"), content.constData());
+    // A character the page's charset lacks is a character reference.
+    if (!head.contains("utf-8"))
+        QVERIFY2(content.contains("<td>rocket &#128640;</td>"), content.constData());
+
+    const OutsideRead read = ReadWithOutsideReader(QStringLiteral("html"), path);
+    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+    QCOMPARE(read.sheets.value(0).rows, (Rows{{"Record"},
+                                              {QString::fromUtf8("caf\xc3\xa9 3,50 \xe2\x82\xac")},
+                                              {QString::fromUtf8("rocket \xf0\x9f\x9a\x80")}}));
+}
+
+void TestResultsWriters::formulaLookAlikesStayText_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("= formula") << QByteArray("=1+1") << true;
+    QTest::newRow("= hyperlink") << QByteArray("=HYPERLINK(\"http://evil.example/\",\"click\")") << true;
+    QTest::newRow("+ formula") << QByteArray("+1+1") << true;
+    QTest::newRow("- formula") << QByteArray("-2+3") << true;
+    QTest::newRow("@ function") << QByteArray("@SUM(A1)") << true;
+    QTest::newRow("- before a word") << QByteArray("-cmd") << true;
+    QTest::newRow("- before a price with a currency") << QByteArray("-12,50 EUR") << true;
+    QTest::newRow("negative number") << QByteArray("-5") << false;
+    QTest::newRow("signed decimal") << QByteArray("+3.50") << false;
+    QTest::newRow("signed decimal comma") << QByteArray("-1.234,50") << false;
+    QTest::newRow("sign alone") << QByteArray("-") << false;
+    QTest::newRow("= inside") << QByteArray("a=b") << false;
+    QTest::newRow("blank before =") << QByteArray(" =1") << false;
+    QTest::newRow("apostrophe already") << QByteArray("'=1") << false;
+}
+
+void TestResultsWriters::formulaLookAlikesStayText()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, guarded);
+    auto model = std::make_unique<ResultsModel>();
+    const RecordList list = listOf({record});
+    model->fill(ResultsModel::CatalogColumn, 0, list, QStringLiteral("prices.txt"));
+    model->fill(ResultsModel::RecordColumn, 0, list, {});
+    model->renumber();
+    const QString expected = (guarded ? QStringLiteral("'") : QString()) + QString::fromUtf8(record);
+    for (const ResultsFormat format : {ResultsFormat::Csv, ResultsFormat::Html}) {
+        const QString path = m_dir.filePath(QStringLiteral("formula.") + QLatin1String(readerKind(format)));
+        QString error;
+        QVERIFY2(ResultsFile::save(path, format, ResultsTable(*model, ResultsTable::allColumns()), &error),
+                 qPrintable(error));
+        const OutsideRead read = ReadWithOutsideReader(QLatin1String(readerKind(format)), path);
+        QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+        QCOMPARE(read.sheets.value(0).rows.value(1), (QStringList{"1", "prices.txt", expected}));
+    }
+    // The workbooks hold text cells, which never run: the record goes there as it is.
+    for (const ResultsFormat format : {ResultsFormat::Xls, ResultsFormat::Xlsx}) {
+        const QString path = m_dir.filePath(QStringLiteral("formula.") + QLatin1String(readerKind(format)));
+        QString error;
+        QVERIFY(ResultsFile::save(path, format, ResultsTable(*model, {ResultsModel::RecordColumn}), &error));
+        const OutsideRead read = ReadWithOutsideReader(QLatin1String(readerKind(format)), path);
+        QCOMPARE(read.sheets.value(0).rows.value(1).value(0), QString::fromUtf8(record));
+    }
+}
+
+void TestResultsWriters::controlCharactersAndMarksKept_data()
+{
+    QTest::addColumn<ResultsFormat>("format");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+    const QByteArray nul("nul\0byte after", 14);
+    const QByteArray controls = "esc\x1b[0m, \x01 and \x7f";
+    const QByteArray mark = "\xEF\xBB\xBFmarked";
+    const QByteArray blanks = "two  blanks\tand\t\ttabs   ";
+    // (QString::fromUtf8 would drop the mark itself.)
+    const QString markText = QChar(0xFEFF) + QStringLiteral("marked");
+    for (const ResultsFormat format : {ResultsFormat::Csv, ResultsFormat::Doc, ResultsFormat::Html,
+                                       ResultsFormat::Text, ResultsFormat::Xls, ResultsFormat::Xlsx}) {
+        const char* kind = readerKind(format);
+        QTest::addRow("%s: byte-order mark at the start", kind) << format << mark << markText;
+    }
+    for (const ResultsFormat format : {ResultsFormat::Csv, ResultsFormat::Xls, ResultsFormat::Xlsx}) {
+        const char* kind = readerKind(format);
+        QTest::addRow("%s: NUL", kind) << format << nul << QString::fromLatin1(nul);
+        QTest::addRow("%s: ESC, 0x01, DEL", kind) << format << controls << QString::fromLatin1(controls);
+        QTest::addRow("%s: blanks and TABs", kind) << format << blanks << QString::fromLatin1(blanks);
+    }
+    // A page holds no control characters: each is shown by its picture (U+2400 + code).
+    QTest::newRow("html: NUL") << ResultsFormat::Html << nul << QStringLiteral("nul\u2400byte after");
+    QTest::newRow("html: ESC, 0x01, DEL")
+        << ResultsFormat::Html << controls << QStringLiteral("esc\u241b[0m, \u2401 and \u2421");
+    QTest::newRow("html: blanks and TABs") << ResultsFormat::Html << blanks << QString::fromLatin1(blanks);
+}
+
+void TestResultsWriters::controlCharactersAndMarksKept()
+{
+    QFETCH(ResultsFormat, format);
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    auto model = std::make_unique<ResultsModel>();
+    const RecordList list = listOf({record, "after"});
+    model->fill(ResultsModel::RecordColumn, 0, list, {});
+    const QString path = m_dir.filePath(QStringLiteral("controls.") + QLatin1String(readerKind(format)));
+    QString error;
+    QVERIFY2(ResultsFile::save(path, format, ResultsTable(*model, {ResultsModel::RecordColumn}), &error),
+             qPrintable(error));
+    const OutsideRead read = ReadWithOutsideReader(QLatin1String(readerKind(format)), path);
+    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(u'\n')));
+    const Rows& rows = read.sheets.value(0).rows;
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1].value(0), expected);
+    QCOMPARE(rows[2].value(0), QStringLiteral("after"));
+    if (format == ResultsFormat::Html) {
+        // Shown as the grid shows it: blanks and TABs are not collapsed.
+        QVERIFY(readAll(path).contains("<table style=\"white-space: pre-wrap\">"));
+    }
+}
+
+void TestResultsWriters::csvStartsWithByteOrderMark()
+{
+    const std::unique_ptr<ResultsModel> model = troublesomeResults();
+    const QString path = m_dir.filePath(QStringLiteral("marked.csv"));
+    QString error;
+    QVERIFY(ResultsFile::save(path, ResultsFormat::Csv, ResultsTable(*model, ResultsTable::allColumns()),
+                              &error));
+    const QByteArray content = readAll(path);
+    QVERIFY(content.startsWith("\xEF\xBB\xBF#,Catalog,Record\r\n"));
+    QCOMPARE(content.indexOf("\xEF\xBB\xBF", 1), -1);
 }
 
 void TestResultsWriters::searchInfoText_data()

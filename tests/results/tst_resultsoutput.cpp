@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void filterIndexDecidesTheFormat_data();
     void filterIndexDecidesTheFormat();
     void wordFilterWithCsvName();
+    void nameWithoutExtensionTakesTheFilters_data();
+    void nameWithoutExtensionTakesTheFilters();
     void overwriteQuestion_data();
     void overwriteQuestion();
     void cancelWritesNothing();
@@ -161,7 +165,8 @@ void TestResultsOutput::saveDialog()
              QStringLiteral("CSV File (*.csv);;Word File (*.doc);;HTML File (*.html);;"
                             "Text File (*.txt);;Excel File (*.xls);;Excel Workbook (*.xlsx)"));
     QCOMPARE(request.selectedFilter, QStringLiteral("CSV File (*.csv)"));
-    QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
+    // No fixed suffix: the chosen filter gives a bare name its extension.
+    QCOMPARE(request.defaultSuffix, QString());
 
     // The next use offers the name chosen last.
     m_dialogs->answerSave(path(QStringLiteral("kept.csv")), filter(1));
@@ -258,6 +263,36 @@ void TestResultsOutput::wordFilterWithCsvName()
     const OutsideRead read = ReadWithOutsideReader(QStringLiteral("doc"), file);
     QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
     QCOMPARE(read.sheets.value(0).rows.value(3).value(2), QString::fromUtf8("car <red> & caf\xc3\xa9"));
+}
+
+void TestResultsOutput::nameWithoutExtensionTakesTheFilters_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("CSV") << 1 << QStringLiteral("csv");
+    QTest::newRow("Word") << 2 << QStringLiteral("doc");
+    QTest::newRow("HTML") << 3 << QStringLiteral("html");
+    QTest::newRow("Text") << 4 << QStringLiteral("txt");
+    QTest::newRow("Excel") << 5 << QStringLiteral("xls");
+    QTest::newRow("Excel Workbook") << 6 << QStringLiteral("xlsx");
+}
+
+void TestResultsOutput::nameWithoutExtensionTakesTheFilters()
+{
+    QFETCH(int, index);
+    QFETCH(QString, reader);
+    addTwoResults();
+    m_dialogs->answerSave(path(QStringLiteral("bare")), filter(index));
+    m_master->save();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    const QString file = path(QStringLiteral("bare.") + reader);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(QDir(m_dir.path()).entryList().join(u' ')));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("bare"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("bare.txt"))) || reader == QLatin1String("txt"));
+    const OutsideRead read = ReadWithOutsideReader(reader, file);
+    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+    QCOMPARE(read.sheets.value(0).rows.size(), 4);
+    QFile::remove(file);
 }
 
 void TestResultsOutput::overwriteQuestion_data()

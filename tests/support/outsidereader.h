@@ -19,8 +19,9 @@ struct OutsideSheet
 struct OutsideRead
 {
     QList<OutsideSheet> sheets;
-    QStringList problems; // what the reader found wrong with the file
-    QString failure;      // the reader itself failed (its message)
+    QStringList problems;       // what the reader found wrong with the file
+    QString failure;            // the reader itself failed (its message)
+    bool byteOrderMark = false; // a CSV file starts with the UTF-8 byte-order mark
 };
 
 inline OutsideRead ReadWithOutsideReader(const QString& kind, const QString& path)
@@ -34,6 +35,7 @@ inline OutsideRead ReadWithOutsideReader(const QString& kind, const QString& pat
         return read;
     }
     const QJsonObject top = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    read.byteOrderMark = top.value(QStringLiteral("bom")).toBool();
     for (const QJsonValue& problem : top.value(QStringLiteral("problems")).toArray())
         read.problems.append(problem.toString());
     for (const QJsonValue& sheetValue : top.value(QStringLiteral("sheets")).toArray()) {

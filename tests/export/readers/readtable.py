@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads a results file with a reader that is not Tolvane Desk's own and prints what it found as
-JSON: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}], "problems": [...]}.
+JSON: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}], "problems": [...], "bom": bool}.
+"bom" tells whether the file starts with the UTF-8 byte-order mark (which is not part of the text).
 
 A cell is [kind, value]: kind "s" text, "n" number, "e" empty, "h" a header cell (HTML).
 Usage: readtable.py csv|doc|html|txt|xls|xlsx FILE
@@ -8,6 +9,7 @@ Usage: readtable.py csv|doc|html|txt|xls|xlsx FILE
 import csv
 import html.parser
 import json
+import re
 import subprocess
 import sys
 
@@ -101,11 +103,27 @@ def read_html_text(text, complete_document, lenient=False):
     return parser.rows, problems, parser.tags
 
 
+def declared_charset(data):
+    """The charset a page's <meta> declares, as a browser finds it; utf-8 when none."""
+    found = re.search(rb"<meta[^>]*charset\s*=\s*[\"']?([A-Za-z0-9_:.-]+)", data, re.IGNORECASE)
+    label = found.group(1).decode("ascii").lower() if found else "utf-8"
+    # Browsers read the Latin-1 and ASCII labels as Windows-1252 (the WHATWG encoding list).
+    return "cp1252" if label in ("iso-8859-1", "latin1", "us-ascii", "ascii") else label
+
+
+def unescape_xlsx(text):
+    """A workbook's text escapes a character XML cannot hold as _xHHHH_; Excel reads it back."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), text)
+
+
 def read(kind, path):
     problems = []
     if kind == "csv":
-        with open(path, newline="", encoding="utf-8") as f:
+        with open(path, "rb") as f:
             data = f.read()
+        global BOM
+        BOM = data.startswith(b"\xef\xbb\xbf")
+        data = data.decode("utf-8-sig")
         rows = [[["s", v] for v in row] for row in csv.reader(data.splitlines(keepends=True), strict=True)]
         if data and not data.endswith("\r\n"):
             problems.append("last line does not end with CR LF")
@@ -117,8 +135,10 @@ def read(kind, path):
             lines.pop()
         return [{"name": "", "rows": [[["s", line]] for line in lines]}], problems
     if kind == "html":
-        with open(path, encoding="utf-8") as f:
-            rows, problems, tags = read_html_text(f.read(), True)
+        # Read as a browser reads it: in the charset the page declares.
+        with open(path, "rb") as f:
+            data = f.read()
+        rows, problems, tags = read_html_text(data.decode(declared_charset(data)), True)
         return [{"name": "", "rows": rows, "tables": tags.count("table")}], problems
     if kind == "doc":
         with open(path, "rb") as f:
@@ -164,7 +184,7 @@ def read(kind, path):
                     elif isinstance(v, (int, float)):
                         cells.append(["n", v])
                     else:
-                        cells.append(["s", v])
+                        cells.append(["s", unescape_xlsx(v)])
                 rows.append(cells)
             sheets.append({"name": sheet.title, "rows": rows})
         return sheets, problems
@@ -172,12 +192,13 @@ def read(kind, path):
 
 
 COPY_FOLDER = None
+BOM = False
 
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     sheets, problems = read(kind, path)
-    json.dump({"sheets": sheets, "problems": problems}, sys.stdout, ensure_ascii=True)
+    json.dump({"sheets": sheets, "problems": problems, "bom": BOM}, sys.stdout, ensure_ascii=True)
 
 
 if __name__ == "__main__":
