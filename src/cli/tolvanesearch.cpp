@@ -5,6 +5,7 @@
 #include "catalogscan.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
+#include "multiscan.h"
 #include "pricechangesink.h"
 #include "priceengine.h"
 #include "pricerange.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,12 +37,20 @@ void say(const QString& line)
 }
 
 // Catalogs are searched in byte order of their file names; equal names keep their order.
-QStringList inSearchOrder(QStringList paths)
+QStringList inSearchOrder(const QStringList& paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-        return QFile::encodeName(QFileInfo(a).fileName()) < QFile::encodeName(QFileInfo(b).fileName());
-    });
-    return paths;
+    // Each name is encoded once, not at every comparison: a list may hold thousands.
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        keys.emplace_back(QFile::encodeName(QFileInfo(paths[i]).fileName()), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList ordered;
+    ordered.reserve(paths.size());
+    for (const auto& key : keys)
+        ordered << paths[key.second];
+    return ordered;
 }
 
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
@@ -56,6 +67,67 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
                      QString::number(report.firstUntestableRecord)));
     }
 }
+
+// Hands each catalog of the list its name and its sink, and says what went wrong with it.
+class CatalogPrinter final : public CatalogListClient
+{
+public:
+    CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink& priceChange,
+                   ResultsCollector& collector, ScanSink& receiver)
+        : m_paths(inSearchOrder(commandLine.catalogs)), m_maxLineLength(commandLine.scanOptions.maxLineLength),
+          m_printer(printer), m_priceChange(priceChange), m_collector(collector), m_receiver(receiver)
+    {
+    }
+
+    const QStringList& paths() const { return m_paths; }
+    qint64 searched() const { return m_searched; }
+    bool failed() const { return m_failed; }
+
+    void unopened(int index, const CatalogFile& file) override
+    {
+        const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                                ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
+                                : QString::fromLocal8Bit(std::strerror(file.error()));
+        say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(m_paths[index], why));
+        m_failed = true;
+    }
+
+    ScanSink& begin(int index, const CatalogFile&) override
+    {
+        const QString name = QFileInfo(m_paths[index]).fileName();
+        m_printer.setCatalogName(QFile::encodeName(name));
+        m_priceChange.setCatalogName(name);
+        m_collector.beginCatalog(name);
+        return m_receiver;
+    }
+
+    bool end(int index, const ScanReport& report) override
+    {
+        m_searched += report.recordCount;
+        if (report.readError != 0) {
+            // The rest of the catalog was never seen: no "nothing matched" may come of it.
+            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
+                    .arg(m_paths[index], QString::number(report.recordCount),
+                         QString::fromLocal8Bit(std::strerror(report.readError))));
+            m_failed = true;
+        }
+        reportAfterScan(QFileInfo(m_paths[index]).fileName(), report, m_maxLineLength);
+        return true;
+    }
+
+    bool wantsRecords() const override { return m_receiver.wantsRecords(); }
+    std::unique_ptr<MatchFilter> matchFilter() const override { return m_receiver.matchFilter(); }
+
+private:
+    const QStringList m_paths;
+    const int m_maxLineLength;
+    MatchPrinter& m_printer;
+    PriceChangeSink& m_priceChange;
+    ResultsCollector& m_collector;
+    ScanSink& m_receiver;
+    qint64 m_searched = 0;
+    bool m_failed = false;
+};
 
 // The price engine of --change-prices: the locale's symbols unless the command line gives them.
 bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine, QString* error)
@@ -201,33 +273,11 @@ int main(int argc, char** argv)
     // The range looks at the price as the catalog has it, before any change.
     PriceRangeSink inRange(changed, *range.range, priceEngine);
     ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
-    qint64 searched = 0;
-    bool failed = false;
-    for (const QString& path : inSearchOrder(commandLine.catalogs)) {
-        const QString name = QFileInfo(path).fileName();
-        const CatalogFile file(path);
-        if (!file.isOpen()) {
-            const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
-                                    ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
-                                    : QString::fromLocal8Bit(std::strerror(file.error()));
-            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path, why));
-            failed = true;
-            continue;
-        }
-        printer.setCatalogName(QFile::encodeName(name));
-        priceChange.setCatalogName(name);
-        collector.beginCatalog(name);
-        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
-        searched += report.recordCount;
-        if (report.readError != 0) {
-            // The rest of the catalog was never seen: no "nothing matched" may come of it.
-            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
-                    .arg(path, QString::number(report.recordCount),
-                         QString::fromLocal8Bit(std::strerror(report.readError))));
-            failed = true;
-        }
-        reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
-    }
+    CatalogPrinter catalogs(commandLine, printer, priceChange, collector, receiver);
+    // Every core reads catalogs at once; the matches come out in list order all the same.
+    MultiScan(commandLine.scanOptions, exprSlots).run(catalogs.paths(), catalogs);
+    const qint64 searched = catalogs.searched();
+    bool failed = catalogs.failed();
     if (!printer.flush())
         failed = true;
     if (priceChange.failed()) {
