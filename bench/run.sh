@@ -24,7 +24,7 @@ for tool in grep rg /usr/bin/time cmake ninja; do
 done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-targets=(tolvane-search tolvane-catalogen)
+targets=(tolvane-search tolvane-catalogen tolvane-desk)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
 targets+=(tolvane-bench-catalogview tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
 ninja -C "$build" "${targets[@]}" >/dev/null
@@ -73,6 +73,10 @@ cases=(
 
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 status=0
+# The sizes price lists really have: one line, 500 catalogs of 33 KB, 16 MiB; and the window's start.
+"$root/bench/small.sh" "$build" "$out" $((runs * 4 + 1)) || status=1
+echo "The window program's start (exec to the main window shown, Xvfb):"
+"$root/bench/startup.sh" "$build/src/app/tolvane-desk" $((runs * 2 + 1)) || status=1
 rangeWall=() rangeCpu=()
 peak=0
 for corpus in "$catalog" "$ketCatalog"; do

@@ -47,5 +47,6 @@ void FileArrivals::deliver()
         return;
     }
     const QStringList files = std::exchange(m_waiting, {});
-    m_window->addDroppedFiles(files);
+    // A name whose bytes are not UTF-8 is found again by its folder's listing (FilePath).
+    m_window->addDroppedFiles(QList<FilePath>(files.begin(), files.end()));
 }

@@ -23,7 +23,7 @@ QString SearchCommandLine::usage()
         "  --max-line-length N     longest record + 1, 1000..32767 (default 2048)\n"
         "  --delimiter CODE        the byte that ends a record, 1..255 (default 10)\n"
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
-        "  -j, --threads N         read a large catalog on N threads at once, 1..64 (default: one\n"
+        "  -j, --threads N         read the catalogs on N threads at once, 1..64 (default: one\n"
         "                          per core)\n"
         "  --count                 print only: <records searched> <matches>\n"
         "  -n, --line-number       print each match's line number in its catalog as an extra first\n"

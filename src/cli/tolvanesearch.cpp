@@ -5,6 +5,7 @@
 #include "catalogscan.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
+#include "multiscan.h"
 #include "pricechangesink.h"
 #include "priceengine.h"
 #include "pricerange.h"
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,12 +37,19 @@ void say(const QString& line)
 }
 
 // Catalogs are searched in byte order of their file names; equal names keep their order.
-QList<FilePath> inSearchOrder(QList<FilePath> paths)
+QList<FilePath> inSearchOrder(const QList<FilePath>& paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), [](const FilePath& a, const FilePath& b) {
-        return a.fileNameBytes() < b.fileNameBytes();
-    });
-    return paths;
+    // Each name is taken once, not at every comparison: a list may hold thousands.
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        keys.emplace_back(paths[i].fileNameBytes(), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<FilePath> ordered;
+    ordered.reserve(paths.size());
+    for (const auto& key : keys)
+        ordered << paths[key.second];
+    return ordered;
 }
 
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
@@ -58,6 +68,69 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
                      QString::number(report.firstUntestableRecord)));
     }
 }
+
+// Hands each catalog of the list its name and its sink, and says what went wrong with it.
+class CatalogPrinter final : public CatalogListClient
+{
+public:
+    CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink& priceChange,
+                   ResultsCollector& collector, ScanSink& receiver)
+        : m_paths(inSearchOrder(commandLine.catalogs)), m_maxLineLength(commandLine.scanOptions.maxLineLength),
+          m_printer(printer), m_priceChange(priceChange), m_collector(collector), m_receiver(receiver)
+    {
+    }
+
+    const QList<FilePath>& paths() const { return m_paths; }
+    qint64 searched() const { return m_searched; }
+    bool failed() const { return m_failed; }
+
+    void unopened(int index, const CatalogFile& file) override
+    {
+        const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                                ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
+                                : QString::fromLocal8Bit(std::strerror(file.error()));
+        say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(m_paths[index].text(), why));
+        m_failed = true;
+    }
+
+    ScanSink& begin(int index, const CatalogFile&) override
+    {
+        const FilePath& path = m_paths[index];
+        const QString name = path.fileName();
+        m_printer.setCatalogName(path.fileNameBytes());
+        m_printer.setCatalogPath(path.bytes());
+        m_priceChange.setCatalogName(name);
+        m_collector.beginCatalog(name);
+        return m_receiver;
+    }
+
+    bool end(int index, const ScanReport& report) override
+    {
+        m_searched += report.recordCount;
+        if (report.readError != 0) {
+            // The rest of the catalog was never seen: no "nothing matched" may come of it.
+            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
+                    .arg(m_paths[index].text(), QString::number(report.recordCount),
+                         QString::fromLocal8Bit(std::strerror(report.readError))));
+            m_failed = true;
+        }
+        reportAfterScan(m_paths[index].fileName(), report, m_maxLineLength);
+        return true;
+    }
+
+    bool wantsRecords() const override { return m_receiver.wantsRecords(); }
+    std::unique_ptr<MatchFilter> matchFilter() const override { return m_receiver.matchFilter(); }
+
+private:
+    const QList<FilePath> m_paths;
+    const int m_maxLineLength;
+    MatchPrinter& m_printer;
+    PriceChangeSink& m_priceChange;
+    ResultsCollector& m_collector;
+    ScanSink& m_receiver;
+    qint64 m_searched = 0;
+    bool m_failed = false;
+};
 
 // The price engine of --change-prices: the locale's symbols unless the command line gives them.
 bool setUpPriceChange(const SearchCommandLine& commandLine, PriceEngine& engine, QString* error)

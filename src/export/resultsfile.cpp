@@ -5,10 +5,9 @@
 #include "csvwriter.h"
 #include "htmlwriter.h"
 #include "rtfwriter.h"
+#include "spreadsheetwriters.h"
 #include "tablesource.h"
 #include "textwriter.h"
-#include "xlswriter.h"
-#include "xlsxworkbookwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +60,7 @@ bool ResultsFile::canAppend(ResultsFormat format)
     return format == ResultsFormat::Csv || format == ResultsFormat::Html;
 }
 
-std::unique_ptr<TableWriter> ResultsFile::writerFor(ResultsFormat format)
+std::unique_ptr<TableWriter> ResultsFile::writerFor(ResultsFormat format, QString* error)
 {
     switch (format) {
     case ResultsFormat::Csv:
@@ -73,21 +72,27 @@ std::unique_ptr<TableWriter> ResultsFile::writerFor(ResultsFormat format)
     case ResultsFormat::Text:
         return std::make_unique<TextWriter>();
     case ResultsFormat::Xls:
-        return std::make_unique<XlsWriter>();
+        return SpreadsheetWriters::create(SpreadsheetWriters::Kind::Xls, error);
     case ResultsFormat::Xlsx:
-        return std::make_unique<XlsxWorkbookWriter>();
+        return SpreadsheetWriters::create(SpreadsheetWriters::Kind::Xlsx, error);
     }
     return nullptr;
 }
 
 bool ResultsFile::save(const QString& path, ResultsFormat format, const TableSource& table, QString* error)
 {
+    // The writer first: a writer that cannot be had leaves no file behind.
+    QString missing;
+    const std::unique_ptr<TableWriter> writer = writerFor(format, &missing);
+    if (!writer) {
+        *error = cannotWrite(path, missing);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = cannotWrite(path, file.errorString());
         return false;
     }
-    const std::unique_ptr<TableWriter> writer = writerFor(format);
     if (!writer->write(table, file)) {
         *error = cannotWrite(path, writer->error());
         file.cancelWriting();

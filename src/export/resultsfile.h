@@ -38,7 +38,8 @@ public:
     static bool append(const QString& path, ResultsFormat format, const TableSource& table, QString* error);
 
 private:
-    static std::unique_ptr<TableWriter> writerFor(ResultsFormat format);
+    // nullptr with *error set when the format's writer cannot be loaded.
+    static std::unique_ptr<TableWriter> writerFor(ResultsFormat format, QString* error);
 };
 
 // The text of a saved file's search-information row: "{Date: <date time>} {Keywords: <keywords>} ".

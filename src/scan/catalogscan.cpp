@@ -3,6 +3,15 @@
 #include "recordscanner.h"
 #include "splitscan.h"
 
+#include <thread>
+
+int ScanThreads(const ScanOptions& options)
+{
+    if (options.threads > 0)
+        return options.threads;
+    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
+}
+
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink)
 {

@@ -43,6 +43,9 @@ struct ScanReport
     int readError = 0; // the errno of a read that failed: the scan stopped there, short of the end
 };
 
+// The threads a scan may read on: options.threads, or one per core when that is 0.
+int ScanThreads(const ScanOptions& options);
+
 // Reads the catalog open at fd (from its current position to its end, or to a Ctrl-Z) record by
 // record, tests each record against the expression slots and hands the matching ones to sink.
 // Slot 0 is always consulted; slot 1 and 2 only while their expressions are non-empty. A read error

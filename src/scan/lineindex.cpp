@@ -27,11 +27,12 @@ inline int bitCount(uint64_t word)
 void LineIndex::reserve(qsizetype bytes)
 {
     const qsizetype words = (bytes + 63) / 64;
+    // Not cleared: each build writes what it uses (clearing cost a small catalog more than its scan).
     if (words > m_words) {
-        m_bits = std::make_unique<uint64_t[]>(size_t(words));
-        m_pairMasks = std::make_unique<uint64_t[]>(size_t(words));
-        m_pairWords = std::make_unique<uint32_t[]>(size_t(words));
-        m_before = std::make_unique<uint32_t[]>(size_t(words) + 1);
+        m_bits = std::make_unique_for_overwrite<uint64_t[]>(size_t(words));
+        m_pairMasks = std::make_unique_for_overwrite<uint64_t[]>(size_t(words));
+        m_pairWords = std::make_unique_for_overwrite<uint32_t[]>(size_t(words));
+        m_before = std::make_unique_for_overwrite<uint32_t[]>(size_t(words) + 1);
         m_words = words;
     }
 }

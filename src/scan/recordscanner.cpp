@@ -96,7 +96,8 @@ ScanReport RecordScanner::runRange(int fd, qint64 from, qint64 to, qint64 origin
 // from < 0: plain reads from the current position; else positioned reads of [from, to).
 ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
 {
-    m_buffer = std::make_unique<char[]>(size_t(m_options.readSize));
+    // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
+    m_buffer = std::make_unique_for_overwrite<char[]>(size_t(m_options.readSize));
     m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);

@@ -1,6 +1,7 @@
 #include "splitscan.h"
 
 #include "partitionbuffer.h"
+#include "partreporter.h"
 #include "recordscanner.h"
 #include "regularexpression.h"
 
@@ -17,18 +18,11 @@
 namespace {
 
 // The parts of a split catalog are at least this large: below it a thread costs more than it saves.
-constexpr qint64 SmallestPart = 16 << 20;
+constexpr qint64 SmallestPart = 2 << 20;
 // A cut looks this far for a record end; a line longer than that is not cut.
 constexpr qint64 CutReach = 1 << 20;
 // What the parts after the first may hold of matches not yet reported, all together.
 constexpr qsizetype HeldBytes = 32 << 20;
-
-int threadCount(const ScanOptions& options)
-{
-    if (options.threads > 0)
-        return options.threads;
-    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
-}
 
 // The start of the first record that begins at or after at, or -1.
 qint64 recordStartFrom(int fd, qint64 at, char delimiter)
@@ -47,6 +41,16 @@ qint64 recordStartFrom(int fd, qint64 at, char delimiter)
 
 } // namespace
 
+qint64 SplitScan::smallestPart(const ScanOptions& options)
+{
+    return options.splitMinBytes > 0 ? options.splitMinBytes : SmallestPart;
+}
+
+bool SplitScan::worthSplitting(qint64 size, const ScanOptions& options)
+{
+    return ScanThreads(options) > 1 && size >= 2 * smallestPart(options);
+}
+
 std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
 {
     const int delimiter = options.lineDelimiter;
@@ -61,8 +65,8 @@ std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
     if (start < 0 || status.st_size <= start)
         return {};
     const qint64 length = status.st_size - start;
-    const qint64 smallest = options.splitMinBytes > 0 ? options.splitMinBytes : SmallestPart;
-    const qint64 parts = qMin<qint64>(threadCount(options), length / smallest);
+    const qint64 smallest = smallestPart(options);
+    const qint64 parts = qMin<qint64>(ScanThreads(options), length / smallest);
     std::vector<qint64> starts{start};
     for (qint64 k = 1; k < parts; ++k) {
         const qint64 cut = recordStartFrom(fd, start + length * k / parts, char(delimiter));
@@ -140,72 +144,9 @@ bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* repor
     for (auto& buffer : buffers) {
         if (report->aborted || report->readError || ended)
             break;
-        reportPart(*buffer, report);
+        PartReporter(m_options, m_sink).report(*buffer, report);
         ended = buffer->endedOnCtrlZ();
     }
     stopAll();
-    return true;
-}
-
-// Reports the matches of one later part, numbered on from the records before it.
-void SplitScan::reportPart(PartitionBuffer& part, ScanReport* report)
-{
-    const qint64 before = report->recordCount;
-    qint64 position = 0;
-    const int wait = qMax(1, m_options.pulseInterval);
-    m_sincePulse.start();
-    for (;;) {
-        PartitionBuffer::Batch batch;
-        const PartitionBuffer::Next next = part.take(&batch, wait);
-        if (next == PartitionBuffer::Next::Closed)
-            break;
-        if (next == PartitionBuffer::Next::Batch) {
-            for (const PartitionBuffer::Match& match : batch.matches) {
-                if (!reach(before + match.number - 1, batch.position, report))
-                    return;
-                m_sink.match(QByteArrayView(batch.bytes.constData() + match.offset, match.length),
-                             before + match.number);
-                if (!reach(before + match.number, batch.position, report))
-                    return;
-            }
-            position = batch.position;
-            if (!reach(before + batch.testedThrough, position, report))
-                return;
-        }
-        // The part's scan may be behind: the window must still repaint and take an Abort.
-        if (m_sincePulse.elapsed() >= m_options.pulseInterval) {
-            m_sincePulse.restart();
-            if (!m_sink.pulse(report->recordCount, position)) {
-                report->aborted = true;
-                return;
-            }
-        }
-    }
-    const ScanReport& done = part.report();
-    if (!reach(before + done.recordCount, position, report))
-        return;
-    if (done.overLongLine)
-        report->overLongLine = before + done.overLongLine;
-    if (done.untestableCount && !report->untestableCount)
-        report->firstUntestableRecord = before + done.firstUntestableRecord;
-    report->untestableCount += done.untestableCount;
-    report->untestableBySynonyms = report->untestableBySynonyms || done.untestableBySynonyms;
-    report->bytesRead += done.bytesRead;
-    report->readError = done.readError;
-}
-
-// Counts the records up to count as reported, calling refresh at each refresh point on the way.
-bool SplitScan::reach(qint64 count, qint64 position, ScanReport* report)
-{
-    const qint64 rate = m_options.refreshRate;
-    for (qint64 point = (report->recordCount / rate + 1) * rate; point <= count; point += rate) {
-        report->recordCount = point;
-        if (!m_sink.refresh(point, position)) {
-            report->aborted = true;
-            return false;
-        }
-        m_sincePulse.restart();
-    }
-    report->recordCount = qMax(report->recordCount, count);
     return true;
 }

@@ -2,8 +2,6 @@
 
 #include "catalogscan.h"
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <memory>
 #include <vector>
@@ -23,6 +21,9 @@ public:
     // Where the parts of the catalog open at fd start, the first at fd's position; fewer than two when
     // the catalog is not worth splitting (small, not a regular file, one core, no delimiter to cut at).
     static std::vector<qint64> plan(int fd, const ScanOptions& options);
+    // Whether a catalog of size bytes is large enough to be cut into parts, and the least size of a part.
+    static bool worthSplitting(qint64 size, const ScanOptions& options);
+    static qint64 smallestPart(const ScanOptions& options);
 
     SplitScan(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink);
     ~SplitScan();
@@ -36,12 +37,9 @@ public:
 private:
     using Slots = std::array<RegularExpression*, 3>;
     bool copyExpressions(int parts);
-    void reportPart(PartitionBuffer& part, ScanReport* report);
-    bool reach(qint64 count, qint64 position, ScanReport* report);
 
     ScanOptions m_options;
     Slots m_slots;
     ScanSink& m_sink;
     std::vector<std::array<std::unique_ptr<RegularExpression>, 3>> m_copies;
-    QElapsedTimer m_sincePulse; // since the last refresh or pulse of the sink
 };

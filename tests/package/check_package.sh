@@ -109,6 +109,21 @@ done
 
 "$root/usr/bin/tolvane-search" --help >/dev/null || fail "tolvane-search --help"
 
+# The workbook writers are a library loaded on demand: in the package, found from the unpacked
+# programs, loaded by a save as .xls or .xlsx and by nothing else.
+module=$(find "$root/usr/lib" -name libtolvane-spreadsheet.so | head -n 1)
+[ -n "$module" ] || fail "the package lacks libtolvane-spreadsheet.so"
+ldd "$module" | grep -q 'not found' && fail "libtolvane-spreadsheet.so: a library is missing"
+printf 'kettle 12.50\nteapot 9.00\n' >"$work/catalog.txt"
+LD_DEBUG=libs "$root/usr/bin/tolvane-search" -k kettle "$work/catalog.txt" >/dev/null 2>"$work/plain.log"
+grep -E 'libgsf|libxlsxwriter|libtolvane-spreadsheet|libxml2' "$work/plain.log" | grep -q 'calling init' &&
+  fail "a search that saves nothing loaded the workbook writers"
+for format in xls xlsx; do
+  "$root/usr/bin/tolvane-search" -k kettle --save "$work/saved.$format" --format $format "$work/catalog.txt" \
+    >"$work/save.log" 2>&1 || { cat "$work/save.log"; fail "the unpacked tolvane-search cannot save .$format"; }
+  [ -s "$work/saved.$format" ] || fail "no .$format written"
+done
+
 for n in $(seq 91 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done

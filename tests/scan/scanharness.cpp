@@ -1,15 +1,24 @@
 #include "scanharness.h"
 
 #include "bytescan.h"
+#include "catalogfile.h"
 #include "expressionbuilder.h"
+#include "multiscan.h"
 #include "regularexpression.h"
 #include "scansink.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <cerrno>
+#include <mutex>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -171,4 +180,149 @@ KeywordSlots::~KeywordSlots()
 {
     for (RegularExpression* slot : m_slots)
         delete slot;
+}
+
+namespace {
+
+// The reads that fail from a byte on, for the files of a list that ask for it (known by inode, so
+// every thread's reads of that file fail alike).
+std::mutex g_failingMutex;
+QHash<quint64, qint64> g_failingFrom; // inode -> failAt
+
+qint64 failingFrom(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    const std::lock_guard lock(g_failingMutex);
+    return g_failingFrom.value(quint64(status.st_ino), -1);
+}
+
+ssize_t listPread(int fd, void* buffer, size_t size, off_t at)
+{
+    const qint64 failAt = failingFrom(fd);
+    if (failAt < 0)
+        return ::pread(fd, buffer, size, at);
+    if (at >= failAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::pread(fd, buffer, std::min(size, size_t(failAt - at)), at);
+}
+
+ssize_t listRead(int fd, void* buffer, size_t size)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const ssize_t got = listPread(fd, buffer, size, at);
+    if (got > 0)
+        ::lseek(fd, got, SEEK_CUR);
+    return got;
+}
+
+// Records what the list scan tells its client, in the order it tells it.
+class TraceClient final : public CatalogListClient
+{
+public:
+    TraceClient(ScanTrace& trace, int abortAtRefresh, int stopAfter)
+        : m_trace(trace), m_sink(trace, abortAtRefresh), m_stopAfter(stopAfter)
+    {
+    }
+
+    void unopened(int index, const CatalogFile&) override { m_trace.events.append("x " + QByteArray::number(index)); }
+    ScanSink& begin(int index, const CatalogFile& file) override
+    {
+        m_trace.events.append("b " + QByteArray::number(index) + " size " + QByteArray::number(file.size()));
+        return m_sink;
+    }
+    bool end(int index, const ScanReport& report) override
+    {
+        m_trace.events.append("e " + QByteArray::number(index) + ' ' + describe(report));
+        m_trace.report.recordCount += report.recordCount;
+        m_trace.report.aborted = report.aborted;
+        return !report.aborted && index != m_stopAfter;
+    }
+
+private:
+    ScanTrace& m_trace;
+    TraceSink m_sink;
+    int m_stopAfter;
+};
+
+} // namespace
+
+ListHarness::ListHarness(QList<ListEntry> entries) : m_entries(std::move(entries))
+{
+    QTemporaryDir folder;
+    folder.setAutoRemove(false);
+    m_folder = folder.path();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QString path = m_folder + QStringLiteral("/catalog%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        m_paths << path;
+        if (m_entries[i].unopenable) {
+            QDir().mkdir(path);
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_entries[i].content) != m_entries[i].content.size()) {
+            QTest::qFail("cannot write a catalog of the list", __FILE__, __LINE__);
+            return;
+        }
+        file.close();
+        struct stat status;
+        if (m_entries[i].failAt >= 0 && ::stat(QFile::encodeName(path).constData(), &status) == 0) {
+            const std::lock_guard lock(g_failingMutex);
+            g_failingFrom.insert(quint64(status.st_ino), m_entries[i].failAt);
+        }
+    }
+}
+
+ListHarness::~ListHarness()
+{
+    {
+        const std::lock_guard lock(g_failingMutex);
+        g_failingFrom.clear();
+    }
+    QDir(m_folder).removeRecursively();
+}
+
+ScanTrace ListHarness::scan(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                            int abortAtRefresh, int stopAfter) const
+{
+    ScanTrace trace;
+    TraceClient client(trace, abortAtRefresh, stopAfter);
+    ScanOptions way = options;
+    way.readFunction = listRead;
+    way.positionedReadFunction = listPread;
+    MultiScan(way, exprSlots).run(m_paths, client);
+    return trace;
+}
+
+ScanTrace ListHarness::scanEveryWay(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                                    int abortAtRefresh, int stopAfter) const
+{
+    ScanOptions reference = options;
+    reference.blockSearch = false;
+    reference.threads = 1;
+    const ScanTrace expected = scan(reference, exprSlots, abortAtRefresh, stopAfter);
+    for (const int threads : {1, 2, 3, 4}) {
+        for (const qsizetype readSize : {qsizetype(7), qsizetype(4093), qsizetype(1) << 18}) {
+            // Every catalog of 200 bytes or more split into parts of at least 100, or none split.
+            for (const qint64 splitMin : {qint64(0), qint64(100)}) {
+                ScanOptions way = options;
+                way.threads = threads;
+                way.readSize = readSize;
+                way.splitMinBytes = splitMin;
+                const ScanTrace got = scan(way, exprSlots, abortAtRefresh, stopAfter);
+                if (got.events != expected.events) {
+                    qWarning("%d threads, reads of %lld, parts of %lld: events differ\n got: %s\nwant: %s", threads,
+                             static_cast<long long>(readSize), static_cast<long long>(splitMin),
+                             got.events.join(" | ").left(3000).constData(),
+                             expected.events.join(" | ").left(3000).constData());
+                    QTest::qFail("list scan ways disagree on the client calls", __FILE__, __LINE__);
+                    return expected;
+                }
+            }
+        }
+    }
+    return expected;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "catalogscan.h"
+#include "filepath.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -38,6 +40,39 @@ public:
 
 private:
     QByteArray m_content;
+};
+
+// One catalog of a list: its content; or a folder in its place (it cannot be opened); or a file whose
+// reads fail (EIO) from byte failAt on.
+struct ListEntry
+{
+    QByteArray content;
+    bool unopenable = false;
+    qint64 failAt = -1;
+};
+
+// Runs a list of catalogs through every way a search reads them (MultiScan): one after another on
+// one thread, record by record (the reference); and read ahead on 2, 3 and 4 threads, with reads of
+// a few bytes and of the normal size, with and without the larger catalogs split. Every way must give
+// the same calls, in list order: "x 3" for catalog 3 that did not open, "b 3" for its begin, its
+// matches and refreshes as in ScanTrace, and "e 3 <report>" for its end. abortAtRefresh counts the
+// refreshes of the whole run; stopAfter: the client ends the run after that catalog's end (-1 never).
+class ListHarness final
+{
+public:
+    explicit ListHarness(QList<ListEntry> entries);
+    ~ListHarness();
+
+    ScanTrace scanEveryWay(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                           int abortAtRefresh = 0, int stopAfter = -1) const;
+    // One way: as the search does with options.
+    ScanTrace scan(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                   int abortAtRefresh = 0, int stopAfter = -1) const;
+
+private:
+    QList<ListEntry> m_entries;
+    QList<FilePath> m_paths;
+    QString m_folder;
 };
 
 // The three slots for keywords as the keyword panel builds them: the same as typing them in the boxes

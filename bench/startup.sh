@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# How soon the window program is usable: the time from starting tolvane-desk to its main window
+# shown on a private X server (Xvfb), polled every few milliseconds with xdotool; median of RUNS.
+# Settings go to a folder of their own, so every run starts as a first start does.
+# usage: startup.sh PROGRAM [RUNS]
+set -uo pipefail
+program=$1
+runs=${2:-9}
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "startup.sh: $tool is needed" >&2; exit 2; }
+done
+work=$(mktemp -d)
+xvfb_pid=""
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for n in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+times=()
+for ((i = 0; i < runs; i++)); do
+    rm -rf "$work/home"
+    mkdir -p "$work/home"
+    t0=$EPOCHREALTIME
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data "$program" >/dev/null 2>&1 &
+    pid=$!
+    until xdotool search --onlyvisible --name '^Tolvane Desk$' >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.002
+    done
+    t1=$EPOCHREALTIME
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "window shown after %.1f ms (median of %d; fastest %.1f, slowest %.1f)\n", v[int((NR + 1) / 2)], NR, v[1], v[NR] }'
