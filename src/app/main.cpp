@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 // The arguments are read, and a running window is looked for, before any window-system connection
 // is made: --help answers without a display, and a second start hands its files over and ends.
 static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* files)
@@ -23,9 +25,18 @@ static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* f
     if (const std::optional<int> status = commandLine.process())
         return status;
     *files = commandLine.files();
-    if (SingleInstance::handOver(*files))
+    switch (SingleInstance::handOver(*files)) {
+    case SingleInstance::HandOver::Done:
         return 0;
-    return std::nullopt;
+    case SingleInstance::HandOver::NoneRunning:
+        return std::nullopt;
+    case SingleInstance::HandOver::NoAnswer:
+        break;
+    }
+    std::fputs("tolvane-desk: Tolvane Desk is running but did not take the files; try again once its window "
+               "answers.\n",
+               stderr);
+    return 1;
 }
 
 int main(int argc, char* argv[])

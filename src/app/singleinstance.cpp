@@ -71,19 +71,26 @@ std::optional<QStringList> SingleInstance::readMessage(const QByteArray& message
     return files;
 }
 
-bool SingleInstance::handOver(const QStringList& files)
+namespace {
+bool someoneListens(QLocalSocket& socket)
+{
+    socket.connectToServer(SingleInstance::serverName());
+    return socket.waitForConnected(ConnectTimeout);
+}
+} // namespace
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList& files)
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(ConnectTimeout))
-        return false;
+    if (!someoneListens(socket))
+        return HandOver::NoneRunning;
     socket.write(message(files));
-    if (!socket.waitForBytesWritten(AnswerTimeout))
-        return false;
     QByteArray answer;
-    while (answer.size() < Answer.size() && socket.waitForReadyRead(AnswerTimeout))
-        answer += socket.readAll();
-    return answer.startsWith(Answer);
+    if (socket.waitForBytesWritten(AnswerTimeout)) {
+        while (answer.size() < Answer.size() && socket.waitForReadyRead(AnswerTimeout))
+            answer += socket.readAll();
+    }
+    return answer.startsWith(Answer) ? HandOver::Done : HandOver::NoAnswer;
 }
 
 bool SingleInstance::listen()
@@ -91,8 +98,11 @@ bool SingleInstance::listen()
     const QString name = serverName();
     if (m_server->listen(name))
         return true;
-    // Nobody answered there (handOver was tried first): a socket left behind by a program that
-    // did not end normally.
+    // A program started at the same moment may have become the window meanwhile: its socket stays.
+    // Otherwise the file is a socket left behind by a program that did not end normally.
+    QLocalSocket probe;
+    if (someoneListens(probe))
+        return false;
     QLocalServer::removeServer(name);
     return m_server->listen(name);
 }

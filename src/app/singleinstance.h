@@ -27,9 +27,14 @@ public:
     // The socket's path: in the user's runtime folder, named for the user.
     static QString serverName();
 
-    // Hands the files (possibly none: the running window is raised) to a running window. False
-    // when none answers; the caller then becomes the window.
-    static bool handOver(const QStringList& files);
+    enum class HandOver
+    {
+        Done,        // the running window has the files
+        NoneRunning, // the caller becomes the window
+        NoAnswer     // a window runs but did not take them: no second one may start
+    };
+    // Hands the files (possibly none: the running window is raised) to a running window.
+    static HandOver handOver(const QStringList& files);
 
     // Starts listening (a socket left by a program that ended abnormally is replaced). False when
     // it could not; the program then runs alone, as before.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -11,8 +12,8 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // tolvane-desk started as a file manager's "Open With" starts it: the real executable, offscreen,
 // with a runtime folder and a settings folder of its own. The files it is given land in the
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void helpAndVersionWithoutDisplay();
     void firstAndSecondStart_data();
     void firstAndSecondStart();
+    void windowThatDoesNotAnswerIsNotDoubled();
     void handOverMessage_data();
     void handOverMessage();
 
@@ -182,6 +184,22 @@ void TestDeskStart::firstAndSecondStart()
         QVERIFY2(ini.contains(QStringLiteral("List\\selected%1=1\n").arg(n).toUtf8()), ini.constData());
     }
     QVERIFY2(!ini.contains("List\\file3="), ini.constData());
+}
+
+void TestDeskStart::windowThatDoesNotAnswerIsNotDoubled()
+{
+    // Something listens in the window's place but never answers (a window stuck in a long task):
+    // the start says so and ends instead of opening a second window.
+    QLocalServer stuck;
+    QVERIFY(stuck.listen(socketPath()));
+    QProcess later;
+    later.setProcessEnvironment(environment());
+    later.start(QStringLiteral(TOLVANE_DESK_EXECUTABLE), {write(QStringLiteral("teapots.txt"))});
+    const ProcessOutcome outcome = FinishProcess(later);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.err.contains("Tolvane Desk is running but did not take the files"),
+             outcome.err.constData());
+    QVERIFY2(settings().isEmpty(), "a second window ran and wrote settings");
 }
 
 void TestDeskStart::handOverMessage_data()
