@@ -82,10 +82,10 @@ struct Window
         QList<QUrl> urls;
         for (const QString& path : paths)
             urls << QUrl::fromLocalFile(path);
-        drop(urls);
+        dropUrls(urls);
     }
 
-    void drop(const QList<QUrl>& urls)
+    void dropUrls(const QList<QUrl>& urls)
     {
         auto* data = new QMimeData;
         data->setUrls(urls);
@@ -525,7 +525,7 @@ void MainWindowTest::droppedNameNotUtf8()
     Window w;
     const QByteArray path = WriteTestFileNamedBytes(w.dir, "caf\xe9.txt", "spoon\nkettle\n");
     QVERIFY(!path.isEmpty());
-    w.drop(QList<QUrl>{QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+    w.dropUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
     QCOMPARE(w.listItems(), QStringList{"café.txt"});
 
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
