@@ -79,10 +79,15 @@ struct Window
 
     void drop(const QStringList& paths)
     {
-        auto* data = new QMimeData;
         QList<QUrl> urls;
         for (const QString& path : paths)
             urls << QUrl::fromLocalFile(path);
+        dropUrls(urls);
+    }
+
+    void dropUrls(const QList<QUrl>& urls)
+    {
+        auto* data = new QMimeData;
         data->setUrls(urls);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         // Straight to the window's own handling: there is no drag session to route it through.
@@ -207,6 +212,7 @@ private Q_SLOTS:
     void popupOnEmptyAndFilledList();
     void synonymsButtonShowsList();
     void extensionsHiddenInDrawing();
+    void droppedNameNotUtf8();
     void droppedDuplicate_data();
     void droppedDuplicate();
     void splitterMovesScrollRange();
@@ -511,6 +517,23 @@ void MainWindowTest::extensionsHiddenInDrawing()
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("prices.2004.txt")), QStringLiteral("prices.2004"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("README")), QStringLiteral("README"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral(".profile")), QStringLiteral(".profile"));
+}
+
+// A dropped file whose name is not UTF-8: the drop's URL carries its bytes, so it opens and is searched.
+void MainWindowTest::droppedNameNotUtf8()
+{
+    Window w;
+    const QByteArray path = WriteTestFileNamedBytes(w.dir, "caf\xe9.txt", "spoon\nkettle\n");
+    QVERIFY(!path.isEmpty());
+    w.dropUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+    QCOMPARE(w.listItems(), QStringList{"café.txt"});
+
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+
+    QCOMPARE(w.column(1), QStringList{"café.txt"});
+    QCOMPARE(w.column(2), QStringList{"kettle"});
+    QVERIFY(w.dialogs.messages.isEmpty());
 }
 
 void MainWindowTest::droppedDuplicate_data()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void helpSaysOrJoinedKeywordsShareTheCase();
     void eightBitKeywordsCatalogsAndSynonyms_data();
     void eightBitKeywordsCatalogsAndSynonyms();
+    void backslashAsTheReadmeSays_data();
+    void backslashAsTheReadmeSays();
 
 private:
     using Outcome = ProcessOutcome;
@@ -323,6 +325,56 @@ void TestTolvaneSearch::eightBitKeywordsCatalogsAndSynonyms()
     const QByteArray csv = file.readAll();
     for (const QByteArray& row : saved)
         QVERIFY2(csv.contains(row), csv.constData());
+}
+
+void TestTolvaneSearch::backslashAsTheReadmeSays_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QByteArray>("found"); // the numbers of the records found; "invalid": refused
+
+    QTest::newRow("digit") << "\\d" << QByteArray("1 2 3 4");
+    QTest::newRow("white space") << "\\s" << QByteArray("1 2 3 4 6 7");
+    QTest::newRow("word character") << "\\w" << QByteArray("1 2 3 4 5 6 7 8");
+    QTest::newRow("edge of a word") << "\\bcup" << QByteArray("1 2");
+    QTest::newRow("tab") << "\\t" << QByteArray("7");
+    QTest::newRow("one backslash") << "\\\\" << QByteArray("6");
+    QTest::newRow("backslash and any character") << "\\." << QByteArray("6");
+    QTest::newRow("one or more backslashes") << "\\+" << QByteArray("6");
+    QTest::newRow("every record") << "\\|" << QByteArray("1 2 3 4 5 6 7 8");
+    QTest::newRow("a full stop") << "\\?" << QByteArray("5");
+    for (const char* invalid : {"\\*", "\\(", "\\)", "\\[", "\\1", "\\q"})
+        QTest::newRow(invalid) << QString::fromLatin1(invalid) << QByteArray("invalid");
+    QTest::newRow("ends in a backslash") << "cup\\" << QByteArray("invalid");
+}
+
+// What the README says a backslash in a keyword does, each example run.
+void TestTolvaneSearch::backslashAsTheReadmeSays()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QByteArray, found);
+    QFile readme(QDir::cleanPath(QStringLiteral(TOLVANE_TEST_DATA "/../../../README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString example = keyword.endsWith(QLatin1Char('\\'))
+                                ? QStringLiteral("ends in a backslash")
+                                : QLatin1Char('`') + keyword + QLatin1Char('`');
+    QVERIFY2(QString::fromUtf8(readme.readAll()).contains(example), qPrintable(example));
+    write(QStringLiteral("backslash.txt"),
+          "cup 1\ncupboard 2\nteacup 3\nprice 12\na.b\nx\\y z\ntab\there\nplain_word\n");
+
+    const Outcome outcome = search(
+        {QStringLiteral("--line-number"), QStringLiteral("-k"), keyword, QStringLiteral("backslash.txt")});
+
+    if (found == "invalid") {
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY2(outcome.err.startsWith("Keyword    #0\nExpression= "), outcome.err.constData());
+        return;
+    }
+    QByteArrayList lines;
+    for (const QByteArray& line : outcome.out.split('\n')) {
+        if (!line.isEmpty())
+            lines << line.left(line.indexOf('\t'));
+    }
+    QCOMPARE(lines.join(' '), found);
 }
 
 QTEST_GUILESS_MAIN(TestTolvaneSearch)
