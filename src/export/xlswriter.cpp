@@ -1,5 +1,6 @@
 #include "xlswriter.h"
 
+#include "asciitext.h"
 #include "recordtext.h"
 #include "tablesource.h"
 
@@ -262,14 +263,6 @@ CellValue classify(const TableSource& table, int column, QByteArrayView text)
     return {CellKind::Text, 0};
 }
 
-bool isAscii(QByteArrayView text)
-{
-    unsigned char any = 0;
-    for (const char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
 // Gives each text cell its index in the shared-string table, the same in both runs: short texts
 // (catalog names, captions) are shared, longer ones get an entry each, so the table never needs
 // to remember the records.
@@ -327,7 +320,7 @@ public:
     // form.
     void add(QByteArrayView utf8)
     {
-        if (isAscii(utf8)) {
+        if (AsciiText::is(utf8)) {
             addUnits(utf8.size(), true, [&](qsizetype from, qsizetype n) { append(utf8.sliced(from, n)); });
             return;
         }
