@@ -324,6 +324,23 @@ public:
             addUnits(utf8.size(), true, [&](qsizetype from, qsizetype n) { append(utf8.sliced(from, n)); });
             return;
         }
+        if (m_stream.counting() && RecordText::isUtf8(utf8)) {
+            // The measuring run needs the length and the form only, which the lead bytes tell:
+            // one unit a character, two beyond the basic plane; one-byte form while every
+            // character is below U+0100 (lead bytes below 0xC4).
+            qsizetype units = 0;
+            unsigned char highest = 0;
+            for (const char c : utf8) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((b & 0xC0) != 0x80) {
+                    units += b >= 0xF0 ? 2 : 1;
+                    highest = std::max(highest, b);
+                }
+            }
+            const bool latin1 = highest < 0xC4;
+            addUnits(units, latin1, [&](qsizetype, qsizetype n) { m_size += n * (latin1 ? 1 : 2); });
+            return;
+        }
         if (!m_text.decode(utf8))
             m_text.assign(RecordText::decode(utf8));
         const char16_t* units = m_text.units().data();
