@@ -1,5 +1,6 @@
 #include "htmlwriter.h"
 
+#include "asciitext.h"
 #include "bufferedoutput.h"
 #include "formulaguard.h"
 #include "htmlescape.h"
@@ -21,7 +22,7 @@ public:
 
     void append(QByteArrayView utf8)
     {
-        if (m_encoding == HtmlWriter::Encoding::Utf8 || isAscii(utf8)) {
+        if (m_encoding == HtmlWriter::Encoding::Utf8 || AsciiText::is(utf8)) {
             m_out.append(utf8);
             return;
         }
@@ -47,15 +48,6 @@ public:
     }
 
 private:
-    static bool isAscii(QByteArrayView text)
-    {
-        for (const char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-        }
-        return true;
-    }
-
     BufferedOutput& m_out;
     HtmlWriter::Encoding m_encoding;
 };

@@ -1,5 +1,6 @@
 #include "rtfwriter.h"
 
+#include "asciitext.h"
 #include "bufferedoutput.h"
 #include "recordtext.h"
 #include "tablesource.h"
@@ -16,9 +17,7 @@ constexpr int NarrowColumnWidth = 1600;
 
 void appendText(BufferedOutput& out, QByteArrayView utf8)
 {
-    bool ascii = true;
-    for (const char c : utf8)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const bool ascii = AsciiText::is(utf8);
     const QString decoded = ascii ? QString() : RecordText::decode(utf8);
     const qsizetype size = ascii ? utf8.size() : decoded.size();
     for (qsizetype i = 0; i < size; ++i) {

@@ -1,5 +1,6 @@
 #include "xlswriter.h"
 
+#include "asciitext.h"
 #include "recordtext.h"
 #include "tablesource.h"
 
@@ -45,7 +46,6 @@ enum : quint16
 constexpr int MaxRecordData = 8224;
 // The default cell format: the one after the 15 style formats.
 constexpr quint16 CellXf = 15;
-constexpr qint64 MaxExactInteger = 999999999999999; // 15 digits: a double holds it exactly
 constexpr qsizetype MaxInternedLength = 64;
 constexpr qsizetype MaxInterned = 65536;
 
@@ -94,9 +94,14 @@ public:
 class Stream
 {
 public:
-    explicit Stream(GsfOutput* output) : m_output(output) {}
+    explicit Stream(GsfOutput* output) : m_output(output)
+    {
+        if (m_output)
+            m_buffer.reset(new char[BufferSize]);
+    }
 
     qint64 position() const { return m_position; }
+    bool counting() const { return m_output == nullptr; }
     void record(quint16 id, QByteArrayView body)
     {
         char header[4];
@@ -110,25 +115,113 @@ public:
         m_position += bytes.size();
         if (!m_output)
             return;
-        m_buffer.append(bytes);
-        if (m_buffer.size() >= (1 << 20))
+        if (m_used + bytes.size() > BufferSize)
             flush();
+        if (bytes.size() > BufferSize) {
+            write(bytes);
+            return;
+        }
+        std::memcpy(m_buffer.get() + m_used, bytes.data(), size_t(bytes.size()));
+        m_used += bytes.size();
     }
     bool flush()
     {
-        if (m_output && !m_buffer.isEmpty() && m_ok)
-            m_ok = gsf_output_write(m_output, size_t(m_buffer.size()),
-                                    reinterpret_cast<const guint8*>(m_buffer.constData()));
-        m_buffer.clear();
+        write(QByteArrayView(m_buffer.get(), m_used));
+        m_used = 0;
         return m_ok;
     }
     bool ok() const { return m_ok; }
+    // Counts bytes the measuring run does not need to see.
+    void skip(qint64 bytes) { m_position += bytes; }
 
 private:
+    static constexpr qsizetype BufferSize = 1 << 20;
+
+    void write(QByteArrayView bytes)
+    {
+        if (m_output && !bytes.isEmpty() && m_ok)
+            m_ok = gsf_output_write(m_output, size_t(bytes.size()),
+                                    reinterpret_cast<const guint8*>(bytes.data()));
+    }
+
     GsfOutput* m_output;
     qint64 m_position = 0;
-    QByteArray m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
     bool m_ok = true;
+};
+
+// A cell's text as Excel stores it: UTF-16 units, each written in one byte when every character
+// is below U+0100. Decoded straight from UTF-8 into a buffer that is reused from cell to cell.
+class Utf16Text
+{
+public:
+    // False when utf8 is not valid UTF-8 (the caller decodes it the slow way then).
+    bool decode(QByteArrayView utf8)
+    {
+        // Never more units than bytes.
+        m_units.resize(size_t(utf8.size()));
+        m_count = 0;
+        m_latin1 = true;
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* end = p + utf8.size();
+        while (p < end) {
+            const unsigned char b = *p;
+            char32_t c = 0;
+            int more = 0;
+            if (b < 0x80) {
+                c = b;
+            } else if (b >= 0xC2 && b < 0xE0) {
+                c = b & 0x1F;
+                more = 1;
+            } else if (b >= 0xE0 && b < 0xF0) {
+                c = b & 0x0F;
+                more = 2;
+            } else if (b >= 0xF0 && b < 0xF5) {
+                c = b & 0x07;
+                more = 3;
+            } else {
+                return false;
+            }
+            if (end - p < more + 1)
+                return false;
+            for (int k = 1; k <= more; ++k) {
+                if ((p[k] & 0xC0) != 0x80)
+                    return false;
+                c = (c << 6) | (p[k] & 0x3F);
+            }
+            p += more + 1;
+            push(c);
+        }
+        m_units.resize(m_count);
+        return true;
+    }
+    void assign(const QString& text)
+    {
+        m_units.assign(text.utf16(), text.utf16() + text.size());
+        m_latin1 = true;
+        for (const char16_t u : m_units)
+            m_latin1 = m_latin1 && u < 0x100;
+    }
+    const std::vector<char16_t>& units() const { return m_units; }
+    bool latin1() const { return m_latin1; }
+
+private:
+    void push(char32_t c)
+    {
+        if (c >= 0x10000) {
+            m_units[m_count++] = QChar::highSurrogate(c);
+            m_units[m_count++] = QChar::lowSurrogate(c);
+            m_latin1 = false;
+            return;
+        }
+        m_units[m_count++] = char16_t(c);
+        m_latin1 = m_latin1 && c < 0x100;
+    }
+
+    std::vector<char16_t> m_units;
+    size_t m_count = 0;
+    bool m_latin1 = true;
 };
 
 // What the measuring run learns for the writing run.
@@ -156,12 +249,16 @@ CellValue classify(const TableSource& table, int column, QByteArrayView text)
 {
     if (text.isEmpty())
         return {};
-    if (table.isNumberColumn(column) && text.size() <= 15) {
-        bool ok = false;
-        const qint64 value = text.toLongLong(&ok);
-        // Only plain digits: "+5", " 5" and "05" stay text, so the cell reads back as shown.
-        if (ok && value >= 0 && value <= MaxExactInteger && QByteArray::number(value) == text)
-            return {CellKind::Number, double(value)};
+    // Only plain digits: "+5", " 5" and "05" stay text, so the cell reads back as shown. Fifteen
+    // digits at most, which a double holds exactly.
+    if (table.isNumberColumn(column) && text.size() <= 15 && (text.size() == 1 || text[0] != '0')) {
+        qint64 value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return {CellKind::Text, 0};
+            value = value * 10 + (c - '0');
+        }
+        return {CellKind::Number, double(value)};
     }
     return {CellKind::Text, 0};
 }
@@ -177,14 +274,20 @@ public:
     {
         *isNew = true;
         if (text.size() <= MaxInternedLength) {
-            const QByteArray key = text.toByteArray();
-            const auto found = m_interned.constFind(key);
+            // Rows of one catalog follow each other: most lookups are the name met last.
+            if (m_lastIndex >= 0 && text == QByteArrayView(m_lastKey)) {
+                *isNew = false;
+                return quint32(m_lastIndex);
+            }
+            const auto found = m_interned.constFind(QByteArray::fromRawData(text.data(), text.size()));
             if (found != m_interned.cend()) {
                 *isNew = false;
+                m_lastKey = found.key();
+                m_lastIndex = *found;
                 return *found;
             }
             if (m_interned.size() < MaxInterned)
-                m_interned.insert(key, m_next);
+                m_interned.insert(text.toByteArray(), m_next);
         }
         return m_next++;
     }
@@ -193,9 +296,12 @@ public:
 private:
     QHash<QByteArray, quint32> m_interned;
     quint32 m_next = 0;
+    QByteArray m_lastKey;
+    qint64 m_lastIndex = -1;
 };
 
-// Writes the shared-string table, splitting it into CONTINUE records where a record is full.
+// Writes the shared-string table, splitting it into CONTINUE records where a record is full. In
+// the measuring run only the sizes are kept, not the bytes.
 class SstWriter
 {
 public:
@@ -203,52 +309,71 @@ public:
     {
         // Excel's index into the table: the place of every bucketSize-th string, at most 128.
         m_bucketSize = std::max<quint32>(8, (layout.uniqueStrings + 127) / 128);
-        Bytes head;
-        head.u32(layout.stringReferences).u32(layout.uniqueStrings);
-        m_body = head.data;
+        char head[8];
+        qToLittleEndian(layout.stringReferences, head);
+        qToLittleEndian(layout.uniqueStrings, head + 4);
+        append(QByteArrayView(head, 8));
         m_body.reserve(MaxRecordData);
     }
 
-    void add(const QString& text)
+    // Text as UTF-8. ASCII, nearly every record, goes over byte for byte: it is its own one-byte
+    // form.
+    void add(QByteArrayView utf8)
     {
-        const qsizetype length = std::min<qsizetype>(text.size(), XlsWriter::MaxCellCharacters);
-        bool latin1 = true;
-        for (qsizetype i = 0; i < length && latin1; ++i)
-            latin1 = text[i].unicode() < 0x100;
-        const int unit = latin1 ? 1 : 2;
-        // The length and flags may not be split from the first character.
-        if (m_body.size() + 3 + unit > MaxRecordData)
-            newRecord();
-        if (m_added++ % m_bucketSize == 0) {
-            m_index.u32(quint32(m_recordStart + 4 + m_body.size())).u16(quint16(4 + m_body.size())).u16(0);
+        if (AsciiText::is(utf8)) {
+            addUnits(utf8.size(), true, [&](qsizetype from, qsizetype n) { append(utf8.sliced(from, n)); });
+            return;
         }
-        Bytes head;
-        head.u16(quint16(length)).u8(latin1 ? 0 : 1);
-        m_body.append(head.data);
-        qsizetype done = 0;
-        while (done < length) {
-            qsizetype room = (MaxRecordData - m_body.size()) / unit;
-            if (room == 0) {
-                newRecord();
-                // A continued string starts its CONTINUE record with its flags again.
-                m_body.append(char(latin1 ? 0 : 1));
-                room = (MaxRecordData - m_body.size()) / unit;
+        if (m_stream.counting() && RecordText::isUtf8(utf8)) {
+            // The measuring run needs the length and the form only, which the lead bytes tell:
+            // one unit a character, two beyond the basic plane; one-byte form while every
+            // character is below U+0100 (lead bytes below 0xC4).
+            qsizetype units = 0;
+            unsigned char highest = 0;
+            for (const char c : utf8) {
+                const auto b = static_cast<unsigned char>(c);
+                if ((b & 0xC0) != 0x80) {
+                    units += b >= 0xF0 ? 2 : 1;
+                    highest = std::max(highest, b);
+                }
             }
-            const qsizetype n = std::min(room, length - done);
-            for (qsizetype i = done; i < done + n; ++i) {
-                const char16_t c = text[i].unicode();
-                m_body.append(char(c & 0xFF));
+            const bool latin1 = highest < 0xC4;
+            addUnits(units, latin1, [&](qsizetype, qsizetype n) { m_size += n * (latin1 ? 1 : 2); });
+            return;
+        }
+        if (!m_text.decode(utf8))
+            m_text.assign(RecordText::decode(utf8));
+        const char16_t* units = m_text.units().data();
+        const bool latin1 = m_text.latin1();
+        addUnits(qsizetype(m_text.units().size()), latin1, [&](qsizetype from, qsizetype n) {
+            if (m_stream.counting()) {
+                m_size += n * (latin1 ? 1 : 2);
+                return;
+            }
+            const qsizetype at = m_body.size();
+            m_body.resize(at + n * (latin1 ? 1 : 2));
+            char* out = m_body.data() + at;
+            for (qsizetype i = from; i < from + n; ++i) {
+                *out++ = char(units[i] & 0xFF);
                 if (!latin1)
-                    m_body.append(char(c >> 8));
+                    *out++ = char(units[i] >> 8);
             }
-            done += n;
-        }
+            m_size = m_body.size();
+        });
     }
 
     // Writes the last record and the index that follows the table.
     void finish()
     {
-        m_stream.record(m_id, m_body);
+        writeRecord();
+        if (m_stream.counting()) {
+            // The index holds a place for every bucketSize-th string, and the bucket size comes
+            // from the number of strings, known only now: only its size counts here.
+            const quint32 bucket = std::max<quint32>(8, (m_added + 127) / 128);
+            const quint32 buckets = (m_added + bucket - 1) / bucket;
+            m_stream.record(RecExtSst, QByteArray(2 + 8 * qsizetype(buckets), '\0'));
+            return;
+        }
         Bytes index;
         index.u16(quint16(m_bucketSize));
         index.data.append(m_index.data);
@@ -256,21 +381,72 @@ public:
     }
 
 private:
+    // One string of length UTF-16 units; copy(from, n) puts units from..from+n into the record.
+    template <typename Copy> void addUnits(qsizetype length, bool latin1, const Copy& copy)
+    {
+        length = std::min<qsizetype>(length, XlsWriter::MaxCellCharacters);
+        const int unit = latin1 ? 1 : 2;
+        // The length and flags may not be split from the first character.
+        if (m_size + 3 + unit > MaxRecordData)
+            newRecord();
+        if (m_added++ % m_bucketSize == 0 && !m_stream.counting())
+            m_index.u32(quint32(m_recordStart + 4 + m_size)).u16(quint16(4 + m_size)).u16(0);
+        char head[3];
+        qToLittleEndian(quint16(length), head);
+        head[2] = char(latin1 ? 0 : 1);
+        append(QByteArrayView(head, 3));
+        qsizetype done = 0;
+        while (done < length) {
+            qsizetype room = (MaxRecordData - m_size) / unit;
+            if (room == 0) {
+                newRecord();
+                // A continued string starts its CONTINUE record with its flags again.
+                append(QByteArrayView(head + 2, 1));
+                room = (MaxRecordData - m_size) / unit;
+            }
+            const qsizetype n = std::min(room, length - done);
+            copy(done, n);
+            done += n;
+        }
+    }
+
+    void append(QByteArrayView bytes)
+    {
+        if (!m_stream.counting())
+            m_body.append(bytes);
+        m_size += bytes.size();
+    }
+
+    void writeRecord()
+    {
+        if (m_stream.counting()) {
+            // The header and the body, counted.
+            m_stream.put(QByteArrayView("\0\0\0\0", 4));
+            m_stream.skip(m_size);
+        } else {
+            m_stream.record(m_id, m_body);
+        }
+    }
+
     void newRecord()
     {
-        m_stream.record(m_id, m_body);
+        writeRecord();
         m_recordStart = m_stream.position();
         m_id = RecContinue;
         m_body.clear();
+        m_body.reserve(MaxRecordData);
+        m_size = 0;
     }
 
     Stream& m_stream;
     qint64 m_recordStart;
     quint16 m_id = RecSst;
     QByteArray m_body;
+    qsizetype m_size = 0;
     quint32 m_bucketSize = 8;
     quint32 m_added = 0;
     Bytes m_index;
+    Utf16Text m_text;
 };
 
 void writeBof(Stream& stream, quint16 type)
@@ -326,7 +502,6 @@ public:
             found->sheetOffsets.push_back(quint32(m_stream.position()));
             writeSheet(sheet, found);
         }
-        found->uniqueStrings = m_strings.count();
     }
 
 private:
@@ -354,20 +529,28 @@ private:
     {
         SstWriter sst(m_stream, given);
         StringIndexer indexer;
+        m_cellBytes.assign(size_t(sheetCount()), 0);
         QByteArray scratch;
         const int columns = m_table.columnCount();
         for (qint64 row = 0; row < m_table.rowCount(); ++row) {
             for (int column = 0; column < columns; ++column) {
                 const QByteArrayView text = m_table.cell(row, column, scratch);
-                if (classify(m_table, column, text).kind != CellKind::Text)
+                const CellKind kind = classify(m_table, column, text).kind;
+                // The cells' records, counted here so the measuring run need not read the
+                // table a second time for the sheets.
+                m_cellBytes[size_t(row / XlsWriter::RowsPerSheet)] += kind == CellKind::Number ? 18
+                                                                      : kind == CellKind::Text ? 14
+                                                                                               : 0;
+                if (kind != CellKind::Text)
                     continue;
                 ++found->stringReferences;
                 bool isNew = false;
                 indexer.index(text, &isNew);
                 if (isNew)
-                    sst.add(RecordText::decode(text));
+                    sst.add(text);
             }
         }
+        found->uniqueStrings = indexer.count();
         sst.finish();
     }
 
@@ -386,23 +569,29 @@ private:
         window.u16(sheet == 0 ? 0x06B6 : 0x00B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
         m_stream.record(RecWindow2, window.data);
 
+        if (m_stream.counting()) {
+            m_stream.skip(m_cellBytes[size_t(sheet)]);
+            m_stream.record(RecEof, {});
+            return;
+        }
         QByteArray scratch;
-        Bytes cell;
+        char cell[14];
         for (qint64 row = first; row < end; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const QByteArrayView text = m_table.cell(row, column, scratch);
                 const CellValue value = classify(m_table, column, text);
                 if (value.kind == CellKind::Empty)
                     continue;
-                cell.data.clear();
-                cell.u16(quint16(row - first)).u16(quint16(column)).u16(CellXf);
+                qToLittleEndian(quint16(row - first), cell);
+                qToLittleEndian(quint16(column), cell + 2);
+                qToLittleEndian(CellXf, cell + 4);
                 if (value.kind == CellKind::Number) {
-                    cell.f64(value.number);
-                    m_stream.record(RecNumber, cell.data);
+                    qToLittleEndian(value.number, cell + 6);
+                    m_stream.record(RecNumber, QByteArrayView(cell, 14));
                 } else {
                     bool isNew = false;
-                    cell.u32(m_strings.index(text, &isNew));
-                    m_stream.record(RecLabelSst, cell.data);
+                    qToLittleEndian(m_strings.index(text, &isNew), cell + 6);
+                    m_stream.record(RecLabelSst, QByteArrayView(cell, 10));
                 }
             }
         }
@@ -412,6 +601,7 @@ private:
     const TableSource& m_table;
     Stream& m_stream;
     StringIndexer m_strings;
+    std::vector<qint64> m_cellBytes;
 };
 
 QString gsfMessage(GsfOutput* output, const char* fallback)
@@ -426,20 +616,14 @@ bool XlsWriter::write(const TableSource& table, QFileDevice& file)
 {
     if (!file.flush())
         return fail(file.errorString());
-    // Measure twice: the first run counts the strings, whose number sets the size of the
-    // string table's index and so the sheets' offsets, which the second run learns.
-    Layout counted;
+    // A measuring run first: the string table and the sheets' offsets come before the cells in
+    // the stream, so the writing run must know them beforehand.
     Layout measured;
     {
-        Stream counter(nullptr);
-        Workbook(table, counter).write(Layout(), &counted);
-        counted.sheetOffsets.clear();
         Stream measurer(nullptr);
-        Workbook(table, measurer).write(counted, &measured);
+        Workbook(table, measurer).write(Layout(), &measured);
         if (measurer.position() > qint64(0xFFFFFFFFu))
             return fail(QStringLiteral("The results are too large for an Excel 97-2003 workbook"));
-        measured.stringReferences = counted.stringReferences;
-        measured.uniqueStrings = counted.uniqueStrings;
     }
 
     gsf_init();
