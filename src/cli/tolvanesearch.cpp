@@ -130,7 +130,8 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
         keywords.priceFrom = commandLine.priceMin;
         keywords.priceTo = commandLine.priceMax;
         const QString searchInfo = commandLine.saveSearchInfo
-                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
+                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe(),
+                                                        keywords.describePriceRange())
                                        : QString();
         written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo),
                                     &error);

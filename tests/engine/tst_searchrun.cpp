@@ -545,7 +545,9 @@ void SearchRunTest::priceRangeKeepsPricesInRange()
 
     QCOMPARE(f.gridColumn(2), (QStringList{"kettle $10.00", "kettle 1,050.00", "kettle $50.00"}));
     QCOMPARE(f.searched->text(), QStringLiteral("6"));
-    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' []  {Price: 10 to 1,050}"));
+    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [] "));
+    QCOMPARE(f.manager().masterResults().searchInfo.describePriceRange(),
+             QStringLiteral("{Price: 10 to 1,050}"));
     QCOMPARE(f.panel.priceBoxes[0]->itemText(0), QStringLiteral("10"));
     QCOMPARE(f.panel.priceBoxes[1]->itemText(0), QStringLiteral("1,050"));
 
