@@ -106,6 +106,42 @@ PriceEngine::Settings PriceEngine::settingsFor(const QLocale& locale)
     return settings;
 }
 
+QString PriceEngine::settingsProblem() const
+{
+    const QString& decimal = m_settings.decimalSymbol;
+    if (!decimal.isEmpty() && decimal == m_settings.thousandSeparator)
+        return QStringLiteral("The decimal symbol and the thousand separator must differ.");
+    const QString& text = m_settings.amountText;
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("Type the amount to change the prices by.");
+    long double value = 0;
+    const Reading reading = readAmount(text, &value);
+    if (reading == Reading::NotANumber)
+        return QStringLiteral("The amount '%1' is not a number (its decimal symbol is '%2').")
+            .arg(text.trimmed(), m_decimalPoint);
+    const PriceFormatter::Amount amount = PriceFormatter::scaledAmount(value);
+    const bool percentage = m_settings.operation == Operation::Percentage;
+    if (reading == Reading::OutOfRange || !(percentage ? amount.factor : amount.value))
+        return QStringLiteral("The amount '%1' is too large.").arg(text.trimmed());
+    return {};
+}
+
+bool PriceEngine::zeroesEveryPrice() const
+{
+    long double value = 0;
+    if (readAmount(m_settings.amountText, &value) != Reading::Ok)
+        return false;
+    const PriceFormatter::Amount amount = PriceFormatter::scaledAmount(value);
+    switch (m_settings.operation) {
+    case Operation::Percentage:
+        return amount.factor == 0;
+    case Operation::Multiplication:
+        return amount.value == 0;
+    default:
+        return false;
+    }
+}
+
 bool PriceEngine::isPriceChar(QChar ch) const
 {
     const QString& separator = m_settings.thousandSeparator;
@@ -159,6 +195,7 @@ void PriceEngine::computeNewPrice()
         }
     }
     const qint64 old = readOldPrice();
+    m_formatter.setWrittenSymbols(m_settings.decimalSymbol, m_settings.thousandSeparator);
     const std::optional<qint64> changed =
         PriceFormatter::apply(old, amount(), m_settings.operation, m_settings.round);
     if (!changed)
@@ -229,8 +266,7 @@ std::optional<qint64> PriceEngine::readFoundPrice(QStringView price) const
     QString number = price.toString();
     if (!m_settings.thousandSeparator.isEmpty())
         number.remove(m_settings.thousandSeparator);
-    if (!m_settings.decimalSymbol.isEmpty() && m_settings.decimalSymbol != m_decimalPoint)
-        number.replace(m_settings.decimalSymbol, m_decimalPoint);
+    number = asLocaleNumber(number);
     if (std::none_of(number.cbegin(), number.cend(), [](QChar ch) { return isAsciiDigit(ch); }))
         return std::nullopt;
     qint64 value = 0;
@@ -322,10 +358,17 @@ PriceEngine::ByteSearch PriceEngine::findPriceInBytes(QByteArrayView record, con
     return *value ? ByteSearch::Found : ByteSearch::NoPrice;
 }
 
+QString PriceEngine::asLocaleNumber(QString price) const
+{
+    if (!m_settings.decimalSymbol.isEmpty() && m_settings.decimalSymbol != m_decimalPoint)
+        price.replace(m_settings.decimalSymbol, m_decimalPoint);
+    return price;
+}
+
 qint64 PriceEngine::readOldPrice() const
 {
     qint64 value = 0;
-    switch (readCurrency(m_oldPrice, &value)) {
+    switch (readCurrency(asLocaleNumber(m_oldPrice), &value)) {
     case Reading::Ok:
         return value;
     case Reading::NotANumber:

@@ -49,6 +49,12 @@ public:
     static Settings settingsFor(const QLocale& locale);
 
     const QLocale& locale() const { return m_locale; }
+    // Why the settings cannot change a price, checked before any record is: an amount that is no
+    // number or too large, a decimal symbol that is also the thousand separator. Empty when they
+    // can.
+    QString settingsProblem() const;
+    // The settings set every price they change to zero (a percentage of 0, a multiplication by 0).
+    bool zeroesEveryPrice() const;
 
     Settings& settings() { return m_settings; }
     const Settings& settings() const { return m_settings; }
@@ -110,6 +116,9 @@ public:
     Reading readAmount(QStringView text, long double* value) const;
 
 private:
+    // A price without its thousands separators, its decimal symbol the locale's, so the locale
+    // reads it whatever symbols the records use.
+    QString asLocaleNumber(QString price) const;
     qint64 readOldPrice() const;
     enum class ByteSearch
     {

@@ -41,6 +41,8 @@ PriceFormatter::PriceFormatter(const QLocale& locale) : m_locale(locale)
     m_locale.setNumberOptions(m_locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     m_decimalPoint = m_locale.decimalPoint();
     m_groupSeparator = m_locale.groupSeparator();
+    m_writtenPoint = m_decimalPoint;
+    m_writtenSeparator = m_groupSeparator;
 
     m_placedSymbol = m_locale.currencySymbol();
     if (m_placedSymbol.isEmpty())
@@ -154,13 +156,15 @@ QString PriceFormatter::format(qint64 value) const
         text += affixes.prefix;
         appendGrouped(text, whole);
         if (digits > 0)
-            text += m_decimalPoint + decimals;
+            text += m_writtenPoint + decimals;
         text += affixes.suffix;
         return text;
     }
     QString number = m_locale.toString(qulonglong(whole));
+    if (m_writtenSeparator != m_groupSeparator)
+        number.replace(m_groupSeparator, m_writtenSeparator);
     if (digits > 0)
-        number += m_decimalPoint + decimals;
+        number += m_writtenPoint + decimals;
     QString text = negative ? m_negativePattern : m_positivePattern;
     text.replace(QChar(NumberMark), number);
     text.replace(QChar(SymbolMark), m_placedSymbol);
@@ -248,6 +252,14 @@ void PriceFormatter::appendGrouped(QString& text, quint64 whole) const
         text += QLatin1Char(digits[i]);
         const int fromRight = length - 1 - i;
         if (fromRight > 0 && (mask & (1u << fromRight)))
-            text += m_groupSeparator;
+            text += m_writtenSeparator;
     }
+}
+
+void PriceFormatter::setWrittenSymbols(const QString& decimal, const QString& separator)
+{
+    // A symbol the price finder could not take for one is never written: a decimal symbol is one
+    // character, a thousand separator one or none.
+    m_writtenPoint = decimal.size() == 1 ? decimal : m_decimalPoint;
+    m_writtenSeparator = separator.size() <= 1 ? separator : m_groupSeparator;
 }

@@ -41,8 +41,12 @@ public:
     // The new fixed-point price for old; nullopt when it does not fit.
     static std::optional<qint64> apply(qint64 old, const Amount& amount, Operation operation, bool round);
 
-    // value (fixed point) as the locale writes a currency amount, its symbol taken out.
+    // value (fixed point) as the locale writes a currency amount, its symbol taken out, with the
+    // written symbols in place of the locale's decimal point and group separator.
     QString format(qint64 value) const;
+    // The decimal symbol and thousand separator format() writes (the locale's until set): prices
+    // are written back with the symbols they were found by.
+    void setWrittenSymbols(const QString& decimal, const QString& separator);
     const QString& decimalPoint() const { return m_decimalPoint; }
 
 private:
@@ -70,5 +74,7 @@ private:
     Affixes m_positiveAffixes;
     Affixes m_negativeAffixes;
     QString m_groupSeparator;
+    QString m_writtenPoint;
+    QString m_writtenSeparator;
     std::array<quint32, 21> m_groupMasks{}; // bit k: a separator after the k-th digit from the right
 };
