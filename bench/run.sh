@@ -162,7 +162,7 @@ if [[ -x $build/bench/resultsfill/tolvane-bench-resultsfill ]]; then
 fi
 echo "Print preview benchmark (offscreen):"
 QT_QPA_PLATFORM=offscreen "$build/bench/printpreview/tolvane-bench-printpreview" 2>/dev/null || status=1
-echo "Replace All and Change Prices over a million grid rows:"
+echo "Replace All, Change Prices with its undo and redo, and Copy of every row, over a million grid rows:"
 QT_QPA_PLATFORM=offscreen "$build/bench/resultsedit/tolvane-bench-resultsedit" 2>/dev/null || status=1
 echo "Results grid in the window (offscreen): a search whose keyword \"*\" matches every record of $catalog:"
 gridStats=$(mktemp)

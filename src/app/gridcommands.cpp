@@ -121,7 +121,7 @@ void GridCommands::showInCatalog()
 void GridCommands::cutClick()
 {
     Results::copySelectionToClipboard();
-    Results::deleteSelected();
+    Results::deleteSelected(QStringLiteral("Cut"));
 }
 
 void GridCommands::copyClick()

@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QUndoStack>
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -57,6 +58,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     resize(std::max(620, m_lower->minimumSizeHint().width() + 4 + scrollBar), 533);
     createMenus();
     bindCollaborators();
+    createUndoCommands();
     initMainWindowState();
 }
 
@@ -195,6 +197,27 @@ void TFormMain::createResultsCommands()
         if (m_changePrices)
             m_changePrices->exec();
     });
+}
+
+void TFormMain::createUndoCommands()
+{
+    // The actions name the step they undo or redo ("Undo Change Prices") and are enabled only
+    // while there is one.
+    QUndoStack* steps = Results::undoStack();
+    mnuEditUndo = steps->createUndoAction(this, QStringLiteral("&Undo"));
+    mnuEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuEditRedo = steps->createRedoAction(this, QStringLiteral("&Redo"));
+    mnuEditRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    QList<QAction*> rowCommands;
+    for (QAction* action : mnuEdit->actions()) {
+        if (!action->isSeparator())
+            rowCommands << action;
+    }
+    QAction* first = mnuEdit->actions().value(0);
+    mnuEdit->insertActions(first, {mnuEditUndo, mnuEditRedo});
+    mnuEdit->insertSeparator(first);
+    Results::setRowCommands(rowCommands);
 }
 
 void TFormMain::bindCollaborators()

@@ -56,6 +56,8 @@ public:
     QAction* mnuPrint;
     QAction* mnuExit;
     QMenu* mnuEdit;
+    QAction* mnuEditUndo;
+    QAction* mnuEditRedo;
     QAction* mnuEditReplace;
     QMenu* mnuTools;
     QAction* mnuOptions;
@@ -111,6 +113,8 @@ private:
     void createControls();
     void createMenus();
     void createResultsCommands();
+    // Edit > Undo and Redo at the top of the Edit menu, over the grid's undo stack.
+    void createUndoCommands();
     void bindCollaborators();
     void initMainWindowState();
     SettingsTargets settingsTargets() const;

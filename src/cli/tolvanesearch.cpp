@@ -200,7 +200,8 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
         columns.push_back(ResultsModel::RecordColumn);
         const KeywordSnapshot keywords = commandLine.keywordSnapshot();
         const QString searchInfo = commandLine.saveSearchInfo
-                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe())
+                                       ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe(),
+                                                        keywords.describePriceRange())
                                        : QString();
         written = ResultsFile::save(commandLine.saveFile, *format, ResultsTable(model, columns, searchInfo),
                                     &error);

@@ -94,6 +94,8 @@ public:
     // The symbols a record's price is found by for a price range: the Change Prices dialog's (only
     // the three symbols of settings are taken).
     void setPriceSymbols(const PriceEngine::Settings& settings);
+    // Edit > Clear and Clear All: the grid, the master results and the counts emptied, as one step
+    // the user can undo.
     void clearResults();
     QString elapsedText() const;
     bool isRunning() const { return m_running; }

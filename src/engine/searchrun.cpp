@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QStatusBar>
 
+#include <array>
+#include <memory>
+
 namespace {
 
 void setLabel(QLabel* label, const QString& text)
@@ -188,9 +191,36 @@ QString CatalogManager::elapsedText() const
 
 void CatalogManager::clearResults()
 {
-    m_masterResults.clear();
-    Results::clearGrid();
-    setLabel(m_controls.matchesCount, QStringLiteral("0"));
-    setLabel(m_controls.searchedCount, QStringLiteral("0"));
-    setLabel(m_controls.searchTimeCount, QStringLiteral("0"));
+    // What goes with the rows, kept by the step for its undo.
+    struct Kept
+    {
+        RecordList master;
+        std::array<QString, 3> counts;
+    };
+    const std::array<QLabel*, 3> labels{m_controls.matchesCount, m_controls.searchedCount,
+                                        m_controls.searchTimeCount};
+    const auto clear = [this, labels](Kept& kept) {
+        kept.master = std::move(m_masterResults.lines);
+        m_masterResults.clear();
+        for (size_t i = 0; i < labels.size(); ++i) {
+            kept.counts[i] = labels[i] ? labels[i]->text() : QString();
+            setLabel(labels[i], QStringLiteral("0"));
+        }
+    };
+    if (Results::rowCount() <= 1) {
+        Kept dropped;
+        clear(dropped);
+        return;
+    }
+    auto kept = std::make_shared<Kept>();
+    Results::removeRows(QStringLiteral("Clear"), 1, Results::rowCount() - 1,
+                        [this, labels, clear, kept](bool cleared) {
+                            if (cleared) {
+                                clear(*kept);
+                                return;
+                            }
+                            m_masterResults.lines = std::move(kept->master);
+                            for (size_t i = 0; i < labels.size(); ++i)
+                                setLabel(labels[i], kept->counts[i]);
+                        });
 }

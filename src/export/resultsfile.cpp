@@ -168,11 +168,15 @@ bool ResultsFile::append(const QString& path, ResultsFormat format, const TableS
     return commit(file, path, error);
 }
 
-QString SearchInfoText(const QDateTime& now, const QString& keywords, const QLocale& locale)
+QString SearchInfoText(const QDateTime& now, const QString& keywords, const QString& priceRange,
+                       const QLocale& locale)
 {
     QString when = locale.toString(now.date(), QLocale::ShortFormat);
     if (now.time().msecsSinceStartOfDay() != 0)
         when += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
-    return QStringLiteral("{Date: ") + when + QStringLiteral("} {Keywords: ") + keywords +
-           QStringLiteral("} ");
+    QString text =
+        QStringLiteral("{Date: ") + when + QStringLiteral("} {Keywords: ") + keywords + QStringLiteral("} ");
+    if (!priceRange.isEmpty())
+        text += priceRange + QLatin1Char(' ');
+    return text;
 }

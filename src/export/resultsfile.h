@@ -42,8 +42,8 @@ private:
     static std::unique_ptr<TableWriter> writerFor(ResultsFormat format, QString* error);
 };
 
-// The text of a saved file's search-information row: "{Date: <date time>} {Keywords: <keywords>} ".
-// The date is the locale's short date and the time its long time; a time of exactly midnight is
-// left out.
-QString SearchInfoText(const QDateTime& now, const QString& keywords,
+// The text of a saved file's search-information row: "{Date: <date time>} {Keywords: <keywords>} ",
+// then the price range's block and a blank when there is one ("{Price: 10 to 50} "). The date is
+// the locale's short date and the time its long time; a time of exactly midnight is left out.
+QString SearchInfoText(const QDateTime& now, const QString& keywords, const QString& priceRange,
                        const QLocale& locale = QLocale::system());

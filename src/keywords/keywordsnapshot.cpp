@@ -9,13 +9,18 @@ QString KeywordSnapshot::describe() const
         if (i < 2 && !keywords[i + 1].isEmpty())
             text += andJoin[i] ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
     }
+    return text;
+}
+
+QString KeywordSnapshot::describePriceRange() const
+{
     const QString from = priceFrom.trimmed();
     const QString to = priceTo.trimmed();
     if (!from.isEmpty() && !to.isEmpty())
-        text += QStringLiteral(" {Price: %1 to %2}").arg(from, to);
-    else if (!from.isEmpty())
-        text += QStringLiteral(" {Price: from %1}").arg(from);
-    else if (!to.isEmpty())
-        text += QStringLiteral(" {Price: up to %1}").arg(to);
-    return text;
+        return QStringLiteral("{Price: %1 to %2}").arg(from, to);
+    if (!from.isEmpty())
+        return QStringLiteral("{Price: from %1}").arg(from);
+    if (!to.isEmpty())
+        return QStringLiteral("{Price: up to %1}").arg(to);
+    return {};
 }

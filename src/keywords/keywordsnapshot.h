@@ -16,9 +16,11 @@ public:
     QString priceFrom;
     QString priceTo;
 
-    // "'car' [c]  AND 'red' [] ": the keywords in use, each with its case mark, and the joins;
-    // then " {Price: 10 to 50}" when a price range is set ("from 10" or "up to 50" with one bound).
+    // "'car' [c]  AND 'red' [] ": the keywords in use, each with its case mark, and the joins.
     QString describe() const;
+    // "{Price: 10 to 50}" when a price range is set ("from 10" or "up to 50" with one bound);
+    // empty when none is.
+    QString describePriceRange() const;
 
     friend bool operator==(const KeywordSnapshot&, const KeywordSnapshot&) = default;
 };

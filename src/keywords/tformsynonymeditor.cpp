@@ -90,8 +90,11 @@ void TFormSynonymEditor::loadFile(const QString& path)
     int columns = DesignedColumns;
     for (const QStringList& row : *rows)
         columns = std::max(columns, int(row.size()));
-    // Columns beyond the designed six have no header text.
+    // Columns beyond the designed six have no header text (without an item of its own the view
+    // would number them).
     grd->setColumnCount(columns);
+    for (int c = DesignedColumns; c < columns; ++c)
+        grd->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
     grd->setRowCount(int(rows->size()));
     for (int r = 0; r < rows->size(); ++r) {
         for (int c = 0; c < rows->at(r).size(); ++c)

@@ -1,34 +1,26 @@
 #pragma once
 
+#include "priceformatter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <optional>
 
-// Finds the price inside a record's text and replaces it by a new price computed from it: the old
-// price plus, minus, times or divided by an amount, or a percentage of it, optionally rounded to a
-// whole amount and followed by a free text. No widgets: the Change Prices dialog and the command
-// line both drive it.
+// Finds the price inside a record's text, reads it, and replaces it by the new price a
+// PriceFormatter makes from it, optionally followed by a free text. No widgets: the Change Prices
+// dialog, the price range and the command line all drive it.
 //
-// Amounts are fixed-point: a signed 64-bit integer holding the value times 10000, as a money type
-// with four decimals. The locale (the program's default locale, which is the system's unless a
-// test fixes another) reads the old price and the amount and writes the new price as a currency
-// amount without its symbol.
+// Amounts are fixed-point (PriceFormatter::Scale). The locale (the program's default locale,
+// which is the system's unless a test fixes another) reads the old price and the amount; the
+// formatter writes the new price.
 class PriceEngine final
 {
 public:
-    enum class Operation
-    {
-        Percentage,
-        Addition,
-        Subtraction,
-        Multiplication,
-        Division
-    };
+    using Operation = PriceFormatter::Operation;
 
     // Thrown by value by computeNewPrice: a text that is not a number, or a price that does not fit
     // the fixed-point type. message names the offending text.
@@ -49,7 +41,7 @@ public:
         QString freeText;
     };
 
-    static constexpr qint64 Scale = 10000;
+    static constexpr qint64 Scale = PriceFormatter::Scale;
 
     explicit PriceEngine(const QLocale& locale = QLocale());
 
@@ -57,6 +49,13 @@ public:
     static Settings settingsFor(const QLocale& locale);
 
     const QLocale& locale() const { return m_locale; }
+    // Why the settings cannot change a price, checked before any record is: an amount that is no
+    // number or too large, a decimal symbol that is also the thousand separator. Empty when they
+    // can.
+    QString settingsProblem() const;
+    // The settings set every price they change to zero (a percentage of 0, a multiplication by 0).
+    bool zeroesEveryPrice() const;
+
     Settings& settings() { return m_settings; }
     const Settings& settings() const { return m_settings; }
 
@@ -115,25 +114,11 @@ public:
     };
     Reading readCurrency(QStringView text, qint64* value) const;
     Reading readAmount(QStringView text, long double* value) const;
-    // value (fixed point) as the locale writes a currency amount, its symbol taken out.
-    QString formatPrice(qint64 value) const;
-    // The new fixed-point price for old under the settings; nullopt when it does not fit.
-    std::optional<qint64> applyOperation(qint64 old, long double amount) const;
 
 private:
-    // What the amount text is worth: the percentage factor and the value, both as fixed point.
-    struct Amount
-    {
-        std::optional<qint64> factor;
-        std::optional<qint64> value;
-    };
-    // The text around the number of a currency amount, the symbol taken out.
-    struct Affixes
-    {
-        QString prefix;
-        QString suffix;
-    };
-
+    // A price without its thousands separators, its decimal symbol the locale's, so the locale
+    // reads it whatever symbols the records use.
+    QString asLocaleNumber(QString price) const;
     qint64 readOldPrice() const;
     enum class ByteSearch
     {
@@ -141,31 +126,16 @@ private:
         NoPrice,
         Undecided
     };
-    ByteSearch findPriceInBytes(QByteArrayView record, const ByteSymbols& symbols, std::optional<qint64>* value) const;
+    ByteSearch findPriceInBytes(QByteArrayView record, const ByteSymbols& symbols,
+                                std::optional<qint64>* value) const;
     std::optional<qint64> readFoundPrice(QStringView price) const;
     std::optional<qint64> findPriceValueInText(QByteArrayView record);
-    const Amount& amount();
-    static Amount scaledAmount(long double amount);
-    std::optional<qint64> applyScaled(qint64 old, const Amount& amount) const;
-    void prepareFastFormat();
-    std::optional<Affixes> affixesOf(const QString& pattern) const;
-    void appendGrouped(QString& text, quint64 whole) const;
-    QString removeSymbol(QString text) const;
+    const PriceFormatter::Amount& amount();
 
     QLocale m_locale;
+    QString m_decimalPoint; // the locale's, which reads the old price and the amount
+    PriceFormatter m_formatter;
     Settings m_settings;
-    QString m_decimalPoint;
-    int m_currencyDigits = 2;
-    QString m_positivePattern; // a currency amount with the number as %1 and the symbol as %2
-    QString m_negativePattern;
-    QString m_placedSymbol; // the symbol the locale writes in a currency amount
-    // A fast way to the same text for locales with ASCII digits: the affixes of each sign and where
-    // the group separators go in a whole part of each length (digits counted from the right).
-    bool m_fastFormat = false;
-    Affixes m_positiveAffixes;
-    Affixes m_negativeAffixes;
-    QString m_groupSeparator;
-    std::array<quint32, 21> m_groupMasks{}; // bit k: a separator after the k-th digit from the right
 
     QString m_oldPrice;
     qsizetype m_priceStart = 0;
@@ -174,5 +144,5 @@ private:
 
     // The amount is read once for a run of rows with the same text.
     QString m_amountTextRead;
-    std::optional<Amount> m_amountRead;
+    std::optional<PriceFormatter::Amount> m_amountRead;
 };

@@ -40,10 +40,14 @@ TFormChangePrices::TFormChangePrices(QWidget* parent) : QDialog(parent), m_ui(ne
     m_ui->cmbDecimalSymbol->setEditText(symbols.decimalSymbol);
     m_ui->cmbThousandSeparator->setEditText(symbols.thousandSeparator);
     m_ui->cmbCurrencySymbol->setEditText(symbols.currencySymbol);
-    connect(m_ui->cmbDecimalSymbol, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { m_engine.settings().decimalSymbol = text; });
-    connect(m_ui->cmbThousandSeparator, &QComboBox::editTextChanged, this,
-            [this](const QString& text) { m_engine.settings().thousandSeparator = text; });
+    connect(m_ui->cmbDecimalSymbol, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        m_engine.settings().decimalSymbol = text;
+        checkSettings();
+    });
+    connect(m_ui->cmbThousandSeparator, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        m_engine.settings().thousandSeparator = text;
+        checkSettings();
+    });
     connect(m_ui->cmbCurrencySymbol, &QComboBox::editTextChanged, this,
             [this](const QString& text) { m_engine.settings().currencySymbol = text; });
 
@@ -55,7 +59,11 @@ TFormChangePrices::TFormChangePrices(QWidget* parent) : QDialog(parent), m_ui(ne
                                 m_ui->optOperationMultiplication, m_ui->optOperationDivision}) {
         operations->addButton(button);
         connect(button, &QToolButton::clicked, this, [this, button] { setOperationDown(button); });
+        connect(button, &QToolButton::toggled, this, &TFormChangePrices::checkSettings);
     }
+    // The amount is checked as it is typed: a percentage and a value may be too large apart.
+    connect(m_ui->txtAmount, &QLineEdit::textChanged, this, &TFormChangePrices::checkSettings);
+    connect(m_ui->radioPercentage, &QRadioButton::toggled, this, &TFormChangePrices::checkSettings);
     connect(m_ui->chkFreeText, &QCheckBox::clicked, this, &TFormChangePrices::chkFreeTextClick);
 
     // The up-down control is only its arrows, stepping the amount box's number.
@@ -92,14 +100,30 @@ TFormChangePrices::~TFormChangePrices()
 void TFormChangePrices::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    checkSettings();
     m_ui->tabsChangePrices->setCurrentWidget(m_ui->tabChange);
     m_ui->txtAmount->setFocus();
 }
 
 void TFormChangePrices::cmdOKClick()
 {
+    takeSettingsFromControls();
+    if (!m_engine.settingsProblem().isEmpty())
+        return;
+    if (m_engine.zeroesEveryPrice() &&
+        !AskYesNo(QStringLiteral("This change sets every chosen price to zero.\nChange the prices?"),
+                  windowTitle()))
+        return;
     ChangePrices();
     accept();
+}
+
+void TFormChangePrices::checkSettings()
+{
+    takeSettingsFromControls();
+    const QString problem = m_engine.settingsProblem();
+    m_ui->lblProblem->setText(problem);
+    m_ui->cmdOK->setEnabled(problem.isEmpty());
 }
 
 void TFormChangePrices::ChangePrices()
@@ -113,25 +137,45 @@ void TFormChangePrices::ChangePrices()
         first = selected ? selected->top : 1;
         last = selected ? selected->bottom : 0;
     }
+    Run run;
     try {
         for (int row = first; row <= last; ++row)
-            ChangeRowPrice(row);
+            ChangeRowPrice(row, run);
     } catch (const PriceEngine::ConversionError& failure) {
         // The rows before keep their new prices; the status still names the failing row.
+        finishRun(run);
         ShowMessage(failure.message, ApplicationTitle(), MessageIcon::Error);
         return;
     }
-    showStatus(QStringLiteral("Ready"));
+    finishRun(run);
+    const auto records = [](int count) {
+        return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+    };
+    showStatus(QStringLiteral("Ready: price changed in %1, no price in %2")
+                   .arg(records(run.changed), records(run.withoutPrice)));
 }
 
-void TFormChangePrices::ChangeRowPrice(int row)
+void TFormChangePrices::ChangeRowPrice(int row, Run& run)
 {
     const QString record = Results::cell(RecordColumn, row);
-    if (!m_engine.findPrice(record))
+    if (!m_engine.findPrice(record)) {
+        ++run.withoutPrice;
         return;
+    }
     showStatus(QStringLiteral("Replacing price in row %1...").arg(row));
     m_engine.computeNewPrice();
-    Results::setCell(RecordColumn, row, m_engine.replacePrice(record));
+    ++run.changed;
+    const QString changed = m_engine.replacePrice(record);
+    // A record written back as it was keeps its bytes, and the undo step does not hold it.
+    if (changed == record)
+        return;
+    run.rows.push_back(row);
+    run.records.add(changed.toUtf8());
+}
+
+void TFormChangePrices::finishRun(Run& run)
+{
+    Results::changeRecords(windowTitle(), run.rows, std::move(run.records));
 }
 
 void TFormChangePrices::takeSettingsFromControls()

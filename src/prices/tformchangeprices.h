@@ -1,8 +1,11 @@
 #pragma once
 
 #include "priceengine.h"
+#include "recordlist.h"
 
 #include <QDialog>
+
+#include <vector>
 
 class QToolButton;
 
@@ -29,8 +32,10 @@ public:
     // The three symbols and the rest of the dialog's price settings, as the engine holds them.
     const PriceEngine::Settings& priceSettings() const { return m_engine.settings(); }
 
+    // Asks first when every chosen price would become zero; the dialog stays open on No.
     void cmdOKClick();
-    // Runs over the chosen rows; a price that cannot be computed stops the run at its row.
+    // Runs over the chosen rows; a price that cannot be computed stops the run at its row. The
+    // rows changed are one step the user can undo.
     void ChangePrices();
 
 protected:
@@ -38,8 +43,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ChangeRowPrice(int row);
+    // The rows a run changed and their new records, and how many chosen rows had no price.
+    struct Run
+    {
+        std::vector<int> rows;
+        RecordList records;
+        int changed = 0;
+        int withoutPrice = 0;
+    };
+
+    void ChangeRowPrice(int row, Run& run);
+    void finishRun(Run& run);
     void takeSettingsFromControls();
+    // OK only while the settings can change a price; the reason shown when they cannot.
+    void checkSettings();
     void radioPercentageClick();
     void radioValueClick();
     void chkFreeTextClick();

@@ -65,8 +65,7 @@ void RecordList::append(const RecordList& other)
         append(copy);
         return;
     }
-    for (const Chunk& chunk : other.m_chunks)
-        keepChunk(chunk);
+    keepChunksOf(other);
     m_recordBytes += other.m_recordBytes;
     if ((m_count & (SpanBlockSize - 1)) == 0) {
         // The other list's records start a block here: its blocks are taken as they are.
@@ -107,6 +106,55 @@ void RecordList::remove(qsizetype first, qsizetype count)
         writableSpan(i) = spanAt(i + count);
     m_count -= count;
     m_spanBlocks.resize(size_t((m_count + SpanBlockSize - 1) >> SpanBlockShift));
+}
+
+void RecordList::insert(qsizetype first, const RecordList& other)
+{
+    Q_ASSERT(first >= 0 && first <= m_count && this != &other);
+    const qsizetype count = other.m_count;
+    if (count == 0)
+        return;
+    keepChunksOf(other);
+    const qsizetype oldCount = m_count;
+    growTo(m_count + count);
+    for (qsizetype i = oldCount - 1; i >= first; --i)
+        writableSpan(i + count) = spanAt(i);
+    for (qsizetype i = 0; i < count; ++i)
+        writableSpan(first + i) = other.spanAt(i);
+    m_recordBytes += other.m_recordBytes;
+}
+
+RecordList RecordList::slice(qsizetype first, qsizetype count) const
+{
+    Q_ASSERT(first >= 0 && count >= 0 && first + count <= m_count);
+    RecordList part;
+    part.keepChunksOf(*this);
+    for (qsizetype i = first; i < first + count; ++i) {
+        part.pushSpan(spanAt(i));
+        part.m_recordBytes += spanAt(i).size;
+    }
+    part.releaseUnusedChunks();
+    return part;
+}
+
+void RecordList::exchange(const std::vector<int>& indexes, RecordList& other)
+{
+    Q_ASSERT(qsizetype(indexes.size()) == other.m_count && this != &other);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        Span& mine = writableSpan(indexes[i]);
+        Span& theirs = other.writableSpan(qsizetype(i));
+        const qint64 change = qint64(theirs.size) - qint64(mine.size);
+        m_recordBytes += change;
+        other.m_recordBytes -= change;
+        std::swap(mine, theirs);
+    }
+    // Each side now refers to bytes in the other's chunks. This list lets go of what it no longer
+    // needs when its owner decides (releaseUnusedChunks); the other keeps only what it holds.
+    const std::vector<Chunk> mine = m_chunks;
+    keepChunksOf(other);
+    for (const Chunk& chunk : mine)
+        other.keepChunk(chunk);
+    other.releaseUnusedChunks();
 }
 
 void RecordList::growTo(qsizetype count)
@@ -200,6 +248,12 @@ char* RecordList::allocateChunk(qsizetype capacity)
         madvise(bytes, size_t(capacity), MADV_HUGEPAGE);
 #endif
     return static_cast<char*>(bytes);
+}
+
+void RecordList::keepChunksOf(const RecordList& other)
+{
+    for (const Chunk& chunk : other.m_chunks)
+        keepChunk(chunk);
 }
 
 void RecordList::keepChunk(const Chunk& chunk)

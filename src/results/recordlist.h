@@ -43,6 +43,14 @@ public:
     void remove(qsizetype first, qsizetype count);
     // Grows with empty records.
     void growTo(qsizetype count);
+    // Records first .. first + count - 1 move up by count places to make room for other's records,
+    // which are shared, not copied.
+    void insert(qsizetype first, const RecordList& other);
+    // Records first .. first + count - 1 as a list of their own, sharing their bytes.
+    RecordList slice(qsizetype first, qsizetype count) const;
+    // Record indexes[i] and record i of other trade places, for every i; the bytes are shared both
+    // ways, never copied. other holds one record for each index.
+    void exchange(const std::vector<int>& indexes, RecordList& other);
     // Lets go of the chunks no record refers to any more.
     void releaseUnusedChunks();
     void clear();
@@ -83,6 +91,7 @@ private:
     Span& writableSpan(qsizetype index);
     const Span& spanAt(qsizetype index) const;
     void pushSpan(Span span);
+    void keepChunksOf(const RecordList& other);
 
     std::vector<Chunk> m_chunks;
     std::unordered_set<const char*> m_chunkStarts;

@@ -1,20 +1,22 @@
 #include "results.h"
 
 #include "matchhighlighter.h"
+#include "recordschangecommand.h"
 #include "recordtext.h"
-#include "resultsclipboard.h"
 #include "resultsgrid.h"
+#include "resultsmimedata.h"
 #include "resultsmodel.h"
 #include "resultsoutput.h"
+#include "rowsremovalcommand.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QMimeData>
 #include <QPointer>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <array>
@@ -22,25 +24,13 @@
 
 namespace {
 
-// The grid's row 0 is the caption row, which the view draws as its header, so result row r is
-// model row r - 1. Every conversion between the two goes through these two functions.
-constexpr int FixedRows = 1;
-
-int modelRow(qint64 gridRow)
-{
-    return int(gridRow - FixedRows);
-}
-
-int gridRow(int modelRow)
-{
-    return modelRow + FixedRows;
-}
-
 struct GridBindings
 {
     QPointer<QTableView> grid;
     QPointer<ResultsModel> model;
     std::array<QPointer<QAction>, 4> actions;
+    QList<QPointer<QAction>> rowCommands;
+    QPointer<QUndoStack> undo;
     std::shared_ptr<const MatchHighlighter> highlighter;
 };
 
@@ -92,6 +82,9 @@ void Results::bindControls(QTableView* grid, QAction* editMenu, QAction* saveRes
     bound.grid = grid;
     bound.actions = {editMenu, saveResults, appendResults, changePrices};
     bound.model = new ResultsModel(grid);
+    bound.undo = new QUndoStack(bound.model);
+    QObject::connect(bound.undo, &QUndoStack::canUndoChanged, bound.model, [] { updateMenus(); });
+    QObject::connect(bound.undo, &QUndoStack::canRedoChanged, bound.model, [] { updateMenus(); });
 
     QItemSelectionModel* oldSelection = grid->selectionModel();
     grid->setModel(bound.model);
@@ -113,6 +106,19 @@ QTableView* Results::grid()
 ResultsModel* Results::model()
 {
     return bindings().model;
+}
+
+QUndoStack* Results::undoStack()
+{
+    return bindings().undo;
+}
+
+void Results::setRowCommands(const QList<QAction*>& actions)
+{
+    bindings().rowCommands.clear();
+    for (QAction* action : actions)
+        bindings().rowCommands.append(action);
+    updateMenus();
 }
 
 int Results::rowCount()
@@ -166,17 +172,42 @@ void Results::renumber()
 
 void Results::clearGrid()
 {
+    if (undoStack())
+        undoStack()->clear();
     if (model())
         model()->clear();
     updateMenus();
 }
 
-void Results::deleteSelected()
+void Results::changeRecords(const QString& what, const std::vector<int>& rows, RecordList records)
 {
-    const std::optional<Selection> rows = selection();
-    if (rows && model())
-        model()->removeRows(modelRow(rows->top), rows->bottom - rows->top + 1);
+    if (rows.empty() || !undoStack())
+        return;
+    std::vector<int> modelRows;
+    modelRows.reserve(rows.size());
+    for (int row : rows)
+        modelRows.push_back(modelRow(row));
+    undoStack()->push(new RecordsChangeCommand(what, std::move(modelRows), std::move(records)));
+}
+
+void Results::removeRows(const QString& what, int top, int bottom, std::function<void(bool)> alongside)
+{
+    if (!undoStack() || top < gridRow(0) || bottom < top || bottom >= rowCount())
+        return;
+    undoStack()->push(new RowsRemovalCommand(what, modelRow(top), bottom - top + 1, std::move(alongside)));
+}
+
+void Results::deleteSelected(const QString& what)
+{
+    if (const std::optional<Selection> rows = selection())
+        removeRows(what, rows->top, rows->bottom);
     updateMenus();
+}
+
+void Results::showRows(int top, int bottom)
+{
+    if (selectFrom(top, bottom))
+        grid()->scrollTo(grid()->currentIndex());
 }
 
 void Results::selectAll()
@@ -189,11 +220,7 @@ void Results::selectAll()
 
 void Results::selectRow(int row)
 {
-    if (!grid() || row < gridRow(0) || row >= rowCount())
-        return;
-    grid()->selectionModel()->setCurrentIndex(model()->index(modelRow(row), 0),
-                                              QItemSelectionModel::NoUpdate);
-    selectRows(row, row);
+    selectFrom(row, row);
 }
 
 std::optional<Results::Selection> Results::selection()
@@ -230,6 +257,14 @@ void Results::updateMenus()
         if (action)
             action->setEnabled(haveResults);
     }
+    for (QAction* action : bindings().rowCommands) {
+        if (action)
+            action->setEnabled(haveResults);
+    }
+    // An emptied grid can still be brought back, so the Edit menu stays open to Undo and Redo.
+    const QUndoStack* undo = undoStack();
+    if (QAction* editMenu = bindings().actions[0]; editMenu && undo && (undo->canUndo() || undo->canRedo()))
+        editMenu->setEnabled(true);
 }
 
 void Results::focusGrid()
@@ -286,15 +321,19 @@ void Results::copySelectionToClipboard()
     QList<int> columns;
     for (int visual = 0; visual < ResultsModel::ColumnCount; ++visual)
         columns << grid()->horizontalHeader()->logicalIndex(visual);
-    auto* data = new QMimeData;
-    // Both names carry the same (shared) bytes: some programs ask for the one, some for the other.
-    const QByteArray text =
-        ResultsClipboard::plainText(*model(), modelRow(rows->top), modelRow(rows->bottom), columns);
-    data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
-    data->setData(QStringLiteral("text/plain"), text);
-    data->setData(QStringLiteral("text/html"),
-                  ResultsClipboard::html(*model(), modelRow(rows->top), modelRow(rows->bottom), columns));
+    auto* data =
+        new ResultsMimeData(CopiedRows(*model(), modelRow(rows->top), modelRow(rows->bottom)), columns);
     QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool Results::selectFrom(int top, int bottom)
+{
+    if (!grid() || top < gridRow(0) || bottom < top || bottom >= rowCount())
+        return false;
+    grid()->selectionModel()->setCurrentIndex(model()->index(modelRow(top), 0),
+                                              QItemSelectionModel::NoUpdate);
+    selectRows(top, bottom);
+    return true;
 }
 
 void Results::selectRows(int top, int bottom)

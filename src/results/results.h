@@ -5,14 +5,18 @@
 #include "resultsmodel.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class MatchHighlighter;
 class QAction;
 class QTableView;
+class QUndoStack;
 class ResultsModel;
 
 // Two roles. An instance is a store of matched records with the keyword settings that found
@@ -53,11 +57,20 @@ public:
     };
 
     // Binds the grid and the four actions that need results (any may be null). The grid gets a
-    // ResultsModel it owns.
+    // ResultsModel it owns, and the stack of the steps that can be undone on it.
     static void bindControls(QTableView* grid, QAction* editMenu, QAction* saveResults,
                              QAction* appendResults, QAction* changePrices);
     static QTableView* grid();
     static ResultsModel* model();
+    // Every change to the grid's rows a user makes goes on it; a new search empties it.
+    static QUndoStack* undoStack();
+    // The commands inside the Edit menu that work on rows: enabled only while there are rows,
+    // though the menu itself stays open to Undo and Redo.
+    static void setRowCommands(const QList<QAction*>& actions);
+
+    // Grid row r (from 1) is model row r - 1.
+    static int modelRow(qint64 gridRow) { return int(gridRow - FixedRows); }
+    static int gridRow(int modelRow) { return modelRow + FixedRows; }
 
     static int rowCount();
     static QString cell(int col, int row);
@@ -71,8 +84,18 @@ public:
     static void fillOrigins(std::deque<qint64> lines, qint64 startRow, const CatalogStamp& catalog);
     // Where the record of grid row `row` was found; none for a row no search filled.
     static std::optional<ResultsModel::Origin> origin(int row);
+    // Empties the grid for good: nothing on the undo stack stays valid.
     static void clearGrid();
-    static void deleteSelected();
+    // The changes a user makes, each one step on the undo stack named by what ("Change Prices").
+    // The records of the grid rows: records[i] becomes the record of rows[i].
+    static void changeRecords(const QString& what, const std::vector<int>& rows, RecordList records);
+    // Grid rows top..bottom go; alongside(true) runs after they went and alongside(false) after an
+    // undo brought them back.
+    static void removeRows(const QString& what, int top, int bottom,
+                           std::function<void(bool)> alongside = {});
+    static void deleteSelected(const QString& what = QStringLiteral("Delete"));
+    // Selects grid rows top..bottom, top the current row, scrolled into view.
+    static void showRows(int top, int bottom);
     static void selectAll();
     static void selectRow(int row);
     // The selection rectangle's rows, or the current row when nothing is selected.
@@ -93,7 +116,7 @@ public:
     static bool selectMatchRow(bool forward);
 
     // Puts the selected rows on the clipboard as TAB-separated text and as an HTML table, the
-    // columns in the order the grid shows them.
+    // columns in the order the grid shows them; both are made only when a program asks for them.
     static void copySelectionToClipboard();
 
     // What a saved results file holds besides the records: the search info line, each record's
@@ -103,5 +126,8 @@ public:
     static inline bool saveFileName = true;
 
 private:
+    static constexpr int FixedRows = 1;
     static void selectRows(int top, int bottom);
+    // Rows top..bottom selected, top the current row; false when they are not all result rows.
+    static bool selectFrom(int top, int bottom);
 };

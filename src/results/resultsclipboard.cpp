@@ -1,5 +1,6 @@
 #include "resultsclipboard.h"
 
+#include "copiedrows.h"
 #include "htmlescape.h"
 #include "recordtext.h"
 #include "resultsmodel.h"
@@ -17,24 +18,24 @@ bool isAscii(QByteArrayView bytes)
 
 // The cell as UTF-8. Records are by far the most copied cells, and nearly all of them are ASCII,
 // which is already UTF-8: those go over without being decoded.
-void appendCell(QByteArray& out, const ResultsModel& model, int column, int row, bool escape)
+void appendCell(QByteArray& out, const CopiedRows& rows, int column, int row, bool escape)
 {
     QByteArray converted;
     QByteArrayView bytes;
-    if (column == ResultsModel::RecordColumn && isAscii(model.recordBytes(row))) {
-        bytes = model.recordBytes(row);
+    if (column == ResultsModel::RecordColumn && isAscii(rows.recordBytes(row))) {
+        bytes = rows.recordBytes(row);
     } else if (column == ResultsModel::CatalogColumn) {
         // Nearly every row names one of a few catalogs: each name is converted once.
         thread_local QString lastName;
         thread_local QByteArray lastBytes;
-        const QString name = model.cellText(column, row);
+        const QString name = rows.cellText(column, row);
         if (name != lastName || lastBytes.isEmpty()) {
             lastName = name;
             lastBytes = name.toUtf8();
         }
         bytes = lastBytes;
     } else {
-        converted = model.cellText(column, row).toUtf8();
+        converted = rows.cellText(column, row).toUtf8();
         bytes = converted;
     }
     if (!escape) {
@@ -46,44 +47,42 @@ void appendCell(QByteArray& out, const ResultsModel& model, int column, int row,
 
 // Room for the rows, so a million-row copy never moves its buffer: each record's bytes plus a
 // row's share of numbers, names and markup.
-qsizetype estimate(const ResultsModel& model, int firstRow, int lastRow, qsizetype perRow)
+qsizetype estimate(const CopiedRows& rows, qsizetype perRow)
 {
     qsizetype bytes = 0;
-    for (int row = firstRow; row <= lastRow; ++row)
+    for (int row = 0; row < rows.count(); ++row)
         bytes +=
-            model.recordBytes(row).size() + perRow + model.cellText(ResultsModel::CatalogColumn, row).size();
+            rows.recordBytes(row).size() + perRow + rows.cellText(ResultsModel::CatalogColumn, row).size();
     return bytes;
 }
 
 } // namespace
 
-QByteArray ResultsClipboard::plainText(const ResultsModel& model, int firstRow, int lastRow,
-                                       const QList<int>& columns)
+QByteArray ResultsClipboard::plainText(const CopiedRows& rows, const QList<int>& columns)
 {
     QByteArray out;
-    out.reserve(estimate(model, firstRow, lastRow, 16));
-    for (int row = firstRow; row <= lastRow; ++row) {
+    out.reserve(estimate(rows, 16));
+    for (int row = 0; row < rows.count(); ++row) {
         for (qsizetype i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 out.append('\t');
-            appendCell(out, model, columns[i], row, false);
+            appendCell(out, rows, columns[i], row, false);
         }
         out.append('\n');
     }
     return out;
 }
 
-QByteArray ResultsClipboard::html(const ResultsModel& model, int firstRow, int lastRow,
-                                  const QList<int>& columns)
+QByteArray ResultsClipboard::html(const CopiedRows& rows, const QList<int>& columns)
 {
     QByteArray out;
-    out.reserve(estimate(model, firstRow, lastRow, 64) + 128);
+    out.reserve(estimate(rows, 64) + 128);
     out.append("<html><head><meta charset=\"utf-8\"></head><body><table>\n");
-    for (int row = firstRow; row <= lastRow; ++row) {
+    for (int row = 0; row < rows.count(); ++row) {
         out.append("<tr>");
         for (int column : columns) {
             out.append("<td>");
-            appendCell(out, model, column, row, true);
+            appendCell(out, rows, column, row, true);
             out.append("</td>");
         }
         out.append("</tr>\n");

@@ -1,9 +1,12 @@
 #include "resultsfind.h"
 
 #include "dialogservice.h"
+#include "recordlist.h"
 #include "results.h"
 
 #include <QTableView>
+
+#include <vector>
 
 namespace {
 constexpr int RecordColumn = 2;
@@ -55,7 +58,9 @@ void ResultsFind::replace(const FindRequest& request)
     const bool single = request.button == FindRequest::Button::Replace;
     const bool all = request.button == FindRequest::Button::ReplaceAll;
     bool anyFound = false;
-    int lastChanged = 0;
+    // The changed records are gathered and go into the grid as one step the user can undo.
+    std::vector<int> changedRows;
+    RecordList changed;
     const int rows = Results::rowCount();
     for (int row = single ? std::max(selectionTop(), 1) : 1; row < rows; ++row) {
         QString cell = Results::cell(RecordColumn, row);
@@ -63,17 +68,21 @@ void ResultsFind::replace(const FindRequest& request)
             continue;
         anyFound = true;
         if (all || single) {
-            Results::setCell(RecordColumn, row, cell);
-            lastChanged = row;
+            changedRows.push_back(row);
+            changed.add(cell.toUtf8());
         }
         // Replace writes its first record only; the rows below could change nothing more.
         if (!all)
             break;
     }
-    // Each changed row is selected in turn; nothing is drawn in between, so the last one is
-    // what the user sees selected.
-    if (lastChanged > 0)
+    if (!changedRows.empty()) {
+        const int lastChanged = changedRows.back();
+        Results::changeRecords(all ? QStringLiteral("Replace All") : QStringLiteral("Replace"), changedRows,
+                               std::move(changed));
+        // Each changed row is selected in turn; nothing is drawn in between, so the last one is
+        // what the user sees selected.
         Results::selectRow(lastChanged);
+    }
     if (!anyFound)
         ShowMessage(QStringLiteral("The text specified was not found"), NotFoundTitle, MessageIcon::NoIcon);
 }

@@ -82,6 +82,58 @@ bool ResultsModel::removeRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
+ResultsModel::TakenRows ResultsModel::takeRows(int first, int count)
+{
+    Q_ASSERT(first >= 0 && count >= 0 && first + count <= rowCount());
+    TakenRows taken;
+    taken.rows.assign(m_rows.begin() + first, m_rows.begin() + first + count);
+    // Rows past the end of the records or origins held have none: the taken ones get empty ones,
+    // so they go back as a block of the same length.
+    const qsizetype records = std::clamp<qsizetype>(m_records.count() - first, 0, count);
+    if (records > 0)
+        taken.records = m_records.slice(first, records);
+    taken.records.growTo(count);
+    const qsizetype origins = std::clamp<qsizetype>(qsizetype(m_originLines.size()) - first, 0, count);
+    taken.origins.assign(m_originLines.begin() + first, m_originLines.begin() + first + origins);
+    taken.origins.resize(size_t(count), 0);
+    removeRows(first, count);
+    return taken;
+}
+
+void ResultsModel::putBackRows(int first, TakenRows taken)
+{
+    const int count = int(taken.rows.size());
+    Q_ASSERT(first >= 0 && first <= rowCount() && taken.records.count() == count);
+    if (count == 0)
+        return;
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows.insert(m_rows.begin() + first, taken.rows.begin(), taken.rows.end());
+    if (m_records.count() < first)
+        m_records.growTo(first);
+    m_records.insert(first, taken.records);
+    if (m_originLines.size() < size_t(first))
+        m_originLines.resize(size_t(first));
+    m_originLines.insert(m_originLines.begin() + first, taken.origins.begin(), taken.origins.end());
+    endInsertRows();
+}
+
+void ResultsModel::exchangeRecords(const std::vector<int>& rows, RecordList& records)
+{
+    Q_ASSERT(qsizetype(rows.size()) == records.count());
+    if (rows.empty())
+        return;
+    const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+    Q_ASSERT(*low >= 0 && *high < rowCount());
+    if (m_records.count() <= *high)
+        m_records.growTo(*high + 1);
+    m_records.exchange(rows, records);
+    // What went out is no row's any more; the list it went to keeps it alive as long as it needs.
+    m_deadRecordBytes += records.recordBytes();
+    releaseRecordsIfWasteful();
+    Q_EMIT dataChanged(index(*low, RecordColumn), index(*high, RecordColumn),
+                       {Qt::DisplayRole, Qt::EditRole});
+}
+
 QString ResultsModel::cellText(int column, int row) const
 {
     if (row < 0 || row >= rowCount())
@@ -89,7 +141,7 @@ QString ResultsModel::cellText(int column, int row) const
     const Row& cells = m_rows[size_t(row)];
     switch (column) {
     case NumberColumn:
-        return numberText(cells.number);
+        return numberText(cells.number, m_texts);
     case CatalogColumn:
         return m_texts[cells.catalog];
     case RecordColumn:
@@ -229,13 +281,13 @@ qint32 ResultsModel::encodeNumber(const QString& text)
     return EmptyNumber - 1 - qint32(intern(text));
 }
 
-QString ResultsModel::numberText(qint32 number) const
+QString ResultsModel::numberText(qint32 number, const QStringList& texts)
 {
     if (number >= 0)
         return QString::number(number);
     if (number == EmptyNumber)
         return {};
-    return m_texts[EmptyNumber - 1 - number];
+    return texts[EmptyNumber - 1 - number];
 }
 
 quint32 ResultsModel::intern(const QString& text)

@@ -22,6 +22,18 @@
 class ResultsModel final : public QAbstractTableModel
 {
     Q_OBJECT
+    // A copy of rows for the clipboard shares what the rows hold.
+    friend class CopiedRows;
+
+    // Row::number: a value >= 0 is the number itself; EmptyNumber is an empty cell; anything
+    // below stands for a text that is not a plain number, interned like a catalog name.
+    static constexpr qint32 EmptyNumber = -1;
+
+    struct Row
+    {
+        qint32 number = EmptyNumber;
+        quint32 catalog = 0; // 0 is the empty name
+    };
 
 public:
     enum Column
@@ -73,28 +85,33 @@ public:
     void renumber();
     void clear();
 
+    // Rows taken out whole, to be put back where they were: their cells, their records (the bytes
+    // shared, not copied) and their origins. Valid for this model until it is cleared.
+    struct TakenRows
+    {
+        std::vector<Row> rows;
+        RecordList records;
+        std::vector<quint64> origins;
+    };
+    TakenRows takeRows(int first, int count);
+    void putBackRows(int first, TakenRows taken);
+    // The record of row rows[i] and record i of records trade places, for every i, in one change
+    // notice; the same call with the same list undoes it.
+    void exchangeRecords(const std::vector<int>& rows, RecordList& records);
+
     // Bytes allocated for the rows, their records and the catalog names.
     qint64 bytesUsed() const;
 
 private:
-    // Row::number: a value >= 0 is the number itself; EmptyNumber is an empty cell; anything
-    // below stands for a text that is not a plain number, interned like a catalog name.
-    static constexpr qint32 EmptyNumber = -1;
-
     // A row's record is m_records.at(row): the records move with their rows, and a row past the
     // end of m_records has an empty record. The bytes are the catalog's own, shared with the
     // search's lists; an edited record is a copy of its own in the same list.
-    struct Row
-    {
-        qint32 number = EmptyNumber;
-        quint32 catalog = 0; // 0 is the empty name
-    };
     // A row's origin: the line its record was found at in the low OriginLineBits bits, and above them
     // the catalog's place in m_origins plus one; 0 is no origin.
     static constexpr int OriginLineBits = 40;
 
     qint32 encodeNumber(const QString& text);
-    QString numberText(qint32 number) const;
+    static QString numberText(qint32 number, const QStringList& texts);
     quint32 intern(const QString& text);
     void setRecord(int row, QByteArrayView bytes);
     void growTo(int count);

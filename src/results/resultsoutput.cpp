@@ -127,9 +127,11 @@ void ResultsOutput::save(const Results& results)
         return;
 
     // The keywords of the last search, not what the boxes hold now.
+    const KeywordManager& keywords = results.searchInfo;
     const QString searchInfo =
-        Results::saveSearchInfo ? SearchInfoText(QDateTime::currentDateTime(), results.searchInfo.describe())
-                                : QString();
+        Results::saveSearchInfo
+            ? SearchInfoText(QDateTime::currentDateTime(), keywords.describe(), keywords.describePriceRange())
+            : QString();
     PreparedOutput prepared;
     saveToFile(fileName, filterIndex(saveFilters(), chosen.selectedFilter), searchInfo);
 }

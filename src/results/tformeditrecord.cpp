@@ -3,6 +3,7 @@
 #include "ui_tformeditrecord.h"
 
 #include "matchtexthighlighter.h"
+#include "recordlist.h"
 #include "results.h"
 
 #include <QKeyEvent>
@@ -65,8 +66,12 @@ void TFormEditRecord::cmdOKClick()
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.remove(QLatin1Char('\r'));
-    if (m_recordRow > 0)
-        Results::setCell(2, m_recordRow, text);
+    // An unchanged text leaves the record's bytes as they are, and no step to undo.
+    if (m_recordRow > 0 && text != Results::cell(2, m_recordRow)) {
+        RecordList edited;
+        edited.add(text.toUtf8());
+        Results::changeRecords(QStringLiteral("Edit Record"), {m_recordRow}, std::move(edited));
+    }
     accept();
 }
 

@@ -639,12 +639,39 @@ void MainWindowTest::replaceAndChangePricesCommands()
     });
     w.form.mnuChangePrices->trigger();
     QCOMPARE(w.column(2), (QStringList{"pot $13.75", "pot 3.30"}));
-    QCOMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(w.form.statusBar->currentMessage(),
+             QStringLiteral("Ready: price changed in 2 records, no price in 0 records"));
     QCOMPARE(w.column(0), (QStringList{"1", "2"}));
 
+    // Each change is a step of Edit > Undo, named in the menu.
+    QCOMPARE(w.form.mnuEditUndo->text(), QStringLiteral("&Undo Change Prices"));
+    w.form.mnuEditUndo->trigger();
+    QCOMPARE(w.column(2), (QStringList{"pot $12.50", "pot 3.00"}));
+    QCOMPARE(w.form.mnuEditUndo->text(), QStringLiteral("&Undo Replace All"));
+    QCOMPARE(w.form.mnuEditRedo->text(), QStringLiteral("&Redo Change Prices"));
+    w.form.mnuEditUndo->trigger();
+    QCOMPARE(w.column(2), (QStringList{"kettle $12.50", "kettle 3.00"}));
+    QVERIFY(!w.form.mnuEditUndo->isEnabled());
+    QCOMPARE(w.form.mnuEditUndo->text(), QStringLiteral("&Undo"));
+    w.form.mnuEditRedo->trigger();
+    w.form.mnuEditRedo->trigger();
+    QCOMPARE(w.column(2), (QStringList{"pot $13.75", "pot 3.30"}));
+
+    // Clear All empties the grid, which Undo brings back; the rest waits for results.
     w.form.cmdClearClick();
-    QVERIFY(!w.form.mnuEdit->menuAction()->isEnabled());
+    QVERIFY(w.form.mnuEdit->menuAction()->isEnabled());
+    QVERIFY(!w.form.mnuEditReplace->isEnabled());
     QVERIFY(!w.form.mnuChangePrices->isEnabled());
+    QCOMPARE(w.form.mnuEditUndo->text(), QStringLiteral("&Undo Clear"));
+    w.form.mnuEditUndo->trigger();
+    QCOMPARE(w.column(2), (QStringList{"pot $13.75", "pot 3.30"}));
+    QVERIFY(w.form.mnuEditReplace->isEnabled());
+    QVERIFY(w.form.mnuChangePrices->isEnabled());
+    // A new search starts a new history.
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    QCOMPARE(w.column(2), (QStringList{"kettle $12.50", "kettle 3.00"}));
+    QVERIFY(!w.form.mnuEditUndo->isEnabled() && !w.form.mnuEditRedo->isEnabled());
 }
 
 void MainWindowTest::recordEditorAndGridCommands()
@@ -709,8 +736,31 @@ void MainWindowTest::recordEditorAndGridCommands()
     w.selectRows(1, 1);
     QTest::keyClick(w.form.grdResults, Qt::Key_Delete);
     QCOMPARE(Results::rowCount(), 1);
-    QVERIFY(!w.editEnabled());
+    // The Edit menu stays open to Undo alone.
+    QVERIFY(w.editEnabled());
+    QVERIFY(!w.grid().mnuEditDelete->isEnabled() && !w.form.mnuEditReplace->isEnabled());
     QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("5"));
+    // Ctrl+Z brings the rows back one step at a time, Ctrl+Y and Ctrl+Shift+Z take them again.
+    QCOMPARE(w.form.mnuEditUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(w.form.mnuEditRedo->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    QTest::keyClick(w.form.grdResults, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.column(2), (QStringList{"kettle 5"}));
+    QCOMPARE(Results::selection()->top, 1);
+    QVERIFY(w.grid().mnuEditDelete->isEnabled());
+    QTest::keyClick(w.form.grdResults, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle 4", "kettle 5"}));
+    QTest::keyClick(w.form.grdResults, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.column(2),
+             (QStringList{"kettle 1", "kettle two, edited", "kettle 3", "kettle 4", "kettle 5"}));
+    QCOMPARE(w.form.mnuEditUndo->text(), QStringLiteral("&Undo Edit Record"));
+    QTest::keyClick(w.form.grdResults, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle 2", "kettle 3", "kettle 4", "kettle 5"}));
+    QTest::keyClick(w.form.grdResults, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(w.form.grdResults, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle 4", "kettle 5"}));
+    QCOMPARE(w.column(0), (QStringList{"1", "4", "5"}));
 
     // Select All from anywhere in the window, then Clear empties grid and counts.
     CatalogManager::instance().removeCatalog(QStringLiteral("parts.txt"));
@@ -721,7 +771,15 @@ void MainWindowTest::recordEditorAndGridCommands()
     QCOMPARE(Results::selection()->bottom, 3);
     w.grid().mnuEditClear->trigger();
     QCOMPARE(Results::rowCount(), 1);
-    QVERIFY(!w.editEnabled());
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("0"));
+    QCOMPARE(CatalogManager::instance().masterResults().count(), 0);
+    // Undo of Clear brings back the grid, the counts and the results a save describes.
+    w.form.mnuEditUndo->trigger();
+    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle 2", "kettle 3"}));
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("3"));
+    QCOMPARE(CatalogManager::instance().masterResults().count(), 3);
+    w.form.mnuEditRedo->trigger();
+    QCOMPARE(Results::rowCount(), 1);
     QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("0"));
 }
 
@@ -811,8 +869,8 @@ void MainWindowTest::gridPopupRules()
     QStringList captions;
     for (QAction* item : w.form.mnuEdit->actions())
         captions << item->text();
-    QCOMPARE(captions, (QStringList{"Cut", "Copy", "Delete", "", "Clear", "&Select All", "", "&Next Match",
-                                    "Pre&vious Match", "", "&Replace..."}));
+    QCOMPARE(captions, (QStringList{"&Undo", "&Redo", "", "Cut", "Copy", "Delete", "", "Clear", "&Select All",
+                                    "", "&Next Match", "Pre&vious Match", "", "&Replace..."}));
     QCOMPARE(g.mnuEditNextMatch->shortcut(), QKeySequence(Qt::Key_F3));
     QCOMPARE(g.mnuEditPreviousMatch->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QCOMPARE(w.editEnabled(), rows > 0);

@@ -123,6 +123,10 @@ void TestTolvaneSearchPrices::germanLocale_data()
         << QStringList{"--change-prices",      "+10", "--decimal-symbol",  ",",
                        "--thousand-separator", ".",   "--currency-symbol", "€"}
         << "de_DE.UTF-8" << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
+    QTest::newRow("the same symbols under English: read and written with them")
+        << QStringList{"--change-prices",      "+10", "--decimal-symbol",  ",",
+                       "--thousand-separator", ".",   "--currency-symbol", "€"}
+        << "en_US.UTF-8" << QStringLiteral("Widget, blau 1.244,50 € pro Stück");
     QTest::newRow("a comma in the amount") << QStringList{"--change-prices", "x2,5"} << "de_DE.UTF-8"
                                            << QStringLiteral("Widget, blau 3.086,25 € pro Stück");
 }
@@ -267,7 +271,7 @@ void TestTolvaneSearchPrices::priceRangeBeforeChangeAndInSearchInfo()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    QVERIFY2(content.contains("'*' []  {Price: 15 to 25}"), content.constData());
+    QVERIFY2(content.contains("{Keywords: '*' [] } {Price: 15 to 25} "), content.constData());
     QVERIFY2(content.contains("Teapot $20.00") && !content.contains("Kettle"), content.constData());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <QUndoStack>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(ErrorKind)
@@ -359,7 +360,17 @@ void SearchRunTest::clearResultsResetsCounts()
     QCOMPARE(f.manager().masterResults().count(), 0);
     for (QLabel* label : {f.matches, f.searched, f.time})
         QCOMPARE(label->text(), QStringLiteral("0"));
-    QVERIFY(!f.edit->isEnabled());
+    // The Edit menu stays open to Undo Clear, which brings back the row, the results and the counts.
+    QVERIFY(f.edit->isEnabled());
+    Results::undoStack()->undo();
+    QCOMPARE(Results::rowCount(), 2);
+    QCOMPARE(f.manager().masterResults().count(), 1);
+    QCOMPARE(f.matches->text(), QStringLiteral("1"));
+    QCOMPARE(f.searched->text(), QStringLiteral("1"));
+    // Clear of an empty grid leaves the history alone.
+    Results::undoStack()->redo();
+    f.manager().clearResults();
+    QCOMPARE(Results::undoStack()->count(), 1);
 }
 
 void SearchRunTest::oddCatalogs_data()
@@ -545,7 +556,9 @@ void SearchRunTest::priceRangeKeepsPricesInRange()
 
     QCOMPARE(f.gridColumn(2), (QStringList{"kettle $10.00", "kettle 1,050.00", "kettle $50.00"}));
     QCOMPARE(f.searched->text(), QStringLiteral("6"));
-    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' []  {Price: 10 to 1,050}"));
+    QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [] "));
+    QCOMPARE(f.manager().masterResults().searchInfo.describePriceRange(),
+             QStringLiteral("{Price: 10 to 1,050}"));
     QCOMPARE(f.panel.priceBoxes[0]->itemText(0), QStringLiteral("10"));
     QCOMPARE(f.panel.priceBoxes[1]->itemText(0), QStringLiteral("1,050"));
 

@@ -795,25 +795,30 @@ void TestResultsWriters::csvStartsWithByteOrderMark()
 void TestResultsWriters::searchInfoText_data()
 {
     QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("priceRange");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("afternoon") << QDateTime(QDate(2026, 3, 7), QTime(15, 4, 5))
+    QTest::newRow("afternoon") << QDateTime(QDate(2026, 3, 7), QTime(15, 4, 5)) << QString()
                                << QStringLiteral(
                                       "{Date: 3/7/26 3:04:05 PM UTC} {Keywords: 'car' [c]  AND 'red' [] } ");
     QTest::newRow("exactly midnight")
-        << QDateTime(QDate(2026, 12, 31), QTime(0, 0))
+        << QDateTime(QDate(2026, 12, 31), QTime(0, 0)) << QString()
         << QStringLiteral("{Date: 12/31/26} {Keywords: 'car' [c]  AND 'red' [] } ");
     QTest::newRow("a millisecond after midnight")
-        << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 1))
+        << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 1)) << QString()
         << QStringLiteral("{Date: 12/31/26 12:00:00 AM UTC} {Keywords: 'car' [c]  AND 'red' [] } ");
+    QTest::newRow("price range, a block after the keywords")
+        << QDateTime(QDate(2026, 12, 31), QTime(0, 0)) << QStringLiteral("{Price: 20 to 40}")
+        << QStringLiteral("{Date: 12/31/26} {Keywords: 'car' [c]  AND 'red' [] } {Price: 20 to 40} ");
 }
 
 void TestResultsWriters::searchInfoText()
 {
     QFETCH(QDateTime, now);
+    QFETCH(QString, priceRange);
     QFETCH(QString, expected);
     const QDateTime utc(now.date(), now.time(), Qt::UTC);
     // Newer locale data puts a narrow no-break space before AM and PM.
-    QString text = SearchInfoText(utc, QStringLiteral("'car' [c]  AND 'red' [] "),
+    QString text = SearchInfoText(utc, QStringLiteral("'car' [c]  AND 'red' [] "), priceRange,
                                   QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(text.replace(QChar(0x202F), QLatin1Char(' ')), expected);
 }

@@ -239,16 +239,18 @@ void KeywordManagerTest::describeCapturedPanel()
     snapshot.capture();
     QCOMPARE(snapshot.describe(), QStringLiteral("'x' [] "));
 
-    // The price range follows the keywords only when a bound is set.
+    // The price range is a block of its own, there only when a bound is set.
+    QCOMPARE(snapshot.describePriceRange(), QString());
     panel.priceBoxes[0]->setEditText(QStringLiteral(" 10 "));
     snapshot.capture();
-    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: from 10}"));
+    QCOMPARE(snapshot.describe(), QStringLiteral("'x' [] "));
+    QCOMPARE(snapshot.describePriceRange(), QStringLiteral("{Price: from 10}"));
     panel.priceBoxes[1]->setEditText(QStringLiteral("50"));
     snapshot.capture();
-    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: 10 to 50}"));
+    QCOMPARE(snapshot.describePriceRange(), QStringLiteral("{Price: 10 to 50}"));
     panel.priceBoxes[0]->setEditText(QString());
     snapshot.capture();
-    QCOMPARE(snapshot.describe(), QStringLiteral("'x' []  {Price: up to 50}"));
+    QCOMPARE(snapshot.describePriceRange(), QStringLiteral("{Price: up to 50}"));
 
     KeywordManager::clearKeywords();
     QVERIFY(KeywordManager::keyword(0).isEmpty());

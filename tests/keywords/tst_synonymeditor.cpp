@@ -63,11 +63,13 @@ Rows gridRows(const TFormSynonymEditor& editor)
     return rows;
 }
 
+// The captions as the header draws them: a column without a caption item of its own would show its
+// number.
 QStringList headers(const QTableWidget& grid)
 {
     QStringList texts;
     for (int c = 0; c < grid.columnCount(); ++c)
-        texts << (grid.horizontalHeaderItem(c) ? grid.horizontalHeaderItem(c)->text() : QString());
+        texts << grid.model()->headerData(c, Qt::Horizontal).toString();
     return texts;
 }
 

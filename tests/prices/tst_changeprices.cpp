@@ -1,3 +1,4 @@
+#include "gridstate.h"
 #include "help.h"
 #include "helpwindow.h"
 #include "pricecases.h"
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -61,8 +63,15 @@ private Q_SLOTS:
     void priceCases_data();
     void priceCases();
     void germanLocaleWithMatchingSymbols();
-    void configuredDecimalSymbolNotTheLocales();
-    void emptyAmountLeavesEveryRowUnchanged();
+    void foreignSymbolsUnderEnglish_data();
+    void foreignSymbolsUnderEnglish();
+    void settingsCheckedAsTyped_data();
+    void settingsCheckedAsTyped();
+    void zeroingEveryPriceAsksFirst_data();
+    void zeroingEveryPriceAsksFirst();
+    void summaryCountsTheRows();
+    void undoRestoresTheGrid();
+    void undoOfAMillionRows();
     void failingRowStopsTheRun();
     void selectedRowsOnly();
     void allRowsSkipThoseWithoutPrice();
@@ -149,13 +158,34 @@ void TestChangePrices::priceCases()
     fillGrid({QStringLiteral("no price here"), priceCase.record, after});
     TFormChangePrices dialog;
     setUp(dialog, priceCase.operation, priceCase.amount, priceCase.round, priceCase.freeText);
+    if (!dialog.ui()->cmdOK->isEnabled()) {
+        // An amount the dialog refuses as it is typed: nothing can be changed, the reason is shown.
+        QVERIFY(!priceCase.error.isEmpty());
+        QVERIFY(!dialog.ui()->lblProblem->text().isEmpty());
+        QVERIFY(priceCase.error.contains(u'\'' + priceCase.amount + u'\'') ||
+                dialog.ui()->lblProblem->text().contains(QStringLiteral("too large")));
+        QTest::keyClick(dialog.ui()->txtAmount, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(recordColumn(), (QStringList{QStringLiteral("no price here"), priceCase.record, after}));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        return;
+    }
+    const bool zeroing =
+        priceCase.amount == QStringLiteral("0") && QByteArray("%x").contains(priceCase.operation);
+    if (zeroing)
+        m_dialogs->answerMessage(MessageAnswer::Yes);
     pressOK(dialog);
+    if (zeroing)
+        QCOMPARE(m_dialogs->messages.takeFirst().icon, MessageIcon::Question);
 
     QCOMPARE(Results::cell(2, 1), QStringLiteral("no price here"));
     QCOMPARE(Results::cell(2, 2), priceCase.expected);
     if (priceCase.error.isEmpty()) {
         QVERIFY(m_dialogs->messages.isEmpty());
-        QCOMPARE(m_statusBar->currentMessage(), QStringLiteral("Ready"));
+        const bool priced = PriceEngine().findPrice(priceCase.record);
+        QCOMPARE(m_statusBar->currentMessage(),
+                 priced ? QStringLiteral("Ready: price changed in 2 records, no price in 1 record")
+                        : QStringLiteral("Ready: price changed in 1 record, no price in 2 records"));
     } else {
         QCOMPARE(m_dialogs->messages.size(), 1);
         QCOMPARE(m_dialogs->messages[0].text, priceCase.error);
@@ -184,35 +214,274 @@ void TestChangePrices::germanLocaleWithMatchingSymbols()
     QVERIFY(m_dialogs->messages.isEmpty());
 }
 
-void TestChangePrices::configuredDecimalSymbolNotTheLocales()
+// Under an English locale, records that write their prices with other symbols: the price is read
+// with the symbols the Configuration page shows and written back with them.
+void TestChangePrices::foreignSymbolsUnderEnglish_data()
 {
-    fillGrid({QStringLiteral("Preis 1.234,50")});
-    TFormChangePrices dialog;
-    dialog.ui()->tabsChangePrices->setCurrentWidget(dialog.ui()->tabConfiguration);
-    dialog.ui()->cmbDecimalSymbol->setCurrentIndex(1);
-    dialog.ui()->cmbThousandSeparator->setEditText(QStringLiteral("."));
-    QCOMPARE(dialog.decimalSymbol(), QStringLiteral(","));
-    setUp(dialog, '+', QStringLiteral("1"));
-    pressOK(dialog);
-    QCOMPARE(Results::cell(2, 1), QStringLiteral("Preis 1.234,50"));
-    QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("'1234,50' is not a valid floating point value."));
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<char>("operation");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("decimal comma, 104%")
+        << ","
+        << "." << QStringLiteral("€") << '%' << "104" << QStringLiteral("Kettle 24,90 €")
+        << QStringLiteral("Kettle 25,90 €");
+    QTest::newRow("decimal comma and thousands, +1") << ","
+                                                     << "." << QStringLiteral("€") << '+' << "1"
+                                                     << "Preis 1.234,50"
+                                                     << "Preis 1.235,50";
+    QTest::newRow("grouping appears as the symbols write it")
+        << ","
+        << "." << QStringLiteral("€") << 'x' << "10" << QStringLiteral("Sofa 999,00 €")
+        << QStringLiteral("Sofa 9.990,00 €");
+    QTest::newRow("a negative price, the locale's pattern") << ","
+                                                            << "." << QStringLiteral("€") << '-' << "30"
+                                                            << "Mug 24,90"
+                                                            << "Mug (5,10)";
+    QTest::newRow("apostrophe groups") << "."
+                                       << "'"
+                                       << "Fr" << '+' << "0.5"
+                                       << "Tisch Fr 1'299.50"
+                                       << "Tisch Fr 1'300.00";
+    QTest::newRow("no separator: none written") << "."
+                                                << ""
+                                                << "$" << '+' << "1"
+                                                << "Bed $1999.00"
+                                                << "Bed $2000.00";
+    QTest::newRow("the locale's own symbols") << "."
+                                              << ","
+                                              << "$" << '+' << "1"
+                                              << "Bed $1,999.00"
+                                              << "Bed $2,000.00";
 }
 
-void TestChangePrices::emptyAmountLeavesEveryRowUnchanged()
+void TestChangePrices::foreignSymbolsUnderEnglish()
 {
-    const QStringList records{QStringLiteral("no price"), QStringLiteral("Lamp $12.50"),
-                              QStringLiteral("Bowl $3.00")};
+    QFETCH(QString, decimal);
+    QFETCH(QString, separator);
+    QFETCH(QString, currency);
+    QFETCH(char, operation);
+    QFETCH(QString, amount);
+    QFETCH(QString, record);
+    QFETCH(QString, expected);
+
+    fillGrid({record});
+    TFormChangePrices dialog;
+    dialog.ui()->cmbDecimalSymbol->setEditText(decimal);
+    dialog.ui()->cmbThousandSeparator->setEditText(separator);
+    dialog.ui()->cmbCurrencySymbol->setEditText(currency);
+    setUp(dialog, operation, amount);
+    pressOK(dialog);
+    QCOMPARE(Results::cell(2, 1), expected);
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+// OK stays disabled, with the reason under the tabs, while the settings cannot change a price.
+void TestChangePrices::settingsCheckedAsTyped_data()
+{
+    QTest::addColumn<char>("operation");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("problem");
+    const QString none;
+    QTest::newRow("a number") << '%' << "104"
+                              << "," << none;
+    QTest::newRow("decimals and blanks") << '+' << " 0.5 "
+                                         << "," << none;
+    QTest::newRow("an exponent") << '+' << "1e2"
+                                 << "," << none;
+    QTest::newRow("empty") << '%' << ""
+                           << ","
+                           << "Type the amount to change the prices by.";
+    QTest::newRow("blanks") << '+' << "  "
+                            << ","
+                            << "Type the amount to change the prices by.";
+    QTest::newRow("a decimal comma under English")
+        << '+' << "1,5"
+        << ","
+        << "The amount '1,5' is not a number (its decimal symbol is '.').";
+    QTest::newRow("letters") << 'x' << "ten"
+                             << ","
+                             << "The amount 'ten' is not a number (its decimal symbol is '.').";
+    QTest::newRow("beyond any number") << '+' << "1e99999"
+                                       << ","
+                                       << "The amount '1e99999' is too large.";
+    QTest::newRow("too large a value") << 'x' << "1e20"
+                                       << ","
+                                       << "The amount '1e20' is too large.";
+    QTest::newRow("too large a percentage") << '%' << "1e20"
+                                            << ","
+                                            << "The amount '1e20' is too large.";
+    QTest::newRow("separator the decimal symbol")
+        << '+' << "1"
+        << "."
+        << "The decimal symbol and the thousand separator must differ.";
+}
+
+void TestChangePrices::settingsCheckedAsTyped()
+{
+    QFETCH(char, operation);
+    QFETCH(QString, amount);
+    QFETCH(QString, separator);
+    QFETCH(QString, problem);
+
+    const QStringList records{QStringLiteral("no price"), QStringLiteral("Lamp $12.50")};
     fillGrid(records);
     TFormChangePrices dialog;
-    setUp(dialog, '+', QString());
-    pressOK(dialog);
+    Ui::TFormChangePrices* ui = dialog.ui();
+    setUp(dialog, operation, QStringLiteral("7"));
+    QVERIFY(ui->cmdOK->isEnabled());
+    QVERIFY(ui->lblProblem->text().isEmpty());
+    // Typed key by key, as the user does: the check follows every key.
+    ui->txtAmount->clear();
+    QTest::keyClicks(ui->txtAmount, amount);
+    ui->cmbThousandSeparator->setEditText(separator);
+    QCOMPARE(ui->lblProblem->text(), problem);
+    QCOMPARE(ui->cmdOK->isEnabled(), problem.isEmpty());
+    if (problem.isEmpty())
+        return;
+    // Enter and OK do nothing: the dialog stays open to be put right.
+    QTest::keyClick(ui->txtAmount, Qt::Key_Return);
+    dialog.cmdOKClick();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(recordColumn(), records);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(Results::undoStack()->count(), 0);
+    // Put right, it can go.
+    ui->cmbThousandSeparator->setEditText(QStringLiteral(","));
+    ui->txtAmount->setText(QStringLiteral("2"));
+    QVERIFY(ui->cmdOK->isEnabled());
+    QVERIFY(ui->lblProblem->text().isEmpty());
+}
+
+void TestChangePrices::zeroingEveryPriceAsksFirst_data()
+{
+    QTest::addColumn<char>("operation");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("0%") << '%' << "0" << true;
+    QTest::newRow("0.00001%, a factor of zero") << '%' << "0.00001" << true;
+    QTest::newRow("x 0") << 'x' << "0" << true;
+    QTest::newRow("x 0.0") << 'x' << "0.0" << true;
+    QTest::newRow("1%") << '%' << "1" << false;
+    QTest::newRow("+ 0") << '+' << "0" << false;
+    QTest::newRow("- 0") << '-' << "0" << false;
+    QTest::newRow("/ 0 leaves the price") << '/' << "0" << false;
+}
+
+void TestChangePrices::zeroingEveryPriceAsksFirst()
+{
+    QFETCH(char, operation);
+    QFETCH(QString, amount);
+    QFETCH(bool, asks);
+
+    const QStringList records{QStringLiteral("Lamp $12.50"), QStringLiteral("Bowl $3.00")};
+    fillGrid(records);
+    TFormChangePrices dialog;
+    setUp(dialog, operation, amount);
+    if (!asks) {
+        pressOK(dialog);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        return;
+    }
+    // No: back to the dialog, nothing changed.
+    m_dialogs->answerMessage(MessageAnswer::No);
+    QTest::mouseClick(dialog.ui()->cmdOK, Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
     QCOMPARE(recordColumn(), records);
     QCOMPARE(m_dialogs->messages.size(), 1);
-    QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("'' is not a valid floating point value."));
-    // The error comes at the first row that has a price.
-    QCOMPARE(m_statusBar->currentMessage(), QStringLiteral("Replacing price in row 2..."));
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_dialogs->messages[0].text,
+             QStringLiteral("This change sets every chosen price to zero.\nChange the prices?"));
+    QCOMPARE(m_dialogs->messages[0].title, QStringLiteral("Change Prices"));
+    QCOMPARE(m_dialogs->messages[0].icon, MessageIcon::Question);
+    // Yes: done.
+    m_dialogs->answerMessage(MessageAnswer::Yes);
+    pressOK(dialog);
+    QCOMPARE(recordColumn(), (QStringList{QStringLiteral("Lamp $0.00"), QStringLiteral("Bowl $0.00")}));
+}
+
+void TestChangePrices::summaryCountsTheRows()
+{
+    fillGrid({QStringLiteral("Lamp $1.00"), QStringLiteral("no price"), QStringLiteral("Bowl 3.00"),
+              QStringLiteral("none here either"), QStringLiteral("Cup $2.00")});
+    TFormChangePrices dialog;
+    setUp(dialog, '+', QStringLiteral("0"));
+    pressOK(dialog);
+    // A price written back as it was still counts as changed.
+    QCOMPARE(m_statusBar->currentMessage(),
+             QStringLiteral("Ready: price changed in 3 records, no price in 2 records"));
+    QCOMPARE(Results::undoStack()->count(), 0);
+
+    fillGrid({QStringLiteral("Lamp $1.00"), QStringLiteral("no price")});
+    setUp(dialog, '+', QStringLiteral("1"));
+    pressOK(dialog);
+    QCOMPARE(m_statusBar->currentMessage(),
+             QStringLiteral("Ready: price changed in 1 record, no price in 1 record"));
+}
+
+// The change is one step: undone, every row is as it was, byte for byte (a record that is not
+// UTF-8 included); redone, as the change left it.
+void TestChangePrices::undoRestoresTheGrid()
+{
+    RecordList list;
+    for (const QByteArray& record : {QByteArray("Lamp $1.00"), QByteArray("Caf\xe9 cr\xe8me $2.50"),
+                                     QByteArray("no price"), QByteArray()})
+        list.add(record);
+    Results::clearGrid();
+    Results::fillColumn(list, 1, 1, QStringLiteral("prices.txt"));
+    Results::fillColumn(list, 2, 1, QString());
+    Results::renumber();
+    const QByteArrayList before = GridRows();
+    TFormChangePrices dialog;
+    setUp(dialog, '%', QStringLiteral("110"));
+    pressOK(dialog);
+    const QByteArrayList after = GridRows();
+    QCOMPARE(recordColumn(),
+             (QStringList{QStringLiteral("Lamp $1.10"), QStringLiteral("Caf\u00e9 cr\u00e8me $2.75"),
+                          QStringLiteral("no price"), QString()}));
+    QUndoStack* steps = Results::undoStack();
+    QCOMPARE(steps->count(), 1);
+    QCOMPARE(steps->undoText(), QStringLiteral("Change Prices"));
+    steps->undo();
+    QCOMPARE(GridRows(), before);
+    steps->redo();
+    QCOMPARE(GridRows(), after);
+
+    // A run stopped by a price it cannot read keeps the rows before it, as one step too.
+    fillGrid({QStringLiteral("Lamp $1.00"), QStringLiteral("Code $A12"), QStringLiteral("Bowl $3.00")});
+    const QByteArrayList beforeFailure = GridRows();
+    setUp(dialog, '+', QStringLiteral("1"));
+    pressOK(dialog);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(steps->count(), 1);
+    steps->undo();
+    QCOMPARE(GridRows(), beforeFailure);
+}
+
+void TestChangePrices::undoOfAMillionRows()
+{
+    constexpr int Rows = 1'000'000;
+    RecordList list;
+    for (int i = 0; i < Rows; ++i)
+        list.add(QByteArray("Item ") + QByteArray::number(i) + " $" + QByteArray::number(i % 5000) + ".99");
+    Results::clearGrid();
+    Results::fillColumn(list, 1, 1, QStringLiteral("big.txt"));
+    Results::fillColumn(list, 2, 1, QString());
+    Results::renumber();
+    const QByteArray before = GridDigest();
+    TFormChangePrices dialog;
+    dialog.ui()->txtAmount->setText(QStringLiteral("104"));
+    dialog.ChangePrices();
+    QCOMPARE(Results::cell(2, 2), QStringLiteral("Item 1 $2.07"));
+    const QByteArray after = GridDigest();
+    QVERIFY(after != before);
+    Results::undoStack()->undo();
+    QCOMPARE(GridDigest(), before);
+    Results::undoStack()->redo();
+    QCOMPARE(GridDigest(), after);
 }
 
 void TestChangePrices::failingRowStopsTheRun()
@@ -241,7 +510,8 @@ void TestChangePrices::selectedRowsOnly()
     for (int row = 3; row <= 5; ++row)
         expected[row - 1] = QStringLiteral("Item %1 $%2.00").arg(row).arg(2 * row);
     QCOMPARE(recordColumn(), expected);
-    QCOMPARE(m_statusBar->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(m_statusBar->currentMessage(),
+             QStringLiteral("Ready: price changed in 3 records, no price in 0 records"));
 }
 
 void TestChangePrices::allRowsSkipThoseWithoutPrice()

@@ -286,7 +286,7 @@ void TestPriceEngine::formatPrice()
     QFETCH(qint64, value);
     QFETCH(QString, expected);
 
-    QCOMPARE(PriceEngine(locale).formatPrice(value), expected);
+    QCOMPARE(PriceFormatter(locale).format(value), expected);
 }
 
 void TestPriceEngine::emptyAmountFailsOnlyWhereAPriceIs()

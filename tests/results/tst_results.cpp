@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QUndoStack>
 
 #include <array>
 #include <memory>
@@ -131,13 +132,18 @@ void TestResults::cleanup()
     m_grid.reset();
 }
 
+// Save Results, Append Results and Change Prices; the Edit menu follows them too, except that it
+// stays open while there is a change to undo or redo.
 bool TestResults::menusEnabled() const
 {
-    const bool first = m_actions[0]->isEnabled();
+    const bool first = m_actions[1]->isEnabled();
     for (const auto& action : m_actions) {
-        if (action->isEnabled() != first)
-            qFatal("the four result actions disagree");
+        if (action != m_actions[0] && action->isEnabled() != first)
+            qFatal("the result actions disagree");
     }
+    const QUndoStack* steps = Results::undoStack();
+    if (m_actions[0]->isEnabled() != (first || steps->canUndo() || steps->canRedo()))
+        qFatal("the Edit menu disagrees");
     return first;
 }
 
@@ -267,6 +273,8 @@ void TestResults::deleteSelected()
     QCOMPARE(left, rowsLeft);
     QCOMPARE(master.count(), 5);
     QCOMPARE(menusEnabled(), !rowsLeft.isEmpty());
+    // A deletion can be undone, so the Edit menu stays open even when no row is left.
+    QVERIFY(m_actions[0]->isEnabled());
 }
 
 void TestResults::clearGridLeavesHeaderRow()

@@ -1,5 +1,7 @@
+#include "copiedrows.h"
 #include "recordlists.h"
 #include "resultsclipboard.h"
+#include "resultsmimedata.h"
 #include "resultsmodel.h"
 #include "weblinks.h"
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void plainTextAndHtml_data();
     void plainTextAndHtml();
     void columnsInShownOrder();
+    void copyKeepsTheRowsAsCopied();
+    void mimeDataMadeOnRequest();
     void webLinks_data();
     void webLinks();
 };
@@ -58,9 +62,9 @@ void TestResultsClipboard::plainTextAndHtml()
     ResultsModel model;
     fillRows(model, {"first", record, "third"});
 
-    QCOMPARE(ResultsClipboard::plainText(model, 1, 2, ShownOrder),
+    QCOMPARE(ResultsClipboard::plainText(CopiedRows(model, 1, 2), ShownOrder),
              "2\tparts.txt\t" + plainCell + "\n3\tparts.txt\tthird\n");
-    const QByteArray html = ResultsClipboard::html(model, 1, 1, ShownOrder);
+    const QByteArray html = ResultsClipboard::html(CopiedRows(model, 1, 1), ShownOrder);
     QVERIFY(html.contains("<tr><td>2</td><td>parts.txt</td><td>" + htmlCell + "</td></tr>"));
     QVERIFY(html.contains("<table>") && html.contains("</table>") && html.contains("charset=\"utf-8\""));
     QCOMPARE(html.count("<tr>"), 1);
@@ -71,8 +75,50 @@ void TestResultsClipboard::columnsInShownOrder()
     ResultsModel model;
     fillRows(model, {"a", "b"});
     model.setCell(ResultsModel::RecordColumn, 1, QStringLiteral("edited \u00e9"));
-    QCOMPARE(ResultsClipboard::plainText(model, 0, 1, {2, 0, 1}),
+    QCOMPARE(ResultsClipboard::plainText(CopiedRows(model, 0, 1), {2, 0, 1}),
              QByteArray("a\t1\tparts.txt\nedited \xc3\xa9\t2\tparts.txt\n"));
+}
+
+// The copy holds the rows as they were when copied, whatever happens to the grid before a paste:
+// numbers that count up, gaps, odd number texts, a catalog that changes, records past the end of
+// the ones the model holds.
+void TestResultsClipboard::copyKeepsTheRowsAsCopied()
+{
+    ResultsModel model;
+    fillRows(model, {"a", "b", "c", "d", "e", "f"});
+    model.setCell(ResultsModel::CatalogColumn, 3, QStringLiteral("other.txt"));
+    model.setCell(ResultsModel::NumberColumn, 4, QStringLiteral("007"));
+    model.setCell(ResultsModel::NumberColumn, 5, QString());
+    model.removeRows(1, 1); // numbers 1, 3, 4, 007, ""
+    model.setRowCount(6);   // a row without a record
+    const CopiedRows rows(model, 0, 5);
+    const QByteArray expected = "1\tparts.txt\ta\n3\tparts.txt\tc\n4\tother.txt\td\n"
+                                "007\tparts.txt\te\n\tparts.txt\tf\n\t\t\n";
+    QCOMPARE(ResultsClipboard::plainText(rows, ShownOrder), expected);
+
+    model.setCell(ResultsModel::RecordColumn, 0, QStringLiteral("edited"));
+    model.setCell(ResultsModel::CatalogColumn, 1, QStringLiteral("renamed.txt"));
+    model.removeRows(2, 3);
+    model.renumber();
+    QCOMPARE(ResultsClipboard::plainText(rows, ShownOrder), expected);
+    QCOMPARE(rows.count(), 6);
+    QCOMPARE(rows.cellText(ResultsModel::RecordColumn, 6), QString());
+}
+
+void TestResultsClipboard::mimeDataMadeOnRequest()
+{
+    ResultsModel model;
+    fillRows(model, {"kettle", "caf\xe9"});
+    const ResultsMimeData data(CopiedRows(model, 0, 1), {2, 0});
+    model.clear();
+    QCOMPARE(data.formats(), (QStringList{"text/plain;charset=utf-8", "text/plain", "text/html"}));
+    QVERIFY(data.hasText() && data.hasHtml());
+    const QByteArray text("kettle\t1\ncaf\xc3\xa9\t2\n");
+    QCOMPARE(data.data(QStringLiteral("text/plain")), text);
+    QCOMPARE(data.data(QStringLiteral("text/plain;charset=utf-8")), text);
+    QCOMPARE(data.text(), QString::fromUtf8(text));
+    QVERIFY(data.html().contains(QStringLiteral("<tr><td>caf\u00e9</td><td>2</td></tr>")));
+    QVERIFY(data.data(QStringLiteral("image/png")).isEmpty());
 }
 
 void TestResultsClipboard::webLinks_data()

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void sharedListsStayIndependent_data();
     void sharedListsStayIndependent();
     void removeSetAndRelease();
+    void sliceInsertAndExchange();
 };
 
 void TestRecordList::keepsRecordsInOrder_data()
@@ -218,6 +219,51 @@ void TestRecordList::removeSetAndRelease()
     QVERIFY(list.bytesUsed() < before / 2);
     QCOMPARE(list.at(9), QByteArrayView(records[9]));
     QCOMPARE(list.at(19), QByteArrayView(records[99999]));
+}
+
+// What an undo step does with a grid's records: rows taken out as a slice and put back, records of
+// some rows traded with a list of new ones and back. The bytes are shared, so each list stays as
+// it was whatever the other does afterwards, and nothing is lost when either side lets go.
+void TestRecordList::sliceInsertAndExchange()
+{
+    const QByteArrayList records = catalogLines(20000);
+    RecordList grid = listOf(records);
+    RecordList taken = grid.slice(8000, 9000);
+    QCOMPARE(taken.count(), 9000);
+    QCOMPARE(taken.at(0), QByteArrayView(records[8000]));
+    grid.remove(8000, 9000);
+    grid.releaseUnusedChunks();
+    grid.insert(8000, taken);
+    taken.clear();
+    QCOMPARE(contents(grid), records);
+    qint64 bytes = 0;
+    for (const QByteArray& record : records)
+        bytes += record.size();
+    QCOMPARE(grid.recordBytes(), bytes);
+
+    // A slice at the end and an insert past the last record.
+    RecordList tail = grid.slice(19990, 10);
+    grid.remove(19990, 10);
+    grid.insert(19990, tail);
+    QCOMPARE(contents(grid), records);
+
+    const std::vector<int> rows{3, 9000, 19999, 17};
+    RecordList swapped = listOf({"new three", "", "new last", "new seventeen"});
+    grid.exchange(rows, swapped);
+    QCOMPARE(grid.at(3), QByteArrayView("new three"));
+    QCOMPARE(grid.at(9000), QByteArrayView());
+    QCOMPARE(grid.at(19999), QByteArrayView("new last"));
+    QCOMPARE(swapped.at(1), QByteArrayView(records[9000]));
+    QCOMPARE(swapped.at(3), QByteArrayView(records[17]));
+    grid.releaseUnusedChunks();
+    const RecordList copy = grid; // shares the spans the next exchange must not change
+    grid.exchange(rows, swapped);
+    QCOMPARE(contents(grid), records);
+    QCOMPARE(grid.recordBytes(), bytes);
+    QCOMPARE(copy.at(3), QByteArrayView("new three"));
+    QCOMPARE(swapped.at(2), QByteArrayView("new last"));
+    swapped.clear();
+    QCOMPARE(copy.at(19999), QByteArrayView("new last"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordList)
