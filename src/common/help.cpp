@@ -2,7 +2,7 @@
 
 #include "helpwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -22,6 +22,15 @@ QString helpFolder()
     const QString installed =
         QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TOLVANE_INSTALLED_HELP));
     return QFileInfo(installed).isDir() ? installed : beside;
+}
+
+// A modal dialog blocks every window but its own, so while one is up the help is the dialog's,
+// whoever asked for it (Change Prices asks for the main window).
+QWidget* helpOwner(QWidget* owner)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner ? owner->window() : nullptr;
 }
 
 QString pagePath(const QString& fileName)
@@ -64,7 +73,7 @@ bool CallHtmlHelp(QWidget* owner, HelpCommand command, int context)
     if (page.isEmpty() || !QFileInfo(page).isFile())
         return false;
 
-    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    QWidget* ownerWindow = helpOwner(owner);
     if (!helpWindow) {
         helpWindow = new HelpWindow(ownerWindow);
     } else if (helpWindow->parentWidget() != ownerWindow) {
