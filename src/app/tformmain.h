@@ -96,8 +96,11 @@ public:
     void cmdClearClick();
     // Adds dropped files as ticked catalogs, in drop order.
     void addDroppedFiles(const QStringList& paths);
-    // The vertical size the window's content needs: grid, splitter, the lower groups, status bar.
+    // The vertical size the window's content needs: grid (at the height the splitter was last
+    // dragged to), splitter, the lower groups, status bar.
     int updateScrollRange();
+    // The smallest window that shows everything uncut: the window's minimum size once shown.
+    QSize smallestUsableSize() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +117,12 @@ private:
     void initMainWindowState();
     SettingsTargets settingsTargets() const;
     void disableSearchControls();
+    int contentMinimumWidth() const;
+    int gridMinimumHeight() const;
+    void gridHeightChosen();
+    int maximisedExtraHeight() const;
+    void growGridWithWindow();
+    void keepChosenGridHeight();
     void enableSearchControls();
 
     QScrollArea* m_scroll = nullptr;
@@ -126,5 +135,6 @@ private:
 
     GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
+    int m_chosenGridHeight = DesignedGridHeight;
     bool m_closeAfterRun = false;
 };
