@@ -248,7 +248,13 @@ private Q_SLOTS:
         QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
                           contents->mapTo(help, contents->rect().center()));
         QCOMPARE(shownFileName(), QStringLiteral("index.html"));
+
+        // Once the dialog is done the help stays open, back with the window below it.
+        dialog->accept();
+        QCOMPARE(help->parentWidget(), m_mainWindow);
+        QVERIFY(help->isVisible());
         delete dialog;
+        QCOMPARE(ActiveHelpWindow(), help);
     }
 
     void helpFollowsAModalDialog()
