@@ -98,7 +98,7 @@ void TFormMain::createControls()
     lower->setMinimumHeight(SplitterMinimum);
     grdResults->setMinimumHeight(gridMinimumHeight());
     Splitter->setSizes({DesignedGridHeight, 300});
-    connect(Splitter, &QSplitter::splitterMoved, this, &TFormMain::gridHeightChosen);
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { updateScrollRange(); });
 
     // A window made smaller than its content scrolls instead of squeezing the groups.
     m_content = new QWidget;
@@ -273,7 +273,7 @@ void TFormMain::showEvent(QShowEvent* event)
 
 int TFormMain::updateScrollRange()
 {
-    const int range = grdResults->geometry().top() + m_chosenGridHeight + Splitter->handleWidth() +
+    const int range = grdResults->geometry().top() + chosenGridHeight() + Splitter->handleWidth() +
                       SplitterMinimum + statusBar->height();
     m_content->setMinimumSize(contentMinimumWidth(), range);
     return range;
@@ -312,24 +312,23 @@ int TFormMain::maximisedExtraHeight() const
     return std::max(0, height() - normalGeometry().height());
 }
 
+int TFormMain::chosenGridHeight() const
+{
+    // The height a maximised window adds comes and goes with the window; the rest is the user's.
+    return Splitter->sizes().constFirst() - maximisedExtraHeight();
+}
+
 void TFormMain::growGridWithWindow()
 {
-    m_chosenGridHeight = Splitter->sizes().constFirst();
+    // The groups below have taken up the difference so far: the grid has the height asked for.
+    const int asked = Splitter->sizes().constFirst();
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 0);
     // The groups below take what the window at its normal size leaves the grid; a maximised window
     // gives the grid its extra height on top.
     const int total = Splitter->height() - Splitter->handleWidth();
-    const int lower = std::max(SplitterMinimum, total - maximisedExtraHeight() - m_chosenGridHeight);
+    const int lower = std::max(SplitterMinimum, total - maximisedExtraHeight() - asked);
     Splitter->setSizes({std::max(0, total - lower), lower});
-}
-
-void TFormMain::gridHeightChosen()
-{
-    // Only a drag of the splitter says how tall the user wants the grid; the height a maximised
-    // window adds comes and goes with the window.
-    m_chosenGridHeight = Splitter->sizes().constFirst() - maximisedExtraHeight();
-    updateScrollRange();
 }
 
 void TFormMain::keepChosenGridHeight()
@@ -337,9 +336,10 @@ void TFormMain::keepChosenGridHeight()
     // The height stored is the one chosen, so a window closed maximised does not come back, made
     // smaller, with a grid too tall for it.
     QList<int> sizes = Splitter->sizes();
-    if (sizes.size() == 2 && sizes[0] > m_chosenGridHeight) {
-        sizes[1] += sizes[0] - m_chosenGridHeight;
-        sizes[0] = m_chosenGridHeight;
+    const int extra = maximisedExtraHeight();
+    if (sizes.size() == 2 && extra > 0) {
+        sizes[0] -= extra;
+        sizes[1] += extra;
         Splitter->setSizes(sizes);
     }
 }

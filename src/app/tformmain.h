@@ -96,8 +96,8 @@ public:
     void cmdClearClick();
     // Adds dropped files as ticked catalogs, in drop order.
     void addDroppedFiles(const QStringList& paths);
-    // The vertical size the window's content needs: grid (at the height the splitter was last
-    // dragged to), splitter, the lower groups, status bar.
+    // The vertical size the window's content needs: grid (without the height a maximised window
+    // adds), splitter, the lower groups, status bar.
     int updateScrollRange();
     // The smallest window that shows everything uncut: the window's minimum size once shown.
     QSize smallestUsableSize() const;
@@ -119,7 +119,7 @@ private:
     void disableSearchControls();
     int contentMinimumWidth() const;
     int gridMinimumHeight() const;
-    void gridHeightChosen();
+    int chosenGridHeight() const;
     int maximisedExtraHeight() const;
     void growGridWithWindow();
     void keepChosenGridHeight();
@@ -135,6 +135,5 @@ private:
 
     GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
-    int m_chosenGridHeight = DesignedGridHeight;
     bool m_closeAfterRun = false;
 };
