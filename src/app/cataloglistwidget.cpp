@@ -1,5 +1,6 @@
 #include "cataloglistwidget.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -38,8 +39,35 @@ void CatalogListWidget::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
+QAction* CatalogListWidget::commandFor(const QKeyEvent* key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* action : actions()) {
+        if (action->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            return action;
+    }
+    return nullptr;
+}
+
+bool CatalogListWidget::event(QEvent* event)
+{
+    // A key both the list and the window bind would reach neither ("ambiguous shortcut"): claiming
+    // it here turns it into a key press for the list.
+    if (event->type() == QEvent::ShortcutOverride && commandFor(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListWidget::event(event);
+}
+
 void CatalogListWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (QAction* command = commandFor(event)) {
+        if (command->isEnabled())
+            command->trigger();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (currentItem())
             Q_EMIT toggleRequested();

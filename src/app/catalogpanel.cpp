@@ -65,6 +65,19 @@ CatalogPanel::CatalogPanel(QWidget* parent) : QGroupBox(QStringLiteral("Catalog 
     });
     connect(lstCatalogs, &QWidget::customContextMenuRequested, this, &CatalogPanel::showPopup);
     connect(popCatalog, &QMenu::aboutToShow, this, &CatalogPanel::popCatalogPopup);
+    followList();
+}
+
+void CatalogPanel::followList()
+{
+    QAbstractItemModel* items = lstCatalogs->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(items, signal, this, &CatalogPanel::updateCommands);
+    connect(items, &QAbstractItemModel::modelReset, this, &CatalogPanel::updateCommands);
+    connect(items, &QAbstractItemModel::dataChanged, this, &CatalogPanel::updateCommands);
+    connect(lstCatalogs, &QListWidget::itemSelectionChanged, this, &CatalogPanel::updateCommands);
+    connect(lstCatalogs, &QListWidget::currentItemChanged, this, &CatalogPanel::updateCommands);
+    updateCommands();
 }
 
 QAction* CatalogPanel::addCommand(const QString& caption, const QKeySequence& shortcut,
@@ -86,6 +99,15 @@ void CatalogPanel::showPopup(const QPoint& position)
 
 void CatalogPanel::popCatalogPopup()
 {
+    updateCommands();
+    lstCatalogs->setFocus(Qt::PopupFocusReason);
+}
+
+void CatalogPanel::updateCommands()
+{
+    // The list exists before the manager that fills it.
+    if (!CatalogManager::hasInstance())
+        return;
     const int items = lstCatalogs->count();
     const qsizetype ticked = lstCatalogs->selectedItems().size();
     const QString name = CatalogManager::instance().currentItemName();
@@ -98,7 +120,6 @@ void CatalogPanel::popCatalogPopup()
     popCatalogExplore->setText(QStringLiteral("E&xplore '") + name + QLatin1Char('\''));
     popCatalogUnSelectAll->setEnabled(ticked > 0);
     popCatalogRemoveSelected->setEnabled(ticked > 0);
-    lstCatalogs->setFocus(Qt::PopupFocusReason);
 }
 
 void CatalogPanel::popCatalogAddClick()

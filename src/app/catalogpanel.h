@@ -32,10 +32,14 @@ public:
 
     // Sets the popup's captions and enabling for the list as it is now.
     void popCatalogPopup();
+    // The same rules, kept as the list changes, so the commands' keys follow them without the
+    // popup having been opened.
+    void updateCommands();
 
 private:
     QAction* addCommand(const QString& caption, const QKeySequence& shortcut, void (CatalogPanel::*handler)());
     void showPopup(const QPoint& position);
+    void followList();
 
     void popCatalogAddClick();
     void popCatalogRemoveClick();

@@ -85,6 +85,14 @@ void GridCommands::popGridPopup()
     popGridSelectAll->setVisible(hasRows && !several);
     popGridFont->setEnabled(true);
     popGridFont->setVisible(true);
+    enableEditMenuRowCommands(hasRows && selected);
+}
+
+void GridCommands::enableEditMenuRowCommands(bool rowsChosen)
+{
+    // As in the popup: with no row drawn selected there is nothing for them to act on.
+    for (QAction* action : {mnuEditCut, mnuEditCopy, mnuEditDelete})
+        action->setEnabled(rowsChosen);
 }
 
 void GridCommands::watchGrid()

@@ -68,6 +68,7 @@ public:
 
 private:
     void showPopup(const QPoint& position);
+    void enableEditMenuRowCommands(bool rowsChosen);
 
     ResultsGrid* m_grid;
     TFormEditRecord* m_editRecord = nullptr;

@@ -55,7 +55,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     // The designed size, or wider where the platform's fonts need it: wide enough for the groups
     // and a vertical scroll bar beside them, which a grid dragged taller brings.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    resize(std::max(620, m_lower->minimumSizeHint().width() + 4 + scrollBar), 533);
+    resize(std::max(620, contentMinimumWidth() + 4 + scrollBar), 533);
     createMenus();
     bindCollaborators();
     createUndoCommands();
@@ -64,6 +64,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    keepChosenGridHeight();
     SaveSettings(settingsTargets());
     CatalogManager::destroyInstance();
 }
@@ -91,9 +92,13 @@ void TFormMain::createControls()
     Splitter->setHandleWidth(8);
     Splitter->addWidget(grdResults);
     Splitter->addWidget(lower);
+    // Until the window is first shown the groups below take up what the window's size leaves, so
+    // the grid gets the very height asked for (designed or remembered); after that a taller window
+    // is more rows of results (growGridWithWindow).
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     lower->setMinimumHeight(SplitterMinimum);
+    grdResults->setMinimumHeight(gridMinimumHeight());
     Splitter->setSizes({DesignedGridHeight, 300});
     connect(Splitter, &QSplitter::splitterMoved, this, [this] { updateScrollRange(); });
 
@@ -103,6 +108,8 @@ void TFormMain::createControls()
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(Splitter);
     m_scroll = new QScrollArea;
+    // A frame around the window's content, not a control: Tab passes it by.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_content);
@@ -264,6 +271,7 @@ void TFormMain::initMainWindowState()
     frameSearch->cmdAbortSearch->setEnabled(false);
     Results::clearGrid();
     frameKeywords->prgbarSearching->hide();
+    frameCatalogs->updateCommands();
     if (!frameKeywords->rdoAND1->isChecked() && !frameKeywords->rdoOR1->isChecked()) {
         KeywordManager::setJoin(0, true);
         KeywordManager::setJoin(1, true);
@@ -281,16 +289,82 @@ void TFormMain::showEvent(QShowEvent* event)
     m_shownOnce = true;
     frameKeywords->comboKeyword1->setFocus();
     frameKeywords->layoutControls();
+    growGridWithWindow();
     updateScrollRange();
+    setMinimumSize(smallestUsableSize());
 }
 
 int TFormMain::updateScrollRange()
 {
-    const int range = grdResults->geometry().top() + grdResults->height() + Splitter->handleWidth() +
+    const int range = grdResults->geometry().top() + chosenGridHeight() + Splitter->handleWidth() +
                       SplitterMinimum + statusBar->height();
-    // Never narrower than the groups below the grid need, so they scroll rather than overlap.
-    m_content->setMinimumSize(std::max(600, m_lower->minimumSizeHint().width()), range);
+    m_content->setMinimumSize(contentMinimumWidth(), range);
     return range;
+}
+
+int TFormMain::contentMinimumWidth() const
+{
+    // Never narrower than the groups below the grid need, so nothing of them is cut off.
+    return std::max(600, m_lower->minimumSizeHint().width());
+}
+
+int TFormMain::gridMinimumHeight() const
+{
+    // The caption row and two result rows.
+    return grdResults->horizontalHeader()->sizeHint().height() + 2 * grdResults->rowHeightForFont() +
+           2 * grdResults->frameWidth();
+}
+
+QSize TFormMain::smallestUsableSize() const
+{
+    // Wide enough for the groups with the content's vertical scroll bar beside them, so no width
+    // the window allows scrolls them sideways or cuts off the grid's own scroll bar; tall enough for
+    // the menu, a few rows, the groups and the status bar.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = contentMinimumWidth() + scrollBar;
+    const int height = menuBar()->sizeHint().height() + gridMinimumHeight() + Splitter->handleWidth() +
+                       std::max(SplitterMinimum, m_lower->minimumSizeHint().height()) +
+                       statusBar->sizeHint().height();
+    return {std::max(400, width), std::max(300, height)};
+}
+
+int TFormMain::maximisedExtraHeight() const
+{
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || !normalGeometry().isValid())
+        return 0;
+    return std::max(0, height() - normalGeometry().height());
+}
+
+int TFormMain::chosenGridHeight() const
+{
+    // The height a maximised window adds comes and goes with the window; the rest is the user's.
+    return Splitter->sizes().constFirst() - maximisedExtraHeight();
+}
+
+void TFormMain::growGridWithWindow()
+{
+    // The groups below have taken up the difference so far: the grid has the height asked for.
+    const int asked = Splitter->sizes().constFirst();
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    // The groups below take what the window at its normal size leaves the grid; a maximised window
+    // gives the grid its extra height on top.
+    const int total = Splitter->height() - Splitter->handleWidth();
+    const int lower = std::max(SplitterMinimum, total - maximisedExtraHeight() - asked);
+    Splitter->setSizes({std::max(0, total - lower), lower});
+}
+
+void TFormMain::keepChosenGridHeight()
+{
+    // The height stored is the one chosen, so a window closed maximised does not come back, made
+    // smaller, with a grid too tall for it.
+    QList<int> sizes = Splitter->sizes();
+    const int extra = maximisedExtraHeight();
+    if (sizes.size() == 2 && extra > 0) {
+        sizes[0] -= extra;
+        sizes[1] += extra;
+        Splitter->setSizes(sizes);
+    }
 }
 
 void TFormMain::setEditRecord(TFormEditRecord* editor)

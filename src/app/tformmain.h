@@ -99,8 +99,11 @@ public:
     void cmdClearClick();
     // Adds dropped files as ticked catalogs, in drop order.
     void addDroppedFiles(const QList<FilePath>& paths);
-    // The vertical size the window's content needs: grid, splitter, the lower groups, status bar.
+    // The vertical size the window's content needs: grid (without the height a maximised window
+    // adds), splitter, the lower groups, status bar.
     int updateScrollRange();
+    // The smallest window that shows everything uncut: the window's minimum size once shown.
+    QSize smallestUsableSize() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +122,12 @@ private:
     void initMainWindowState();
     SettingsTargets settingsTargets() const;
     void disableSearchControls();
+    int contentMinimumWidth() const;
+    int gridMinimumHeight() const;
+    int chosenGridHeight() const;
+    int maximisedExtraHeight() const;
+    void growGridWithWindow();
+    void keepChosenGridHeight();
     void enableSearchControls();
 
     QScrollArea* m_scroll = nullptr;

@@ -2,7 +2,8 @@
 
 #include "helpwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -22,6 +23,40 @@ QString helpFolder()
     const QString installed =
         QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(TOLVANE_INSTALLED_HELP));
     return QFileInfo(installed).isDir() ? installed : beside;
+}
+
+// A modal dialog blocks every window but its own, so while one is up the help is the dialog's,
+// whoever asked for it (Change Prices asks for the main window).
+QWidget* helpOwner(QWidget* owner)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner ? owner->window() : nullptr;
+}
+
+// A window of the main window is blocked while a modal dialog is open: the help follows the window
+// that asks for it, keeping its place on the screen (and staying open when it was).
+void moveHelpTo(QWidget* ownerWindow)
+{
+    const bool shown = helpWindow->isVisible();
+    const QByteArray geometry = helpWindow->saveGeometry();
+    helpWindow->setParent(ownerWindow, helpWindow->windowFlags());
+    helpWindow->restoreGeometry(geometry);
+    if (shown)
+        helpWindow->show();
+}
+
+// Once the dialog that holds the help is done, the help goes back to the window below the dialog,
+// so it can still be read (a dialog made for one use would take it along when it goes).
+void returnHelpWhenDone(QWidget* ownerWindow)
+{
+    auto* dialog = qobject_cast<QDialog*>(ownerWindow);
+    if (!dialog)
+        return;
+    QObject::connect(dialog, &QDialog::finished, helpWindow, [dialog] {
+        if (helpWindow && helpWindow->parentWidget() == dialog)
+            moveHelpTo(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr);
+    });
 }
 
 QString pagePath(const QString& fileName)
@@ -64,15 +99,13 @@ bool CallHtmlHelp(QWidget* owner, HelpCommand command, int context)
     if (page.isEmpty() || !QFileInfo(page).isFile())
         return false;
 
-    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    QWidget* ownerWindow = helpOwner(owner);
     if (!helpWindow) {
         helpWindow = new HelpWindow(ownerWindow);
+        returnHelpWhenDone(ownerWindow);
     } else if (helpWindow->parentWidget() != ownerWindow) {
-        // A window of the main window is blocked while a modal dialog is open: the help follows
-        // the window that asks for it, keeping its place on the screen.
-        const QByteArray geometry = helpWindow->saveGeometry();
-        helpWindow->setParent(ownerWindow, helpWindow->windowFlags());
-        helpWindow->restoreGeometry(geometry);
+        moveHelpTo(ownerWindow);
+        returnHelpWhenDone(ownerWindow);
     }
     helpWindow->setContentsPage(HelpFilePath());
     helpWindow->showPage(page);

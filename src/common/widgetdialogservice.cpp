@@ -1,10 +1,11 @@
 #include "widgetdialogservice.h"
 
+#include "desktoplauncher.h"
+
 #include <QPrintDialog>
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -100,7 +101,7 @@ std::optional<QFont> WidgetDialogService::chooseFont(const QFont& initial, const
 
 bool WidgetDialogService::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    return DesktopLauncher().open(url);
 }
 
 bool WidgetDialogService::choosePrinter(QPrinter& printer, int pageCount)

@@ -227,13 +227,10 @@ std::optional<Results::Selection> Results::selection()
 {
     if (!grid())
         return std::nullopt;
+    // Only rows drawn selected: a current row nobody sees chosen is no target for a command.
     const QItemSelection selected = grid()->selectionModel()->selection();
-    if (selected.isEmpty()) {
-        const QModelIndex current = grid()->currentIndex();
-        if (!current.isValid())
-            return std::nullopt;
-        return Selection{gridRow(current.row()), gridRow(current.row())};
-    }
+    if (selected.isEmpty())
+        return std::nullopt;
     int top = selected.first().top();
     int bottom = selected.first().bottom();
     for (const QItemSelectionRange& range : selected) {

@@ -98,7 +98,7 @@ public:
     static void showRows(int top, int bottom);
     static void selectAll();
     static void selectRow(int row);
-    // The selection rectangle's rows, or the current row when nothing is selected.
+    // The selection rectangle's rows; none when no row is drawn selected.
     static std::optional<Selection> selection();
     // The row of the grid's current cell; 0 when there is none.
     static int currentRow();

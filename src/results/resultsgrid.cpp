@@ -1,10 +1,13 @@
 #include "resultsgrid.h"
 
+#include "common.h"
 #include "matchhighlightdelegate.h"
 #include "resultsmodel.h"
+#include "weblinks.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
 {
@@ -17,6 +20,10 @@ ResultsGrid::ResultsGrid(QWidget* parent) : QTableView(parent)
     setShowGrid(true);
     setAlternatingRowColors(true);
     setWordWrap(false);
+    // Tab leaves the grid for the window's next control; the arrows move within it.
+    setTabKeyNavigation(false);
+    // The pointer turns into a hand over a link.
+    setMouseTracking(true);
     setItemDelegate(new WebLinkDelegate(this));
     m_recordDelegate = new MatchHighlightDelegate(this);
     setItemDelegateForColumn(ResultsModel::RecordColumn, m_recordDelegate);
@@ -79,4 +86,69 @@ void ResultsGrid::applyLook()
         banded.setColor(QPalette::AlternateBase, current.color(QPalette::ToolTipBase));
         setPalette(banded);
     }
+}
+
+void ResultsGrid::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // After a search the grid's focus makes row 1 current, and after a Delete the row below takes
+    // the deleted rows' place: the row the commands act on is then the one drawn selected.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ResultsGrid::selectCurrentRowWhenNothingIs);
+    // Queued: clearing the whole selection model clears the selection first and the current row
+    // after; only what is left once both are done counts.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsGrid::selectCurrentRowWhenNothingIs, Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ResultsGrid::selectCurrentRowWhenNothingIs);
+}
+
+void ResultsGrid::selectCurrentRowWhenNothingIs()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || selectionModel()->hasSelection())
+        return;
+    selectionModel()->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QString ResultsGrid::linkAt(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    const auto* links =
+        index.isValid() ? qobject_cast<const WebLinkDelegate*>(itemDelegateForIndex(index)) : nullptr;
+    if (!links)
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return links->linkAt(option, index, pos);
+}
+
+void ResultsGrid::mousePressEvent(QMouseEvent* event)
+{
+    const bool plainLeft = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+    m_pressedLink = plainLeft ? linkAt(event->position().toPoint()) : QString();
+    QTableView::mousePressEvent(event);
+}
+
+void ResultsGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QString pressed = std::exchange(m_pressedLink, QString());
+    if (event->button() != Qt::LeftButton || pressed.isEmpty() ||
+        linkAt(event->position().toPoint()) != pressed)
+        return;
+    OpenInShell(WebLinks::target(pressed), false);
+}
+
+void ResultsGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    QTableView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton)
+        return;
+    if (linkAt(event->position().toPoint()).isEmpty())
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(Qt::PointingHandCursor);
 }

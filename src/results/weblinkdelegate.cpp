@@ -1,7 +1,6 @@
 #include "weblinkdelegate.h"
 
 #include "highlightcolour.h"
-#include "weblinks.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -22,27 +21,72 @@ QList<HighlightSpan> WebLinkDelegate::highlights(const QModelIndex&, const QStri
     return {};
 }
 
-void WebLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) const
+WebLinkDelegate::Layout WebLinkDelegate::layOut(const QStyleOptionViewItem& option,
+                                                const QModelIndex& index) const
 {
-    QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
-    const QString text = cell.text;
-    const QList<WebLinks::Span> links = WebLinks::find(text);
+    Layout layout;
+    layout.cell = option;
+    initStyleOption(&layout.cell, index);
+    const QString& text = layout.text = layout.cell.text;
+    layout.links = WebLinks::find(text);
     const QList<HighlightSpan> marks = highlights(index, text);
-    if (links.isEmpty() && marks.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
+    if (layout.links.isEmpty() && marks.isEmpty())
+        return layout;
 
     // The cell without its text (background, selection, focus), then the text piece by piece: a
     // piece ends wherever a link or a highlight begins or ends.
-    cell.text.clear();
+    layout.cell.text.clear();
+    const QWidget* widget = layout.cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textRect = layout.textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &layout.cell, widget).adjusted(2, 0, -2, 0);
+    QFont linkFont = layout.cell.font;
+    linkFont.setUnderline(true);
+
+    QList<qsizetype> edges{0, text.size()};
+    for (const WebLinks::Span& span : layout.links)
+        edges << span.start << span.start + span.length;
+    for (const HighlightSpan& span : marks)
+        edges << span.start << span.end();
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    int x = textRect.left();
+    for (qsizetype i = 0; i + 1 < edges.size() && x <= textRect.right(); ++i) {
+        Piece piece;
+        piece.start = edges[i];
+        piece.length = std::min(edges[i + 1], text.size()) - piece.start;
+        if (piece.length <= 0)
+            continue;
+        const auto link =
+            std::find_if(layout.links.begin(), layout.links.end(), [&](const WebLinks::Span& span) {
+                return inside(piece.start, span.start, span.length);
+            });
+        piece.link = link == layout.links.end() ? -1 : link - layout.links.begin();
+        piece.mark = std::any_of(marks.begin(), marks.end(), [&](const HighlightSpan& span) {
+            return inside(piece.start, span.start, span.length);
+        });
+        const QFont& font = piece.link >= 0 ? linkFont : layout.cell.font;
+        const int width = QFontMetrics(font).horizontalAdvance(text.mid(piece.start, piece.length));
+        piece.rect = QRect(x, textRect.top(), width, textRect.height());
+        layout.pieces.append(piece);
+        x += width;
+    }
+    return layout;
+}
+
+void WebLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
+{
+    const Layout layout = layOut(option, index);
+    if (layout.pieces.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QStyleOptionViewItem& cell = layout.cell;
     const QWidget* widget = cell.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
-    const QRect textRect =
-        style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(2, 0, -2, 0);
 
     const bool selected = cell.state & QStyle::State_Selected;
     const QPalette::ColorGroup group =
@@ -52,41 +96,34 @@ void WebLinkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QFont linkFont = cell.font;
     linkFont.setUnderline(true);
 
-    QList<qsizetype> edges{0, text.size()};
-    for (const WebLinks::Span& span : links)
-        edges << span.start << span.start + span.length;
-    for (const HighlightSpan& span : marks)
-        edges << span.start << span.end();
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-
     painter->save();
-    painter->setClipRect(textRect);
-    int x = textRect.left();
-    for (qsizetype i = 0; i + 1 < edges.size() && x <= textRect.right(); ++i) {
-        const qsizetype start = edges[i];
-        const qsizetype length = std::min(edges[i + 1], text.size()) - start;
-        if (length <= 0)
-            continue;
-        const bool isLink = std::any_of(links.begin(), links.end(), [&](const WebLinks::Span& span) {
-            return inside(start, span.start, span.length);
-        });
-        const bool isMark = std::any_of(marks.begin(), marks.end(), [&](const HighlightSpan& span) {
-            return inside(start, span.start, span.length);
-        });
-        const QString piece = text.mid(start, length);
-        const QFont& font = isLink ? linkFont : cell.font;
-        const int width = QFontMetrics(font).horizontalAdvance(piece);
-        if (isMark) {
+    painter->setClipRect(layout.textRect);
+    for (const Piece& piece : layout.pieces) {
+        const bool isLink = piece.link >= 0;
+        if (piece.mark) {
             // Dark text on the highlight, selected or not, so a match reads the same in every row.
-            painter->fillRect(QRect(x, textRect.top(), width, textRect.height()), MatchHighlightColour());
+            painter->fillRect(piece.rect, MatchHighlightColour());
         }
-        painter->setFont(font);
-        painter->setPen(isMark ? (isLink ? MatchHighlightLinkColour() : MatchHighlightTextColour())
-                               : (isLink ? link : plain));
-        const QRect pieceRect(x, textRect.top(), textRect.right() - x + 1, textRect.height());
-        painter->drawText(pieceRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece);
-        x += width;
+        painter->setFont(isLink ? linkFont : cell.font);
+        painter->setPen(piece.mark ? (isLink ? MatchHighlightLinkColour() : MatchHighlightTextColour())
+                                   : (isLink ? link : plain));
+        const QRect pieceRect(piece.rect.left(), piece.rect.top(),
+                              layout.textRect.right() - piece.rect.left() + 1, piece.rect.height());
+        painter->drawText(pieceRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          layout.text.mid(piece.start, piece.length));
     }
     painter->restore();
+}
+
+QString WebLinkDelegate::linkAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const QPoint& pos) const
+{
+    const Layout layout = layOut(option, index);
+    for (const Piece& piece : layout.pieces) {
+        if (piece.link >= 0 && piece.rect.contains(pos) && layout.textRect.contains(pos)) {
+            const WebLinks::Span& span = layout.links[piece.link];
+            return layout.text.mid(span.start, span.length);
+        }
+    }
+    return {};
 }

@@ -51,3 +51,10 @@ QList<WebLinks::Span> WebLinks::find(QStringView text)
     }
     return links;
 }
+
+QString WebLinks::target(QStringView link)
+{
+    if (link.startsWith(u"www.", Qt::CaseInsensitive))
+        return QStringLiteral("http://") + link.toString();
+    return link.toString();
+}

@@ -17,4 +17,6 @@ public:
     };
 
     static QList<Span> find(QStringView text);
+    // The address a found link opens: "www." gets the web's scheme, the rest are full addresses.
+    static QString target(QStringView link);
 };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -83,6 +84,8 @@ CatalogViewer::CatalogViewer(QWidget* parent)
     connect(m_lineBox, &QLineEdit::returnPressed, this, &CatalogViewer::goToTypedLine);
     connect(goButton, &QPushButton::clicked, this, &CatalogViewer::goToTypedLine);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    // Esc closes it as it closes a dialog, from the text and from the line box alike.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     resize(900, 560);
 }
 

@@ -3,8 +3,8 @@
 #include "catalogitemdelegate.h"
 #include "cataloglistwidget.h"
 #include "catalogmanager.h"
-#include "catalogviewer.h"
 #include "catalogpanel.h"
+#include "catalogviewer.h"
 #include "gridcommands.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
@@ -14,6 +14,7 @@
 #include "replacedialog.h"
 #include "results.h"
 #include "resultsgrid.h"
+#include "resultsmodel.h"
 #include "scripteddialogs.h"
 #include "searchpanel.h"
 #include "testfiles.h"
@@ -41,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
@@ -174,6 +176,16 @@ struct Window
         return shown;
     }
 
+    // The user's drag of the splitter's handle by dy pixels.
+    void dragSplitter(int dy)
+    {
+        QSplitterHandle* handle = form.Splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, dy));
+    }
+
     bool idle()
     {
         return search().cmdSearch->isEnabled() && search().cmdClear->isEnabled() &&
@@ -235,6 +247,14 @@ private Q_SLOTS:
     void splitterDownNoHorizontalBar();
     void tabIntoJoin_data();
     void tabIntoJoin();
+    void noHiddenTarget();
+    void tabWalksTheControls();
+    void ctrlSByFocus();
+    void layoutAtTheExtremes_data();
+    void layoutAtTheExtremes();
+    void maximisedGridAndRememberedSplitter();
+    void gridLinksOpen_data();
+    void gridLinksOpen();
 
 private:
     QByteArray m_long;
@@ -567,7 +587,8 @@ void MainWindowTest::splitterMovesScrollRange()
     const int before = w.form.updateScrollRange();
     QCOMPARE(before, w.form.grdResults->geometry().top() + TFormMain::DesignedGridHeight + w.form.Splitter->handleWidth() +
                          TFormMain::SplitterMinimum + w.form.statusBar->height());
-    w.form.Splitter->setSizes({TFormMain::DesignedGridHeight + 50, w.form.Splitter->sizes()[1] - 50});
+    w.dragSplitter(50);
+    QCOMPARE(w.form.grdResults->height(), TFormMain::DesignedGridHeight + 50);
     QCOMPARE(w.form.updateScrollRange(), before + 50);
 }
 
@@ -1089,8 +1110,7 @@ void MainWindowTest::splitterDownNoHorizontalBar()
     QVERIFY(scroll);
     QApplication::processEvents();
     QVERIFY(!scroll->horizontalScrollBar()->isVisible());
-    w.form.Splitter->setSizes({TFormMain::DesignedGridHeight + 150, w.form.Splitter->sizes()[1]});
-    w.form.updateScrollRange();
+    w.dragSplitter(150);
     QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
     QApplication::processEvents();
 
@@ -1126,6 +1146,266 @@ void MainWindowTest::tabIntoJoin()
     QTRY_VERIFY(k.comboKeyword3->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(or2 ? k.rdoOR2 : k.rdoAND2));
+}
+
+// After a search and after a Delete, the row the commands act on is the one drawn selected; with no
+// row drawn selected they act on nothing.
+void MainWindowTest::noHiddenTarget()
+{
+    Window w;
+    ResultsGrid* grid = w.form.grdResults;
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\nkettle 2\nkettle 3\nkettle 4\n");
+    QTRY_VERIFY(grid->hasFocus());
+    // The grid has the focus: its current row, if it has one yet, is drawn selected, and a key
+    // that moves makes the first row current and selected.
+    if (Results::currentRow() == 0) {
+        QVERIFY(!Results::selection());
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(Results::rowCount(), 5);
+        QTest::keyClick(grid, Qt::Key_Down);
+    }
+    QCOMPARE(Results::currentRow(), 1);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(Results::selection()->top, 1);
+    QCOMPARE(Results::selection()->bottom, 1);
+
+    // Delete takes the row drawn selected; the row that takes its place is drawn selected in turn.
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(w.column(2), (QStringList{"kettle 2", "kettle 3", "kettle 4"}));
+    QCOMPARE(Results::currentRow(), 1);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+    w.selectRows(2, 3);
+    w.grid().mnuEditDelete->trigger();
+    QCOMPARE(w.column(2), QStringList{"kettle 2"});
+    QCOMPARE(Results::selection()->top, Results::currentRow());
+    QVERIFY(grid->selectionModel()->isRowSelected(Results::currentRow() - 1, {}));
+
+    // A selection cleared under a current row draws that row selected again.
+    grid->selectionModel()->clearSelection();
+    QTRY_VERIFY(Results::selection());
+    QCOMPARE(Results::selection()->top, Results::currentRow());
+
+    // Nothing current and nothing drawn selected: Delete, Cut and Copy have no target.
+    grid->selectionModel()->clear();
+    QApplication::processEvents();
+    QVERIFY(!Results::selection());
+    w.grid().popGridPopup();
+    for (QAction* command : {w.grid().popGridCut, w.grid().popGridCopy, w.grid().popGridDelete,
+                             w.grid().mnuEditCut, w.grid().mnuEditCopy, w.grid().mnuEditDelete})
+        QVERIFY2(!command->isEnabled(), qPrintable(command->text()));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    w.grid().cutClick();
+    QCOMPARE(w.column(2), QStringList{"kettle 2"});
+}
+
+// Tab and Shift+Tab go from control to control, the grid one stop among them; arrows move in it.
+void MainWindowTest::tabWalksTheControls()
+{
+    Window w;
+    ResultsGrid* grid = w.form.grdResults;
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\nkettle 2\nkettle 3\n");
+    QTRY_VERIFY(grid->hasFocus());
+    Results::selectRow(1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(Results::currentRow(), 2);
+    QVERIFY(grid->hasFocus());
+
+    QList<QWidget*> stops;
+    for (int i = 0; i < 40 && (stops.isEmpty() || QApplication::focusWidget() != grid); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    QCOMPARE(stops.last(), static_cast<QWidget*>(grid));
+    QCOMPARE(Results::currentRow(), 2); // Tab did not walk the cells
+    QVERIFY(stops.size() > 5);
+    QCOMPARE(stops.first(), static_cast<QWidget*>(w.form.lstCatalogs));
+    for (QWidget* wanted :
+         std::initializer_list<QWidget*>{w.keywords().comboKeyword1, w.keywords().comboKeyword3,
+                                         w.search().cmdSearch, w.search().cmdClear})
+        QVERIFY2(stops.contains(wanted) || stops.contains(wanted->focusProxy()),
+                 qPrintable(wanted->objectName()));
+    for (QWidget* stop : stops)
+        QVERIFY2(stop && stop->isVisible() && stop->isEnabled() && !qobject_cast<QScrollArea*>(stop) &&
+                     w.form.isAncestorOf(stop),
+                 stop ? stop->metaObject()->className() : "none");
+
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), stops[stops.size() - 2]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+}
+
+// Ctrl+S is the list's Select All while the list has the focus, Save Results anywhere else.
+void MainWindowTest::ctrlSByFocus()
+{
+    Window w;
+    w.searchFor(QStringLiteral("kettle"), "kettle 1\n");
+    w.form.addDroppedFiles({w.write(QStringLiteral("more.txt"), "cup\n")});
+    CatalogListWidget* list = w.form.lstCatalogs;
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_U, Qt::ControlModifier);
+    QVERIFY(!w.ticked(QStringLiteral("parts.txt")) && !w.ticked(QStringLiteral("more.txt")));
+
+    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(w.ticked(QStringLiteral("parts.txt")) && w.ticked(QStringLiteral("more.txt")));
+    QCOMPARE(list->selectedItems().size(), 2);
+    QVERIFY(w.dialogs.saveRequests.isEmpty());
+
+    w.dialogs.answerSave(QString()); // the user cancels the save dialog
+    w.keywords().comboKeyword2->setFocus();
+    QTRY_VERIFY(w.keywords().comboKeyword2->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.dialogs.saveRequests.size(), 1);
+    QVERIFY(w.dialogs.allAnswersUsed());
+}
+
+namespace {
+
+// The visible widgets of window that lie outside it or are cut off by a widget they lie in.
+QStringList cutOff(QWidget* window)
+{
+    QStringList found;
+    const auto widgets = window->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->isWindow() || widget->size().isEmpty())
+            continue;
+        const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        QRect shown = whole & window->rect();
+        for (QWidget* parent = widget->parentWidget(); parent && parent != window;
+             parent = parent->parentWidget())
+            shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+        if (shown != whole) {
+            const QString name = widget->objectName().isEmpty()
+                                     ? QString::fromLatin1(widget->metaObject()->className())
+                                     : widget->objectName();
+            QDebug(&found.emplace_back()) << name << whole << "shown" << shown;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void MainWindowTest::layoutAtTheExtremes_data()
+{
+    QTest::addColumn<QSize>("size"); // width 0: the narrowest the window allows
+    QTest::newRow("narrowest") << QSize(0, 533);
+    QTest::newRow("620 wide") << QSize(620, 533);
+    QTest::newRow("large") << QSize(1600, 1200);
+}
+
+void MainWindowTest::layoutAtTheExtremes()
+{
+    QFETCH(QSize, size);
+    Window w;
+    w.searchFor(QStringLiteral("kettle"), manyLines(200, "kettle at www.example.com/item"));
+    ResultsGrid* grid = w.form.grdResults;
+    const int designedLower = w.form.Splitter->sizes()[1];
+    const int designedGrid = grid->height();
+    QCOMPARE(w.form.minimumSize(), w.form.smallestUsableSize());
+    w.form.resize(size);
+    QTRY_COMPARE(w.form.size(), size.expandedTo(w.form.minimumSize()));
+    QApplication::processEvents();
+
+    const QStringList cut = cutOff(&w.form);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    auto* scroll = w.form.findChild<QScrollArea*>();
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    for (QWidget* button : std::initializer_list<QWidget*>{w.search().cmdSearch, w.search().cmdAbortSearch,
+                                                           w.search().cmdClear, grid->verticalScrollBar()})
+        QVERIFY(!button->visibleRegion().isEmpty());
+    if (size.height() > 533) {
+        // The extra height is the grid's; the groups below keep theirs.
+        QCOMPARE(w.form.Splitter->sizes()[1], designedLower);
+        QCOMPARE(grid->height(), designedGrid + size.height() - 533);
+    }
+}
+
+// Maximised, the grid takes the height; the splitter's place the user chose is what is remembered.
+void MainWindowTest::maximisedGridAndRememberedSplitter()
+{
+    int chosen = 0;
+    {
+        Window w;
+        w.dragSplitter(30);
+        chosen = w.form.grdResults->height();
+        QCOMPARE(chosen, TFormMain::DesignedGridHeight + 30);
+        const int lower = w.form.Splitter->sizes()[1];
+        w.form.showMaximized();
+        QTRY_VERIFY(w.form.height() > 533 + 40);
+        QTRY_COMPARE(w.form.grdResults->height(), chosen + w.form.height() - 533);
+        QCOMPARE(w.form.Splitter->sizes()[1], lower);
+    }
+    // Back from maximised, the grid has the height chosen, not the one the large window gave it.
+    Window again;
+    again.form.showNormal();
+    QTRY_COMPARE(again.form.height(), 533);
+    QTRY_COMPARE(again.form.grdResults->height(), chosen);
+}
+
+void MainWindowTest::gridLinksOpen_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("clickOn"); // the text under the click; it follows "kettle "
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<QString>("opened");  // empty: nothing handed to the desktop
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("web address") << QByteArray("kettle https://example.com/k1 9.99")
+                                 << "https://example.com/k1" << true << "https://example.com/k1"
+                                 << "";
+    QTest::newRow("www, trailing full stop left out")
+        << QByteArray("kettle www.example.com/k2.") << "www.example" << true << "http://www.example.com/k2"
+        << "";
+    QTest::newRow("e-mail address") << QByteArray("kettle mailto:sales@example.com") << "mailto:sales" << true
+                                    << "mailto:sales@example.com"
+                                    << "";
+    QTest::newRow("no browser") << QByteArray("kettle https://example.com/k1") << "https://example.com/k1"
+                                << false << "https://example.com/k1"
+                                << "Unable to launch file: 'https://example.com/k1'";
+    QTest::newRow("beside the link") << QByteArray("kettle from https://example.com/k1") << "from" << true
+                                     << ""
+                                     << "";
+}
+
+void MainWindowTest::gridLinksOpen()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, clickOn);
+    QFETCH(bool, desktopOpens);
+    QFETCH(QString, opened);
+    QFETCH(QString, message);
+    Window w;
+    w.dialogs.setOpenUrlResult(desktopOpens);
+    w.searchFor(QStringLiteral("kettle"), record + '\n');
+    ResultsGrid* grid = w.form.grdResults;
+    const QRect cell = grid->visualRect(grid->model()->index(0, ResultsModel::RecordColumn));
+    // The middle of the words clicked on, the cell's text starting a few pixels in.
+    const QFontMetrics metrics(grid->font());
+    const int before = metrics.horizontalAdvance(QStringLiteral("kettle "));
+    const QPoint at(cell.left() + 4 + before + metrics.horizontalAdvance(clickOn) / 2, cell.center().y());
+    QCOMPARE(grid->linkAt(at).isEmpty(), opened.isEmpty());
+
+    grid->viewport()->unsetCursor();
+    QTest::mouseMove(grid->viewport(), at);
+    QCOMPARE(grid->viewport()->cursor().shape(), opened.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.dialogs.openedUrls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(w.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(w.dialogs.messages[0].text, message);
+        QCOMPARE(w.dialogs.messages[0].title, QStringLiteral("Tolvane Desk"));
+    }
+    // The click chose the row as any click does.
+    QCOMPARE(Results::selection()->top, 1);
+
+    // A drag that starts on the link and ends off it opens nothing.
+    w.dialogs.openedUrls.clear();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QVERIFY(w.dialogs.openedUrls.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,4 +1,5 @@
 #include "common.h"
+#include "desktoplauncher.h"
 #include "scripteddialogs.h"
 #include "widgetcommon.h"
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void formatElapsed();
     void openInShell_data();
     void openInShell();
+    void desktopLauncher_data();
+    void desktopLauncher();
     void showFileError_data();
     void showFileError();
     void versionHasThreeParts();
@@ -124,6 +127,57 @@ void CommonTest::openInShell()
         QCOMPARE(m_dialogs->messages[0].title, ApplicationTitle());
         QCOMPARE(m_dialogs->messages[0].icon, MessageIcon::Information);
     }
+}
+
+void CommonTest::desktopLauncher_data()
+{
+    QTest::addColumn<QString>("script"); // the opener's body after it has noted its argument
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("given"); // what the opener is handed; "@" the temporary folder
+
+    QTest::newRow("mail program found")
+        << "exit 0"
+        << "mailto:sales@example.com?subject=Tolvane" << true << "mailto:sales@example.com?subject=Tolvane";
+    QTest::newRow("no mail program set up")
+        << "exit 3"
+        << "mailto:sales@example.com" << false << "mailto:sales@example.com";
+    QTest::newRow("opener failed") << "exit 4"
+                                   << "https://example.com/a%20b" << false << "https://example.com/a%20b";
+    QTest::newRow("opener killed") << "kill -9 $$"
+                                   << "https://example.com" << false << "https://example.com";
+    QTest::newRow("opener stays with the program it started")
+        << "exec sleep 3"
+        << "https://example.com" << true << "https://example.com";
+    QTest::newRow("file handed over as a path") << "exit 0"
+                                                << "file://@/prices list.txt" << true << "@/prices list.txt";
+}
+
+void CommonTest::desktopLauncher()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    QFETCH(QString, given);
+    QTemporaryDir dir;
+    address.replace(QLatin1Char('@'), dir.path());
+    given.replace(QLatin1Char('@'), dir.path());
+    const QString noted = dir.filePath(QStringLiteral("given.txt"));
+    const QString opener = dir.filePath(QStringLiteral("opener"));
+    QFile file(opener);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n").arg(noted, script).toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QCOMPARE(DesktopLauncher(opener, std::chrono::milliseconds(1000)).open(QUrl(address)), opened);
+    const auto handedOver = [&] {
+        QFile argument(noted);
+        return argument.open(QIODevice::ReadOnly) ? QString::fromUtf8(argument.readAll()) : QString();
+    };
+    QTRY_COMPARE(handedOver(), given);
+    QVERIFY(!DesktopLauncher(dir.filePath(QStringLiteral("missing")), std::chrono::milliseconds(300))
+                 .open(QUrl(address)));
 }
 
 void CommonTest::showFileError_data()

@@ -214,6 +214,49 @@ private Q_SLOTS:
         }
     }
 
+    // The dialogs ask for help as themselves (Options, Synonym Editor) or for the main window
+    // (Change Prices); either way the help takes clicks while the dialog is up.
+    void helpIsUsableWhileADialogIsModal_data()
+    {
+        QTest::addColumn<bool>("askedByTheDialog");
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("asked by the dialog") << true << false;
+        QTest::newRow("asked for the dialog's owner") << false << false;
+        QTest::newRow("open before the dialog, asked by it") << true << true;
+        QTest::newRow("open before the dialog, asked for its owner") << false << true;
+    }
+
+    void helpIsUsableWhileADialogIsModal()
+    {
+        QFETCH(bool, askedByTheDialog);
+        QFETCH(bool, openBefore);
+        if (openBefore)
+            QVERIFY(CallHtmlHelp(m_mainWindow, DisplayContents));
+        auto* dialog = new QDialog(m_mainWindow);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog));
+
+        QVERIFY(CallHtmlHelp(askedByTheDialog ? static_cast<QWidget*>(dialog) : m_mainWindow, HelpContext,
+                             HelpContextOptions));
+        HelpWindow* help = ActiveHelpWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(shownFileName(), QStringLiteral("options.html"));
+        // A click through the window system, as the user's: a window the dialog blocks drops it.
+        QToolButton* contents = button(help, QStringLiteral("Contents"));
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                          contents->mapTo(help, contents->rect().center()));
+        QCOMPARE(shownFileName(), QStringLiteral("index.html"));
+
+        // Once the dialog is done the help stays open, back with the window below it.
+        dialog->accept();
+        QCOMPARE(help->parentWidget(), m_mainWindow);
+        QVERIFY(help->isVisible());
+        delete dialog;
+        QCOMPARE(ActiveHelpWindow(), help);
+    }
+
     void helpFollowsAModalDialog()
     {
         QVERIFY(CallHtmlHelp(m_mainWindow, DisplayContents));

@@ -244,8 +244,8 @@ void TestResults::deleteSelected_data()
     QTest::newRow("last row") << QList<int>{5} << 0 << QStringList{"1|r1", "2|r2", "3|r3", "4|r4"};
     QTest::newRow("every row") << QList<int>{1, 2, 3, 4, 5} << 0 << QStringList{};
     QTest::newRow("separate cells span a rectangle") << QList<int>{2, 4} << 0 << QStringList{"1|r1", "5|r5"};
-    QTest::newRow("current cell when nothing is selected")
-        << QList<int>{} << 3 << QStringList{"1|r1", "2|r2", "4|r4", "5|r5"};
+    QTest::newRow("current cell drawn unselected is no target")
+        << QList<int>{} << 3 << QStringList{"1|r1", "2|r2", "3|r3", "4|r4", "5|r5"};
     QTest::newRow("nothing selected, no current cell")
         << QList<int>{} << 0 << QStringList{"1|r1", "2|r2", "3|r3", "4|r4", "5|r5"};
 }

@@ -152,7 +152,7 @@ void RestartTest::everythingComesBack()
         window->lstCatalogs->setFont(QFont(QStringLiteral("Serif B"), 11));
         window->setGeometry(40, 50, 760, 680);
         QCoreApplication::processEvents();
-        window->Splitter->setSizes({310, window->Splitter->height() - 310});
+        window->Splitter->setSizes({310, window->Splitter->height() - window->Splitter->handleWidth() - 310});
         QCoreApplication::processEvents();
 
         before = stateOf(*window);

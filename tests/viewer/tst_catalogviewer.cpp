@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void opensAtTheRecordsLine_data();
     void opensAtTheRecordsLine();
     void goToLineBox();
+    void escCloses_data();
+    void escCloses();
     void markedLineInTheMiddle();
     void lineOutsideTheCatalogRefused_data();
     void lineOutsideTheCatalogRefused();
@@ -138,6 +141,27 @@ void TestCatalogViewer::goToLineBox()
     QCOMPARE(viewer.textView()->firstLine(), qint64(9000 - CatalogViewer::ContextLines));
     QCOMPARE(shownLine(viewer, 10'000), QStringLiteral("item 10000"));
     QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void TestCatalogViewer::escCloses_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the text") << QStringLiteral("catalogText");
+    QTest::newRow("from the line box") << QStringLiteral("goToLine");
+}
+
+void TestCatalogViewer::escCloses()
+{
+    QFETCH(QString, focus);
+    QPointer<CatalogViewer> viewer = CatalogViewer::showRecord(nullptr, write(Catalog, 2));
+    QVERIFY(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    auto* control = viewer->findChild<QWidget*>(focus);
+    QVERIFY(control);
+    control->setFocus();
+    QTRY_VERIFY(control->hasFocus());
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_VERIFY(!viewer); // closed, and deleted as it closed
 }
 
 // Opened before it is shown, as the popup opens it, the viewer still puts the line in the middle.
