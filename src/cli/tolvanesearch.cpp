@@ -3,6 +3,7 @@
 
 #include "catalogfile.h"
 #include "catalogscan.h"
+#include "catalogsource.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
 #include "pricechangesink.h"
@@ -14,6 +15,7 @@
 #include "resultsfile.h"
 #include "resultstable.h"
 #include "searchcommandline.h"
+#include "sectionsink.h"
 #include "synonymsfile.h"
 #include "synonymtable.h"
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -205,7 +208,14 @@ int main(int argc, char** argv)
     bool failed = false;
     for (const QString& path : inSearchOrder(commandLine.catalogs)) {
         const QString name = QFileInfo(path).fileName();
-        const CatalogFile file(path);
+        // A workbook, PDF or compressed catalog is searched in its text, converted now or before.
+        const CatalogSource source = CatalogSource::resolve(path);
+        if (source.status() != CatalogSource::Status::Ready) {
+            say(QStringLiteral("tolvane-search: cannot search catalog '%1': %2").arg(path, source.reason()));
+            failed = true;
+            continue;
+        }
+        const CatalogFile file(source.scanPath());
         if (!file.isOpen()) {
             const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
                                     ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
@@ -214,10 +224,21 @@ int main(int argc, char** argv)
             failed = true;
             continue;
         }
-        printer.setCatalogName(QFile::encodeName(name));
-        priceChange.setCatalogName(name);
-        collector.beginCatalog(name);
-        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
+        const auto nameMatches = [&](const QString& shown) {
+            printer.setCatalogName(QFile::encodeName(shown));
+            priceChange.setCatalogName(shown);
+            collector.beginCatalog(shown);
+        };
+        nameMatches(name);
+        // A sheet's matches are numbered by their rows, a zip member's are found in "archive.zip/member".
+        const std::shared_ptr<const ConvertedCatalog> converted = source.converted();
+        std::optional<SectionSink> bySection;
+        if (converted && !converted->sections.isEmpty())
+            bySection.emplace(receiver, converted->sections, [&](const CatalogSections::Section* section) {
+                nameMatches(section && !section->member.isEmpty() ? name + u'/' + section->member : name);
+            });
+        ScanSink& target = bySection ? static_cast<ScanSink&>(*bySection) : receiver;
+        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, target);
         searched += report.recordCount;
         if (report.readError != 0) {
             // The rest of the catalog was never seen: no "nothing matched" may come of it.

@@ -51,6 +51,9 @@ echo "$contents"
 has_file() { echo "$contents" | awk '{print $6}' | grep -qx "$1" || fail "the package lacks $1"; }
 has_file ./usr/bin/tolvane-desk
 has_file ./usr/bin/tolvane-search
+# The catalog readers, loaded by the programs when a workbook, PDF or compressed catalog needs them.
+readers=$(echo "$contents" | awk '{print $6}' | grep '^\./usr/lib/.*tolvane-desk/libtolvane_readers\.so$') ||
+  fail "the package lacks the catalog readers (lib/tolvane-desk/libtolvane_readers.so)"
 has_file ./usr/share/applications/tolvane-desk.desktop
 has_file ./usr/share/icons/hicolor/scalable/apps/tolvane-desk.svg
 for page in "$help_source"/*; do
@@ -81,8 +84,8 @@ owner_of() {
   done
   return 1
 }
-for program in tolvane-desk tolvane-search; do
-  binary="$root/usr/bin/$program"
+for program in bin/tolvane-desk bin/tolvane-search "${readers#./usr/}"; do
+  binary="$root/usr/$program"
   ldd "$binary" | grep -q 'not found' && fail "$program: a library is missing"
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     # The dynamic loader is listed by its full path, with no "=>".
@@ -94,6 +97,11 @@ for program in tolvane-desk tolvane-search; do
 done
 
 "$root/usr/bin/tolvane-search" --help >/dev/null || fail "tolvane-search --help"
+# The unpacked program finds its readers beside it: a gzipped catalog is searched as text.
+printf 'Steel kettle 24.50\nGlass teapot 31.00\n' | gzip >"$work/list.gz"
+found=$(XDG_CACHE_HOME="$work/cache" "$root/usr/bin/tolvane-search" -k teapot "$work/list.gz" 2>"$work/search.log") ||
+  { cat "$work/search.log"; fail "the unpacked tolvane-search cannot search a gzipped catalog"; }
+echo "$found" | grep -q 'Glass teapot 31.00' || fail "the gzipped catalog's match: $found"
 
 for n in $(seq 91 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
