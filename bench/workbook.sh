@@ -5,7 +5,8 @@
 #   first search  tolvane-search with an empty cache: the conversion to text and the search
 #   second search the same search again: the text in the cache is reused
 #   text search   the same search on the equivalent text catalog (the converted text, copied)
-# Each is timed with /usr/bin/time (elapsed seconds and peak resident memory).
+# Each is timed with /usr/bin/time: elapsed seconds, processor seconds (user + system, steadier on
+# a busy machine) and peak resident memory.
 # Environment: ROWS (default 1000000), RUNS (timed runs of the fast cases, default 5), BUILD (a
 # build folder with tolvane-search and the readers, default build-bench, made in Release),
 # BENCH_DIR (where the files go, default bench/out).
@@ -35,10 +36,12 @@ export XDG_CACHE_HOME=$work/cache
 timed() { # label, command...: prints "label seconds peak-MiB"
     local label=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || [[ $? -eq 1 ]]
-    read -r seconds kib <"$work/time"
-    printf '%-14s %7s s %8s KiB\n' "$label" "$seconds" "$kib"
-    echo "$label|$seconds|$kib" >>"$work/table"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || [[ $? -eq 1 ]]
+    read -r seconds kib user system <"$work/time"
+    local cpu
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
+    printf '%-14s %7s s elapsed %7s s processor %8s KiB\n' "$label" "$seconds" "$cpu" "$kib"
+    echo "$label|$seconds|$kib|$cpu" >>"$work/table"
 }
 
 keyword=(-k 'cast iron*kettle' --count)
@@ -56,10 +59,10 @@ for _ in $(seq "$runs"); do
 done
 echo "records and matches: $first"
 echo
-echo "| case | runs | best s | median s | peak MiB |"
-echo "|---|---|---|---|---|"
+echo "| case | runs | best elapsed s | median elapsed s | best processor s | peak MiB |"
+echo "|---|---|---|---|---|---|"
 for label in soffice "first search" "second search" "text search"; do
-    grep "^$label|" "$work/table" | cut -d'|' -f2,3 | sort -n | awk -F'|' -v label="$label" '
-        { s[NR] = $1; if ($2 > m) m = $2 }
-        END { printf "| %s | %d | %.2f | %.2f | %.1f |\n", label, NR, s[1], s[int((NR + 1) / 2)], m / 1024 }'
+    grep "^$label|" "$work/table" | cut -d'|' -f2- | sort -n | awk -F'|' -v label="$label" '
+        { s[NR] = $1; if ($2 > m) m = $2; if (NR == 1 || $3 < c) c = $3 }
+        END { printf "| %s | %d | %.2f | %.2f | %.2f | %.1f |\n", label, NR, s[1], s[int((NR + 1) / 2)], c, m / 1024 }'
 done
