@@ -3,6 +3,7 @@
 
 #include "catalogfile.h"
 #include "catalogscan.h"
+#include "catalogsource.h"
 #include "expressionbuilder.h"
 #include "matchprinter.h"
 #include "multiscan.h"
@@ -16,6 +17,7 @@
 #include "resultsfile.h"
 #include "resultstable.h"
 #include "searchcommandline.h"
+#include "sectionsink.h"
 #include "synonymsfile.h"
 #include "synonymtable.h"
 
@@ -28,6 +30,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <optional>
 
 namespace {
 
@@ -75,12 +78,15 @@ class CatalogPrinter final : public CatalogListClient
 public:
     CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink& priceChange,
                    ResultsCollector& collector, ScanSink& receiver)
-        : m_paths(inSearchOrder(commandLine.catalogs)), m_maxLineLength(commandLine.scanOptions.maxLineLength),
-          m_printer(printer), m_priceChange(priceChange), m_collector(collector), m_receiver(receiver)
+        : m_maxLineLength(commandLine.scanOptions.maxLineLength), m_printer(printer), m_priceChange(priceChange),
+          m_collector(collector), m_receiver(receiver)
     {
+        for (const FilePath& path : inSearchOrder(commandLine.catalogs))
+            resolve(path);
     }
 
-    const QList<FilePath>& paths() const { return m_paths; }
+    // What is read: a text catalog itself, a workbook's, PDF's or archive's converted text.
+    const QList<FilePath>& scanPaths() const { return m_scanPaths; }
     qint64 searched() const { return m_searched; }
     bool failed() const { return m_failed; }
 
@@ -97,11 +103,23 @@ public:
     {
         const FilePath& path = m_paths[index];
         const QString name = path.fileName();
-        m_printer.setCatalogName(path.fileNameBytes());
+        const QByteArray nameBytes = path.fileNameBytes();
         m_printer.setCatalogPath(path.bytes());
-        m_priceChange.setCatalogName(name);
-        m_collector.beginCatalog(name);
-        return m_receiver;
+        nameMatches(name, nameBytes);
+        // A sheet's matches are numbered by their rows, a zip member's are found in "archive.zip/member".
+        m_bySection.reset();
+        const std::shared_ptr<const ConvertedCatalog>& converted = m_converted[index];
+        if (!converted || converted->sections.isEmpty())
+            return m_receiver;
+        m_bySection.emplace(m_receiver, converted->sections,
+                            [this, name, nameBytes](const CatalogSections::Section* section) {
+                                if (section && !section->member.isEmpty())
+                                    nameMatches(name + u'/' + section->member,
+                                                nameBytes + '/' + section->member.toUtf8());
+                                else
+                                    nameMatches(name, nameBytes);
+                            });
+        return *m_bySection;
     }
 
     bool end(int index, const ScanReport& report) override
@@ -122,7 +140,33 @@ public:
     std::unique_ptr<MatchFilter> matchFilter() const override { return m_receiver.matchFilter(); }
 
 private:
-    const QList<FilePath> m_paths;
+    // A workbook, PDF or compressed catalog is searched in its text, converted now or before; one
+    // that cannot be read is reported here and left out of the scan.
+    void resolve(const FilePath& path)
+    {
+        const CatalogSource source = CatalogSource::resolve(QFile::decodeName(path.bytes()));
+        if (source.status() != CatalogSource::Status::Ready) {
+            say(QStringLiteral("tolvane-search: cannot search catalog '%1': %2").arg(path.text(), source.reason()));
+            m_failed = true;
+            return;
+        }
+        m_paths << path;
+        m_scanPaths << (source.isConverted() ? FilePath(source.scanPath()) : path);
+        m_converted.push_back(source.converted());
+    }
+
+    // The printer writes the name as the system's bytes; the results keep it as text.
+    void nameMatches(const QString& shown, const QByteArray& bytes)
+    {
+        m_printer.setCatalogName(bytes);
+        m_priceChange.setCatalogName(shown);
+        m_collector.beginCatalog(shown);
+    }
+
+    QList<FilePath> m_paths;
+    QList<FilePath> m_scanPaths;
+    std::vector<std::shared_ptr<const ConvertedCatalog>> m_converted;
+    std::optional<SectionSink> m_bySection;
     const int m_maxLineLength;
     MatchPrinter& m_printer;
     PriceChangeSink& m_priceChange;
@@ -280,34 +324,11 @@ int main(int argc, char** argv)
     // The range looks at the price as the catalog has it, before any change.
     PriceRangeSink inRange(changed, *range.range, priceEngine);
     ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
-    qint64 searched = 0;
-    bool failed = false;
-    for (const FilePath& path : inSearchOrder(commandLine.catalogs)) {
-        const QString name = path.fileName();
-        const CatalogFile file(path);
-        if (!file.isOpen()) {
-            const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
-                                    ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
-                                    : QString::fromLocal8Bit(std::strerror(file.error()));
-            say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path.text(), why));
-            failed = true;
-            continue;
-        }
-        printer.setCatalogName(path.fileNameBytes());
-        printer.setCatalogPath(path.bytes());
-        priceChange.setCatalogName(name);
-        collector.beginCatalog(name);
-        const ScanReport report = ScanCatalog(file.handle(), commandLine.scanOptions, exprSlots, receiver);
-        searched += report.recordCount;
-        if (report.readError != 0) {
-            // The rest of the catalog was never seen: no "nothing matched" may come of it.
-            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
-                    .arg(path.text(), QString::number(report.recordCount),
-                         QString::fromLocal8Bit(std::strerror(report.readError))));
-            failed = true;
-        }
-        reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
-    }
+    CatalogPrinter catalogs(commandLine, printer, priceChange, collector, receiver);
+    // Every core reads catalogs at once; the matches come out in list order all the same.
+    MultiScan(commandLine.scanOptions, exprSlots).run(catalogs.scanPaths(), catalogs);
+    const qint64 searched = catalogs.searched();
+    bool failed = catalogs.failed();
     if (!printer.flush())
         failed = true;
     if (priceChange.failed()) {

@@ -3,6 +3,7 @@
 #include "catalogfile.h"
 #include "catalogscan.h"
 #include "common.h"
+#include "conversionfeedback.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
 #include "pricerangesink.h"
@@ -112,7 +113,16 @@ void Catalog::setPriceRange(const PriceRange& range, const PriceEngine& engine)
 
 qint64 Catalog::scan()
 {
-    const CatalogFile file(m_path);
+    // A workbook, PDF or compressed catalog is searched in its text, converted now or before.
+    try {
+        const CatalogSource source = ConversionFeedback::resolve(m_name, m_path);
+        m_converted = source.converted();
+    } catch (const CatalogOpenError&) {
+        m_openable = false;
+        throw;
+    }
+    const QString scanPath = m_converted ? m_converted->textPath : m_path;
+    const CatalogFile file(scanPath);
     if (!file.isOpen()) {
         m_openable = false;
         throw CatalogOpenError(openErrorMessage(file));
@@ -126,7 +136,7 @@ qint64 Catalog::scan()
     options.maxLineLength = s_maxLineLength;
     options.refreshRate = s_refreshRate;
     options.lineDelimiter = s_lineDelimiter;
-    m_stamp = CatalogStamp::ofOpenFile(m_path, file.handle(), options);
+    m_stamp = CatalogStamp::ofOpenFile(scanPath, file.handle(), options);
     CatalogScanSink sink(m_results, m_lineNumbers, s_progressBar, std::max(m_fileSize, file.size()));
     PriceRangeSink inRange(sink, s_priceRange, s_priceEngine);
     ScanSink& target = s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink;

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 class CatalogFile;
+class ConvertedCatalog;
 struct ScanReport;
 
 class QProgressBar;
@@ -61,6 +63,9 @@ public:
     // grid, so the numbers are held only there).
     const CatalogStamp& stamp() const { return m_stamp; }
     std::deque<qint64> takeLineNumbers() { return std::exchange(m_lineNumbers, {}); }
+    // A workbook, PDF or compressed catalog as searched at the last scan: its text and sections
+    // (null for a text catalog, which is searched as it is).
+    const std::shared_ptr<const ConvertedCatalog>& converted() const { return m_converted; }
 
     void view() const;
     void explore() const;
@@ -96,6 +101,7 @@ private:
     Results m_results;
     CatalogStamp m_stamp;
     std::deque<qint64> m_lineNumbers;
+    std::shared_ptr<const ConvertedCatalog> m_converted;
 
     static inline int s_maxLineLength = 2048;
     static inline int s_refreshRate = 2000;

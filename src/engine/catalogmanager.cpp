@@ -1,6 +1,8 @@
 #include "catalogmanager.h"
 
 #include "catalogfile.h"
+#include "catalogkinds.h"
+#include "conversionfeedback.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
 #include "tolvaneexception.h"
@@ -46,6 +48,7 @@ CatalogManager::CatalogManager(const CatalogControls& controls) : m_controls(con
     m_controls.extensionsAction = checkableAction(controls.extensionsAction, controls.catalogList, true);
     // A click toggles one item: the list's selection is the set of ticked catalogs.
     m_controls.catalogList->setSelectionMode(QAbstractItemView::MultiSelection);
+    ConversionFeedback::setStatusBar(controls.statusBar);
 }
 
 void CatalogManager::createInstance(const CatalogControls& controls)
@@ -65,6 +68,7 @@ CatalogManager& CatalogManager::instance()
 void CatalogManager::destroyInstance()
 {
     TolvaneException::setAddCatalogsHandler({});
+    ConversionFeedback::setStatusBar(nullptr);
     s_instance.reset();
 }
 
@@ -74,7 +78,7 @@ void CatalogManager::addFromDialog()
 {
     FileDialogRequest request;
     request.title = QStringLiteral("Add catalog file/s");
-    request.filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
+    request.filter = CatalogKinds::fileDialogFilter();
     request.defaultSuffix = QStringLiteral("txt");
     request.multiple = true;
     const QStringList chosen = DialogService::instance().openFiles(request).files;
@@ -102,7 +106,8 @@ void CatalogManager::addCatalog(const FilePath& path, bool selected)
     const QString name = path.fileName();
     if (m_catalogs.count(name))
         throw TolvaneException(ErrorKind::DuplicateCatalog, name);
-    if (isLikelyBinary(path) &&
+    // A workbook, PDF or compressed catalog is binary by nature, and searched as text all the same.
+    if (!CatalogKinds::isConverted(CatalogKinds::ofFile(path)) && isLikelyBinary(path) &&
         !AskYesNo(QStringLiteral("The file '") + name +
                       QStringLiteral("' appears to be a binary file (ie. non-text)\nTolvane only works with text "
                                      "files.\nAdd this file anyway ?"),

@@ -2,6 +2,7 @@
 #include "catalogmanager.h"
 
 #include "common.h"
+#include "convertedcatalog.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
 #include "matchhighlighter.h"
@@ -47,6 +48,17 @@ private:
     bool& m_running;
     QListWidget* m_list;
 };
+
+// A match in a member of a zip of catalogs is shown as found in "archive.zip/member.txt".
+void nameArchiveMembers(const Catalog& catalog, const std::deque<qint64>& lines, qint64 startRow)
+{
+    const std::shared_ptr<const ConvertedCatalog>& converted = catalog.converted();
+    if (!converted || !converted->sections.hasMembers())
+        return;
+    qint64 row = startRow;
+    for (const qint64 line : lines)
+        Results::setCell(1, int(row++), converted->sections.displayName(catalog.getName(), line));
+}
 
 } // namespace
 
@@ -156,7 +168,9 @@ void CatalogManager::scanOne(Catalog& catalog)
     const qint64 start = m_masterResults.count() + 1;
     Results::fillColumn(catalog.resultLines(), 1, start, catalog.getName());
     Results::fillColumn(catalog.resultLines(), 2, start, QString());
-    Results::fillOrigins(catalog.takeLineNumbers(), start, catalog.stamp());
+    std::deque<qint64> lines = catalog.takeLineNumbers();
+    nameArchiveMembers(catalog, lines, start);
+    Results::fillOrigins(std::move(lines), start, catalog.stamp());
     m_masterResults.addLines(catalog.resultLines());
     m_totalSearchTime += catalog.getSearchTime();
     m_totalRecords += records;

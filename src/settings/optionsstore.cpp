@@ -1,6 +1,7 @@
 #include "optionsstore.h"
 
 #include "catalog.h"
+#include "conversioncache.h"
 #include "keywordmanager.h"
 #include "registry.h"
 #include "results.h"
@@ -30,6 +31,7 @@ void readCatalogOptions(Registry& registry)
         Catalog::setMaxLineLength(registry.readInteger(QStringLiteral("LineMaxSize")));
         Catalog::setRefreshRate(registry.readInteger(QStringLiteral("SearchRefreshRate")));
         Catalog::setLineDelimiter(registry.readInteger(QStringLiteral("LineDelimiter")) & 0xFFFF);
+        ConversionCache::setLimitMegabytes(registry.readInteger(QStringLiteral("ConversionCacheMB")));
     } catch (const OptionsExceededException&) {
     } catch (const RegistryError&) {
     }
@@ -83,6 +85,7 @@ void WriteOptionsToStore()
     registry.writeInteger(QStringLiteral("LineMaxSize"), Catalog::maxLineLength());
     registry.writeInteger(QStringLiteral("SearchRefreshRate"), Catalog::refreshRate());
     registry.writeInteger(QStringLiteral("LineDelimiter"), Catalog::lineDelimiter() & 0xFFFF);
+    registry.writeInteger(QStringLiteral("ConversionCacheMB"), ConversionCache::limitMegabytes());
 
     registry.openKey(SettingsKey::Keywords, true);
     registry.writeString(QStringLiteral("FontName"), firstKeywordBox().font().family());

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "common.h"
+#include "conversioncache.h"
 #include "dialogservice.h"
 #include "help.h"
 #include "keywordmanager.h"
@@ -77,6 +78,7 @@ void TFormOptions::ShowOptions()
     Ui::TFormOptions& ui = *m_ui;
     ui.txtLineMaxSize->setValue(Catalog::maxLineLength());
     ui.txtRefreshRate->setValue(Catalog::refreshRate());
+    ui.txtConversionCache->setValue(ConversionCache::limitMegabytes());
     ui.txtLineDelimiter->setValue(Catalog::lineDelimiter());
     const bool newLine = Catalog::lineDelimiter() == NewLine;
     (newLine ? ui.rdoNewLine : ui.rdoOther)->setChecked(true);
@@ -107,6 +109,7 @@ void TFormOptions::ApplyOptions()
     } catch (const OptionsExceededException&) {
         // The spin boxes keep their ranges, so this is a value the catalogs refuse: keep theirs.
     }
+    ConversionCache::setLimitMegabytes(ui.txtConversionCache->value());
 
     bool charsetOk = false;
     bool sizeOk = false;
@@ -143,6 +146,7 @@ void TFormOptions::cmdDefaultsClick()
     Ui::TFormOptions& ui = *m_ui;
     ui.txtLineMaxSize->setValue(2048);
     ui.txtRefreshRate->setValue(2000);
+    ui.txtConversionCache->setValue(ConversionCache::DefaultLimitMegabytes);
     ui.txtLineDelimiter->setValue(NewLine);
     ui.rdoNewLine->setChecked(true);
     ui.txtFontName->setText(QStringLiteral("System"));

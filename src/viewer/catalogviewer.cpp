@@ -112,7 +112,17 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_index = std::make_unique<CatalogLineIndex>(origin.catalog);
     QGuiApplication::restoreOverrideCursor();
-    const QString name = fileName(origin.catalog);
+    m_converted = ConvertedCatalog::ofTextFile(origin.catalog.path);
+    const QString name = shownName();
+    if (m_converted && !m_converted->sourceUnchanged() &&
+        m_index->status() == CatalogLineIndex::Status::Ready) {
+        m_index.reset();
+        return refuse(
+            QStringLiteral("The catalog '%1' has changed since the search (its size or modification "
+                           "time is different), so line %2 may no longer hold this record.\n"
+                           "Search again to show the record in its catalog.")
+                .arg(name, QString::number(origin.line)));
+    }
     switch (m_index->status()) {
     case CatalogLineIndex::Status::Ready:
         break;
@@ -134,8 +144,10 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
     }
     }
     setWindowTitle(QStringLiteral("%1 - %2").arg(name, ApplicationTitle()));
-    m_caption->setText(
-        QStringLiteral("%1  (%2 lines)").arg(origin.catalog.path.text(), FormatCount(m_index->lineCount())));
+    m_caption->setText(QStringLiteral("%1  (%2 lines%3)")
+                           .arg(m_converted ? m_converted->source.path : origin.catalog.path.text(),
+                                FormatCount(m_index->lineCount()),
+                                m_converted ? QStringLiteral(" of its text") : QString()));
     return goToLine(origin.line);
 }
 
@@ -146,22 +158,19 @@ bool CatalogViewer::goToLine(qint64 line)
     if (!refuseIfChanged())
         return false;
     if (line < 1 || line > m_index->lineCount())
-        return refuse(
-            QStringLiteral("Line %1 is not in the catalog '%2', which has %3 lines.")
-                .arg(QString::number(line), fileName(m_index->stamp()), FormatCount(m_index->lineCount())));
+        return refuse(QStringLiteral("Line %1 is not in the catalog '%2', which has %3 lines.")
+                          .arg(QString::number(line), shownName(), FormatCount(m_index->lineCount())));
     const CatalogLineIndex::Window window = m_index->window(line, ContextLines, ContextLines);
     if (window.lines.empty())
-        return refuse(
-            QStringLiteral("The catalog '%1' could not be read:\n%2")
-                .arg(fileName(m_index->stamp()), QString::fromLocal8Bit(std::strerror(m_index->error()))));
+        return refuse(QStringLiteral("The catalog '%1' could not be read:\n%2")
+                          .arg(shownName(), QString::fromLocal8Bit(std::strerror(m_index->error()))));
     QStringList lines;
     lines.reserve(qsizetype(window.lines.size()));
     for (const QByteArray& record : window.lines)
         lines << displayLine(record);
     m_text->showLines(lines, window.firstLine);
     m_text->markLine(line);
-    m_position->setText(
-        QStringLiteral("Line %1 of %2").arg(FormatCount(line), FormatCount(m_index->lineCount())));
+    m_position->setText(positionText(line));
     m_lineBox->setText(QString::number(line));
     return true;
 }
@@ -176,15 +185,30 @@ qint64 CatalogViewer::markedLine() const
     return m_text->markedLine();
 }
 
+QString CatalogViewer::shownName() const
+{
+    if (m_converted)
+        return QFileInfo(m_converted->source.path).fileName();
+    return m_index ? fileName(m_index->stamp()) : QString();
+}
+
+QString CatalogViewer::positionText(qint64 line) const
+{
+    const QString position =
+        QStringLiteral("Line %1 of %2").arg(FormatCount(line), FormatCount(m_index->lineCount()));
+    const QString where = m_converted ? m_converted->sections.describe(line) : QString();
+    return where.isEmpty() ? position : QStringLiteral("%1: %2").arg(position, where);
+}
+
 bool CatalogViewer::refuseIfChanged()
 {
-    if (m_index->unchanged())
+    if (m_index->unchanged() && (!m_converted || m_converted->sourceUnchanged()))
         return true;
     return refuse(
         QStringLiteral("The catalog '%1' has changed since the search (its size or modification time "
                        "is different), so its line numbers no longer match the results.\n"
                        "Search again to show the records in their catalog.")
-            .arg(fileName(m_index->stamp())));
+            .arg(shownName()));
 }
 
 bool CatalogViewer::refuse(const QString& text)

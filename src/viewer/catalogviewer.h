@@ -1,10 +1,12 @@
 #pragma once
 
+#include "convertedcatalog.h"
 #include "resultsmodel.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CatalogLineIndex;
 class CatalogTextView;
@@ -42,10 +44,16 @@ public:
 
 private:
     bool refuseIfChanged();
+    // The catalog's own name, also when its converted text is what is shown.
+    QString shownName() const;
+    // "Line 12 of 40", and for a converted catalog its sheet or member ("sheet Prices, row 12").
+    QString positionText(qint64 line) const;
     bool refuse(const QString& text);
     void goToTypedLine();
 
     std::unique_ptr<CatalogLineIndex> m_index;
+    // A workbook, PDF or compressed catalog is shown as its text, with where each line came from.
+    std::optional<ConvertedCatalog> m_converted;
     CatalogTextView* m_text;
     QLabel* m_caption;
     QLabel* m_position;

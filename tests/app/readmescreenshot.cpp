@@ -1,7 +1,8 @@
 // Makes the README's pictures: the real main window after a search over a few small price lists,
 // grabbed by the program itself; with --highlights, the matches of a search with a synonym and a
 // wildcard highlighted, the window left up for a grab of the screen; with --viewer, the catalog
-// viewer opened from the grid's popup, likewise. Run it through
+// viewer opened from the grid's popup, likewise; with --workbook, the matches of a supplier's Excel
+// workbook and of a zipped price list, with the viewer open at a row of the workbook. Run it through
 // tools/readme-screenshot.sh (on an Xvfb display).
 #include "catalogmanager.h"
 #include "catalogviewer.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -108,6 +110,58 @@ int showInCatalog(QApplication& app, TFormMain& form, const QTemporaryDir& dir, 
     return app.exec();
 }
 
+// A supplier's workbook, written by openpyxl as a spreadsheet program would: two sheets, prices
+// with two decimals.
+const char* const workbookScript = R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+sheets = {"Kettles": [("Code", "Item", "Pack", "Price EUR"),
+                      ("KT-100", "Stainless steel kettle 1.7 l", 4, 58.69),
+                      ("KT-104", "Glass kettle 1.7 l, blue LED", 4, 34.39),
+                      ("KT-108", "Gooseneck kettle 1.0 l, matt black", 2, 74.79),
+                      ("KT-112", "Whistling stove kettle 2.5 l, enamel", 6, 56.41)],
+          "Teapots": [("Code", "Item", "Pack", "Price EUR"),
+                      ("TP-200", "Porcelain teapot 1.2 l", 6, 51.64),
+                      ("TP-204", "Cast iron teapot 0.8 l with kettle trivet", 2, 40.69),
+                      ("TP-208", "Glass teapot with infuser 1.0 l", 6, 59.7)]}
+book.remove(book.active)
+for name, rows in sheets.items():
+    sheet = book.create_sheet(name)
+    for row in rows:
+        sheet.append(row)
+    for cell in sheet["D"][1:]:
+        cell.number_format = "0.00"
+book.save(sys.argv[1])
+)";
+
+// --workbook: a search over a supplier's workbook and a zipped price list, the viewer open at a
+// workbook row, both left up for a grab of the screen.
+int showWorkbook(QApplication& app, TFormMain& form, const QTemporaryDir& dir, int holdMs)
+{
+    const QString book = dir.filePath(QStringLiteral("supplier-prices.xlsx"));
+    writeCatalog(dir, QStringLiteral("outlet.txt"), kitchen);
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QString::fromUtf8(workbookScript), book}) != 0 ||
+        QProcess::execute(QStringLiteral("sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("cd '%1' && zip -q archive.zip outlet.txt").arg(dir.path())}) != 0)
+        return 1;
+    CatalogManager::instance().addFiles({book, dir.filePath(QStringLiteral("archive.zip"))});
+    form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("kettle"));
+    form.move(0, 0);
+    QTimer::singleShot(300, [&] {
+        form.frameSearch->cmdSearch->click();
+        Results::selectRow(6);
+        form.gridCommands()->popGridShowInCatalog->trigger();
+        if (auto* viewer = form.findChild<CatalogViewer*>()) {
+            viewer->resize(640, 300);
+            viewer->move(420, 330);
+        }
+    });
+    QTimer::singleShot(holdMs, [&] { app.quit(); });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -115,7 +169,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const bool highlights = argc > 1 && qstrcmp(argv[1], "--highlights") == 0;
     const bool viewer = argc > 1 && qstrcmp(argv[1], "--viewer") == 0;
-    const int holdMs = (highlights || viewer) && argc > 2 ? QByteArray(argv[2]).toInt() : 10'000;
+    const bool workbook = argc > 1 && qstrcmp(argv[1], "--workbook") == 0;
+    const int holdMs = (highlights || viewer || workbook) && argc > 2 ? QByteArray(argv[2]).toInt() : 10'000;
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshot.png");
     // "price": the same search kept to a price range.
     const bool priceRange = argc > 2 && qstrcmp(argv[2], "price") == 0;
@@ -130,6 +185,8 @@ int main(int argc, char* argv[])
     form.show();
     if (viewer)
         return showInCatalog(app, form, dir, holdMs);
+    if (workbook)
+        return showWorkbook(app, form, dir, holdMs);
 
     QList<FilePath> catalogs{writeCatalog(dir, QStringLiteral("kitchen-2026.txt"), kitchen),
                              writeCatalog(dir, QStringLiteral("outdoor.txt"), outdoor),

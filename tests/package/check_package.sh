@@ -53,6 +53,9 @@ echo "$contents"
 has_file() { echo "$contents" | awk '{print $6}' | grep -qx "$1" || fail "the package lacks $1"; }
 has_file ./usr/bin/tolvane-desk
 has_file ./usr/bin/tolvane-search
+# The catalog readers, loaded by the programs when a workbook, PDF or compressed catalog needs them.
+readers=$(echo "$contents" | awk '{print $6}' | grep '^\./usr/lib/.*tolvane-desk/libtolvane_readers\.so$') ||
+  fail "the package lacks the catalog readers (lib/tolvane-desk/libtolvane_readers.so)"
 has_file "./usr/share/applications/$id.desktop"
 has_file "./usr/share/metainfo/$id.metainfo.xml"
 has_file ./usr/share/man/man1/tolvane-desk.1
@@ -95,8 +98,8 @@ owner_of() {
   done
   return 1
 }
-for program in tolvane-desk tolvane-search; do
-  binary="$root/usr/bin/$program"
+for program in bin/tolvane-desk bin/tolvane-search "${readers#./usr/}"; do
+  binary="$root/usr/$program"
   ldd "$binary" | grep -q 'not found' && fail "$program: a library is missing"
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     # The dynamic loader is listed by its full path, with no "=>".
@@ -108,6 +111,11 @@ for program in tolvane-desk tolvane-search; do
 done
 
 "$root/usr/bin/tolvane-search" --help >/dev/null || fail "tolvane-search --help"
+# The unpacked program finds its readers beside it: a gzipped catalog is searched as text.
+printf 'Steel kettle 24.50\nGlass teapot 31.00\n' | gzip >"$work/list.gz"
+found=$(XDG_CACHE_HOME="$work/cache" "$root/usr/bin/tolvane-search" -k teapot "$work/list.gz" 2>"$work/search.log") ||
+  { cat "$work/search.log"; fail "the unpacked tolvane-search cannot search a gzipped catalog"; }
+echo "$found" | grep -q 'Glass teapot 31.00' || fail "the gzipped catalog's match: $found"
 
 # The workbook writers are a library loaded on demand: in the package, found from the unpacked
 # programs, loaded by a save as .xls or .xlsx and by nothing else.

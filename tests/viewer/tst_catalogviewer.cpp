@@ -3,14 +3,18 @@
 // catalog changed since the search is refused with a message rather than shown at a wrong line.
 #include "cataloglineindex.h"
 #include "catalogscan.h"
+#include "catalogsource.h"
 #include "catalogtextview.h"
 #include "catalogviewer.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void changedCatalogRefused();
     void catalogChangedWhileShownRefused();
     void missingCatalogRefused();
+    void convertedCatalogSaysItsSheet();
 
 private:
     ResultsModel::Origin write(const QByteArray& content, qint64 line);
@@ -244,6 +249,42 @@ void TestCatalogViewer::missingCatalogRefused()
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages[0].text,
              QStringLiteral("Unable to open catalog file: '%1'\nNo such file or directory").arg(m_path));
+}
+
+void TestCatalogViewer::convertedCatalogSaysItsSheet()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString book = m_dir.filePath(QStringLiteral("book.xlsx"));
+    QProcess writer;
+    writer.start(QStringLiteral(TOLVANE_PYTHON3),
+                 {QStringLiteral(TOLVANE_CATALOG_WRITER), QStringLiteral("xlsx"), book});
+    QVERIFY(writer.waitForFinished(120000) && writer.exitCode() == 0);
+    const CatalogSource source = CatalogSource::resolve(book);
+    QCOMPARE(source.status(), CatalogSource::Status::Ready);
+    const int fd = ::open(QFile::encodeName(source.scanPath()).constData(), O_RDONLY);
+    const ResultsModel::Origin origin{CatalogStamp::ofOpenFile(source.scanPath(), fd, ScanOptions()), 9};
+    ::close(fd);
+
+    // Shown as its text, named as the workbook, each line with its sheet and row.
+    CatalogViewer viewer;
+    QVERIFY(viewer.open(origin));
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(shownLine(viewer, 9), QStringLiteral("Clay teapot\t12"));
+    QVERIFY(viewer.windowTitle().startsWith(QStringLiteral("book.xlsx - ")));
+    QStringList labels;
+    for (const QLabel* label : viewer.findChildren<QLabel*>())
+        labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("Line 9 of 9: sheet Teapots, row 3")),
+             qPrintable(labels.join(u'|')));
+    QVERIFY2(labels.filter(book).size() == 1, qPrintable(labels.join(u'|')));
+
+    // The workbook changed since: its text no longer tells its rows.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {origin.catalog.modified / 1'000'000'000 + 10, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(book).constData(), times, 0), 0);
+    QVERIFY(!viewer.goToLine(2));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(m_dialogs->messages[0].text.startsWith(
+        QStringLiteral("The catalog 'book.xlsx' has changed since the search")));
 }
 
 QTEST_MAIN(TestCatalogViewer)

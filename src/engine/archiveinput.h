@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+struct archive;
+struct archive_entry;
+
+// One pass of libarchive over a file: the members of a zip, or the one stream of a gzip, xz, zstd
+// or bzip2 file. Every byte it hands out counts against a budget shared by the whole catalog, so
+// nothing (a member, a nested archive, a shared-strings part) can expand past the catalog's limit.
+class ArchiveInput final
+{
+public:
+    enum class Mode
+    {
+        Zip,
+        Stream,
+    };
+
+    // Bytes left to expand, shared by every input of one conversion.
+    struct Budget
+    {
+        qint64 left = 0;
+        bool exceeded = false;
+    };
+
+    ArchiveInput(const QString& path, Mode mode, Budget& budget);
+    ~ArchiveInput();
+    ArchiveInput(const ArchiveInput&) = delete;
+    ArchiveInput& operator=(const ArchiveInput&) = delete;
+
+    bool open();
+    // Moves to the next member; false at the end or on an error (error() is then set).
+    bool next();
+    QString memberName() const;
+    bool memberIsFile() const;
+    bool memberIsEncrypted() const;
+    // Reads the current member: bytes read, 0 at its end, -1 on an error or when the budget is spent.
+    qint64 read(char* data, qint64 size);
+    // Reads the rest of the current member, up to limit bytes; false on an error.
+    bool readAll(QByteArray& into, qint64 limit);
+    // The catalog's compressed bytes consumed so far, for progress.
+    qint64 consumed() const;
+    QString error() const { return m_error; }
+    bool overBudget() const { return m_budget.exceeded; }
+
+private:
+    void fail();
+
+    QString m_path;
+    Mode m_mode;
+    Budget& m_budget;
+    archive* m_archive = nullptr;
+    archive_entry* m_entry = nullptr;
+    QString m_error;
+};
+
+// The current member of an ArchiveInput as a sequential device, for QXmlStreamReader.
+class ArchiveMemberDevice final : public QIODevice
+{
+public:
+    explicit ArchiveMemberDevice(ArchiveInput& input);
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    ArchiveInput& m_input;
+};

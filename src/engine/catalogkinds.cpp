@@ -1,0 +1,58 @@
+#include "catalogkinds.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CatalogKinds::Kind CatalogKinds::ofHead(QByteArrayView head)
+{
+    const auto startsWith = [&](QByteArrayView magic) { return head.startsWith(magic); };
+    if (startsWith("PK\x03\x04") || startsWith("PK\x05\x06"))
+        return Kind::Zip;
+    if (startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Kind::Ole2;
+    if (startsWith("%PDF-"))
+        return Kind::Pdf;
+    if (startsWith("\x1F\x8B"))
+        return Kind::Gzip;
+    if (startsWith("\xFD"
+                   "7zXZ\x00"))
+        return Kind::Xz;
+    if (startsWith("\x28\xB5\x2F\xFD"))
+        return Kind::Zstd;
+    if (startsWith("BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9')
+        return Kind::Bzip2;
+    return Kind::Text;
+}
+
+CatalogKinds::Kind CatalogKinds::ofFile(const QString& path)
+{
+    // Looked at before it is opened, so a device is never opened (opening some has side effects),
+    // and opened without waiting, so a file swapped for a pipe since cannot block.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Kind::Text;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Kind::Text;
+    char head[HeadSize];
+    ssize_t got = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return got > 0 ? ofHead(QByteArrayView(head, got)) : Kind::Text;
+}
+
+bool CatalogKinds::isCompressedStream(Kind kind)
+{
+    return kind == Kind::Gzip || kind == Kind::Xz || kind == Kind::Zstd || kind == Kind::Bzip2;
+}
+
+QString CatalogKinds::fileDialogFilter()
+{
+    return QStringLiteral("Catalogs (*.txt *.csv *.tsv *.xlsx *.xlsm *.xls *.ods *.pdf *.zip *.gz *.xz *.zst "
+                          "*.bz2);;All files (*)");
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// What a catalog file holds, known by its first bytes (never by its name): plain text, read as it
+// is, or a kind that is converted to text before its first search (a zip: a workbook, an
+// OpenDocument sheet or a zip of catalogs; an OLE2 file: an Excel 97 workbook; a PDF; a gzip, xz,
+// zstd or bzip2 stream).
+class CatalogKinds final
+{
+public:
+    enum class Kind
+    {
+        Text,
+        Zip,
+        Ole2,
+        Pdf,
+        Gzip,
+        Xz,
+        Zstd,
+        Bzip2,
+    };
+
+    // Bytes enough to tell every kind apart.
+    static constexpr int HeadSize = 8;
+
+    static Kind ofHead(QByteArrayView head);
+    // One small read. A file that is missing, unreadable or not a regular file (a pipe is never
+    // opened for it) is Text: the scan then refuses it as it refuses any unopenable catalog.
+    static Kind ofFile(const QString& path);
+    static bool isConverted(Kind kind) { return kind != Kind::Text; }
+    static bool isCompressedStream(Kind kind);
+
+    // The Add Catalog dialog's filter: "Catalogs" with every extension of a known kind, then "All files".
+    static QString fileDialogFilter();
+};

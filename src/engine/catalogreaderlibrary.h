@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class CatalogReader;
+
+// Loads the catalog readers, the module that links libarchive, poppler and libfreexl, the first
+// time a catalog needs them: a search of text catalogs never loads those libraries. The module is
+// looked for where the build puts it and where `install` puts it, relative to the program.
+class CatalogReaderLibrary final
+{
+public:
+    // A new reader; null when the module cannot be loaded (error() then says why).
+    static std::unique_ptr<CatalogReader> createReader();
+    static QString error();
+    // Whether the module has been loaded into this process.
+    static bool isLoaded();
+};

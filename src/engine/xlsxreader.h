@@ -1,0 +1,54 @@
+#pragma once
+
+#include "archiveinput.h"
+#include "catalogreader.h"
+#include "sheetnumberformat.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+class QXmlStreamReader;
+
+// An Excel workbook (.xlsx, .xlsm): each worksheet in workbook order, each row a record, each cell
+// as the sheet shows it (shared and inline strings, numbers in their number format, a formula's
+// cached value, never the formula). Every part is read with a streaming XML reader: no part is
+// ever held as a tree, and the sheets go straight to the text.
+class XlsxReader final
+{
+public:
+    XlsxReader(const QString& path, const QString& member, CatalogTextSink& sink,
+               ArchiveInput::Budget& budget);
+    ConversionOutcome convert();
+
+private:
+    struct Sheet
+    {
+        QString name;
+        QString part;
+    };
+
+    bool readParts();
+    void readWorkbook(QXmlStreamReader& xml);
+    void readRelations(QXmlStreamReader& xml);
+    void readStyles(QXmlStreamReader& xml);
+    void readSharedStrings(QXmlStreamReader& xml);
+    bool convertSheet(const Sheet& sheet);
+    bool readSheet(QXmlStreamReader& xml, ArchiveInput& input);
+    QByteArray cellText(QStringView type, int style, const QString& value) const;
+    ConversionOutcome failure(const QString& why) const;
+
+    QString m_path;
+    QString m_member;
+    CatalogTextSink& m_sink;
+    ArchiveInput::Budget& m_budget;
+    std::vector<Sheet> m_sheets;
+    QHash<QString, QString> m_relations; // id -> part
+    std::vector<SheetNumberFormat> m_cellFormats;
+    QByteArray m_strings;               // every shared string, one after another
+    std::vector<qint64> m_stringStarts; // where each begins in m_strings
+    bool m_date1904 = false;
+    QString m_error;
+    bool m_stopped = false;
+};

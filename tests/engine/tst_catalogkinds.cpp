@@ -1,0 +1,406 @@
+// Catalog kinds and their conversion: every fixture is written at test time by an outside writer
+// (openpyxl, xlwt, odfpy, reportlab, and the gzip, xz, zstd, bzip2 and zip programs).
+#include "catalogkinds.h"
+#include "catalogreaderlibrary.h"
+#include "catalogsource.h"
+#include "conversioncache.h"
+#include "convertedcatalog.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <utime.h>
+
+namespace {
+
+// The lines of a converted text, as the scan reads its records (a last line feed ends the last).
+QStringList textLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<cannot open %1>").arg(path)};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+bool run(const QString& program, const QStringList& arguments, const QString& workingFolder = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (!done)
+        qWarning().noquote() << program << arguments << process.readAllStandardError()
+                             << process.errorString();
+    return done;
+}
+
+// A shell line, for the compression programs' pipes.
+bool shell(const QString& line, const QString& workingFolder)
+{
+    return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, workingFolder);
+}
+
+const QStringList SheetLines = {
+    QStringLiteral("Item\tPrice\tNote"),
+    QStringLiteral("Steel kettle\t24.50\t2024-03-01"),
+    QString(),
+    QStringLiteral("Glass teapot\t1,234.50"),
+    QStringLiteral("Tea cosy\t7\t25%"),
+    QStringLiteral("café ☕ kettle\t-$3.5"),
+    QStringLiteral("Cast iron teapot\t31"),
+    QString(),
+    QStringLiteral("Clay teapot\t12"),
+};
+
+const QString TextCatalog =
+    QStringLiteral("Kettles\nSteel kettle 24.50\r\nGlass teapot 31.00\n\nClay teapot 12.00\n");
+
+} // namespace
+
+class TestCatalogKinds : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void kindsByContent_data();
+    void kindsByContent();
+    void convertsEachKind_data();
+    void convertsEachKind();
+    void sectionsNameSheetsAndMembers();
+    void cacheReusedAndRefreshed();
+    void cacheDropsLeastRecentlyUsed();
+    void refusesDamagedAndProtected_data();
+    void refusesDamagedAndProtected();
+    void stopsDecompressionBombs_data();
+    void stopsDecompressionBombs();
+    void abortStopsConversion();
+
+private:
+    QString writeWith(const QString& kind, const QString& name);
+    QString folder() const { return m_dir.path(); }
+
+    QTemporaryDir m_dir;
+};
+
+void TestCatalogKinds::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void TestCatalogKinds::init()
+{
+    QDir(ConversionCache::folder()).removeRecursively();
+    ConversionCache::setLimitMegabytes(ConversionCache::DefaultLimitMegabytes);
+    ConversionCache::setExpansionFloor(qint64(1) << 30);
+}
+
+QString TestCatalogKinds::writeWith(const QString& kind, const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    if (!run(QStringLiteral(TOLVANE_PYTHON3), {QStringLiteral(TOLVANE_CATALOG_WRITER), kind, path}))
+        return QString();
+    return path;
+}
+
+void TestCatalogKinds::kindsByContent_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<CatalogKinds::Kind>("kind");
+    using K = CatalogKinds::Kind;
+    QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0", 6) << K::Zip;
+    QTest::newRow("empty zip") << QByteArray("PK\x05\x06\0\0", 6) << K::Zip;
+    QTest::newRow("ole2") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << K::Ole2;
+    QTest::newRow("pdf") << QByteArray("%PDF-1.4") << K::Pdf;
+    QTest::newRow("gzip") << QByteArray("\x1F\x8B\x08\0", 4) << K::Gzip;
+    QTest::newRow("xz") << QByteArray("\xFD"
+                                      "7zXZ\0",
+                                      6)
+                        << K::Xz;
+    QTest::newRow("zstd") << QByteArray("\x28\xB5\x2F\xFD") << K::Zstd;
+    QTest::newRow("bzip2") << QByteArray("BZh91AY") << K::Bzip2;
+    QTest::newRow("text starting BZh") << QByteArray("BZh kettle") << K::Text;
+    QTest::newRow("text starting PK") << QByteArray("PK kettle 24.50") << K::Text;
+    QTest::newRow("text") << QByteArray("Steel kettle 24.50") << K::Text;
+    QTest::newRow("empty") << QByteArray() << K::Text;
+}
+
+void TestCatalogKinds::kindsByContent()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(CatalogKinds::Kind, kind);
+    QCOMPARE(CatalogKinds::ofHead(head), kind);
+    // Known by content, never by name: the file is called .txt whatever it holds.
+    const QString path =
+        WriteTestFile(m_dir, QStringLiteral("head-%1.txt").arg(QTest::currentDataTag()), head);
+    QCOMPARE(CatalogKinds::ofFile(path), kind);
+}
+
+void TestCatalogKinds::convertsEachKind_data()
+{
+    QTest::addColumn<QString>("make");      // how the fixture is made
+    QTest::addColumn<QStringList>("lines"); // the text it is searched in
+
+    QStringList odsLines = SheetLines;
+    odsLines[3] = QStringLiteral("Glass teapot\t1,234.50\t49.00"); // the formula's cached value
+    odsLines[5] = QStringLiteral("café ☕ kettle\t-3.456\t\tx\tx");
+    QStringList xlsLines = SheetLines; // libfreexl gives no number formats: numbers as General shows them
+    xlsLines[1] = QStringLiteral("Steel kettle\t24.5\t2024-03-01");
+    xlsLines[3] = QStringLiteral("Glass teapot\t1234.5");
+    xlsLines[4] = QStringLiteral("Tea cosy\t7\t0.25");
+    xlsLines[5] = QStringLiteral("café ☕ kettle\t-3.456");
+    QStringList textLinesExpected = TextCatalog.split(u'\n');
+    textLinesExpected.removeLast();
+    // The CR stays in the text, as in the catalog: the scan drops it.
+
+    QTest::newRow("xlsx (openpyxl)") << QStringLiteral("xlsx") << SheetLines;
+    QTest::newRow("xls (xlwt)") << QStringLiteral("xls") << xlsLines;
+    QTest::newRow("ods (odfpy)") << QStringLiteral("ods") << odsLines;
+    QTest::newRow("gzip text") << QStringLiteral("gzip -c list.txt") << textLinesExpected;
+    QTest::newRow("xz text") << QStringLiteral("xz -c list.txt") << textLinesExpected;
+    QTest::newRow("zstd text") << QStringLiteral("zstd -q -c list.txt") << textLinesExpected;
+    QTest::newRow("bzip2 text") << QStringLiteral("bzip2 -c list.txt") << textLinesExpected;
+    QTest::newRow("gzipped workbook") << QStringLiteral("gzip -c book.xlsx") << SheetLines;
+}
+
+void TestCatalogKinds::convertsEachKind()
+{
+    QFETCH(QString, make);
+    QFETCH(QStringList, lines);
+    WriteTestFile(m_dir, QStringLiteral("list.txt"), TextCatalog.toUtf8());
+    QVERIFY(!writeWith(QStringLiteral("xlsx"), QStringLiteral("book.xlsx")).isEmpty());
+    QString path;
+    if (make.contains(u' ')) {
+        path = m_dir.filePath(QStringLiteral("catalog.bin"));
+        QVERIFY(shell(make + QStringLiteral(" > catalog.bin"), folder()));
+    } else {
+        path = writeWith(make, QStringLiteral("catalog.") + make);
+        QVERIFY(!path.isEmpty());
+    }
+    QVERIFY(CatalogKinds::isConverted(CatalogKinds::ofFile(path)));
+    const CatalogSource source = CatalogSource::resolve(path);
+    QCOMPARE(source.status(), CatalogSource::Status::Ready);
+    QVERIFY(source.isConverted());
+    QVERIFY(ConversionCache::isInCache(source.scanPath()));
+    QCOMPARE(textLines(source.scanPath()), lines);
+}
+
+void TestCatalogKinds::sectionsNameSheetsAndMembers()
+{
+    const QString book = writeWith(QStringLiteral("xlsx"), QStringLiteral("book.xlsx"));
+    const QString pdf = writeWith(QStringLiteral("pdf"), QStringLiteral("list.pdf"));
+    QVERIFY(!book.isEmpty() && !pdf.isEmpty());
+    WriteTestFile(m_dir, QStringLiteral("a.txt"), "alpha kettle\nbeta kettle"); // no last line feed
+    WriteTestFile(m_dir, QStringLiteral("picture.bin"), QByteArray("\x89PNG\0\0\0", 7));
+    QVERIFY(shell(
+        QStringLiteral("gzip -c a.txt > c.txt.gz && zip -q archive.zip a.txt book.xlsx picture.bin c.txt.gz "
+                       "list.pdf"),
+        folder()));
+
+    // A workbook: its sheets in workbook order, a record's number its row.
+    const CatalogSource workbook = CatalogSource::resolve(book);
+    QCOMPARE(workbook.status(), CatalogSource::Status::Ready);
+    const CatalogSections& sheets = workbook.converted()->sections;
+    QCOMPARE(sheets.list().size(), size_t(2));
+    QCOMPARE(sheets.describe(2), QStringLiteral("sheet Kettles, row 2"));
+    QCOMPARE(sheets.describe(9), QStringLiteral("sheet Teapots, row 3"));
+    QCOMPARE(sheets.localLine(9), 3);
+    QCOMPARE(sheets.displayName(QStringLiteral("book.xlsx"), 9), QStringLiteral("book.xlsx"));
+
+    // A zip of catalogs: each member that is a catalog, named as a member; a binary one passed over.
+    const CatalogSource archive = CatalogSource::resolve(m_dir.filePath(QStringLiteral("archive.zip")));
+    QCOMPARE(archive.status(), CatalogSource::Status::Ready);
+    const QStringList lines = textLines(archive.scanPath());
+    const CatalogSections& members = archive.converted()->sections;
+    QStringList named;
+    for (qint64 line = 1; line <= lines.size(); ++line)
+        named << members.displayName(QStringLiteral("archive.zip"), line) + u' ' +
+                     QString::number(members.localLine(line)) + u' ' + lines[line - 1];
+    QCOMPARE(named.mid(0, 3), (QStringList{QStringLiteral("archive.zip/a.txt 1 alpha kettle"),
+                                           QStringLiteral("archive.zip/a.txt 2 beta kettle"),
+                                           QStringLiteral("archive.zip/book.xlsx 1 Item\tPrice\tNote")}));
+    QCOMPARE(members.describe(11), QStringLiteral("member book.xlsx, sheet Teapots, row 3"));
+    QCOMPARE(named.mid(11, 2), (QStringList{QStringLiteral("archive.zip/c.txt.gz 1 alpha kettle"),
+                                            QStringLiteral("archive.zip/c.txt.gz 2 beta kettle")}));
+    QVERIFY(!lines.join(u'\n').contains(QStringLiteral("PNG")));
+    // The PDF member: reading order, the page's columns kept on one line, pages one after another.
+    const QStringList pdfLines = named.mid(13).filter(QRegularExpression(QStringLiteral("\\S$")));
+    QCOMPARE(pdfLines.size(), 4);
+    QVERIFY2(pdfLines[0].startsWith(QStringLiteral("archive.zip/list.pdf ")) &&
+                 pdfLines[0].endsWith(QStringLiteral("Price list")),
+             qPrintable(pdfLines.join(u'|')));
+    QVERIFY2(QRegularExpression(QStringLiteral("Steel kettle +24\\.50$")).match(pdfLines[1]).hasMatch(),
+             qPrintable(pdfLines[1]));
+    QVERIFY2(QRegularExpression(QStringLiteral("Glass teapot +31\\.00$")).match(pdfLines[2]).hasMatch(),
+             qPrintable(pdfLines[2]));
+    QVERIFY2(QRegularExpression(QStringLiteral("Clay teapot +12\\.00$")).match(pdfLines[3]).hasMatch(),
+             qPrintable(pdfLines[3]));
+
+    // The note beside the text says where it came from, for the viewer.
+    const std::optional<ConvertedCatalog> note = ConvertedCatalog::ofTextFile(archive.scanPath());
+    QVERIFY(note);
+    QCOMPARE(note->source.path, QFileInfo(m_dir.filePath(QStringLiteral("archive.zip"))).absoluteFilePath());
+    QVERIFY(note->sourceUnchanged());
+    QCOMPARE(note->sections.describe(2), QStringLiteral("member a.txt, line 2"));
+}
+
+void TestCatalogKinds::cacheReusedAndRefreshed()
+{
+    const QString path = m_dir.filePath(QStringLiteral("list.gz"));
+    WriteTestFile(m_dir, QStringLiteral("list.txt"), "old kettle\n");
+    QVERIFY(shell(QStringLiteral("gzip -c list.txt > list.gz"), folder()));
+
+    const CatalogSource first = CatalogSource::resolve(path);
+    QVERIFY(first.convertedNow());
+    QCOMPARE(textLines(first.scanPath()), QStringList{QStringLiteral("old kettle")});
+    const CatalogSource again = CatalogSource::resolve(path);
+    QCOMPARE(again.status(), CatalogSource::Status::Ready);
+    QVERIFY2(!again.convertedNow(), "the text in the cache is reused");
+    QCOMPARE(again.scanPath(), first.scanPath());
+
+    // Changed (same size, same modification time given back): its change time tells, and it is converted
+    // again.
+    WriteTestFile(m_dir, QStringLiteral("list.txt"), "new kettle\n");
+    QVERIFY(shell(QStringLiteral("gzip -n -c list.txt > list.gz && touch -r list.txt list.gz"), folder()));
+    const CatalogSource changed = CatalogSource::resolve(path);
+    QVERIFY(changed.convertedNow());
+    QVERIFY(changed.scanPath() != first.scanPath());
+    QCOMPARE(textLines(changed.scanPath()), QStringList{QStringLiteral("new kettle")});
+    // The old text is no longer the catalog's: the viewer refuses it.
+    QVERIFY(!ConvertedCatalog::ofTextFile(first.scanPath())->sourceUnchanged());
+    QVERIFY(ConvertedCatalog::ofTextFile(changed.scanPath())->sourceUnchanged());
+}
+
+void TestCatalogKinds::cacheDropsLeastRecentlyUsed()
+{
+    ConversionCache::setLimitMegabytes(ConversionCache::MinimumLimitMegabytes);
+    // Three catalogs of 7 MiB of text each: two fit in 16 MiB, the third makes one go.
+    QStringList paths;
+    for (const char* name : {"a", "b", "c"}) {
+        QVERIFY(shell(QStringLiteral("yes '%1 kettle 24.50' | head -c 7340032 | gzip -1 > %1.gz")
+                          .arg(QLatin1String(name)),
+                      folder()));
+        paths << m_dir.filePath(QLatin1String(name) + QStringLiteral(".gz"));
+    }
+    const QString a = CatalogSource::resolve(paths[0]).scanPath();
+    const QString b = CatalogSource::resolve(paths[1]).scanPath();
+    // Used a moment later than b, a is the more recently used.
+    QVERIFY(::utime(QFile::encodeName(b).constData(), nullptr) == 0);
+    struct utimbuf old = {1000000000, 1000000000};
+    QVERIFY(::utime(QFile::encodeName(b).constData(), &old) == 0);
+    QVERIFY(!CatalogSource::resolve(paths[0]).convertedNow());
+    const QString c = CatalogSource::resolve(paths[2]).scanPath();
+    QVERIFY(QFile::exists(a));
+    QVERIFY(QFile::exists(c));
+    QVERIFY2(!QFile::exists(b), "the least recently used text is dropped");
+    QVERIFY(!QFile::exists(ConversionCache::aboutPathFor(b)));
+    // Dropped, it is simply converted again when next searched.
+    QVERIFY(CatalogSource::resolve(paths[1]).convertedNow());
+}
+
+void TestCatalogKinds::refusesDamagedAndProtected_data()
+{
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QString>("reason"); // a regular expression the reason must match
+
+    QTest::newRow("xlsx truncated") << QStringLiteral("xlsx book.xlsx; head -c 3000 book.xlsx")
+                                    << QStringLiteral("^The zip file is damaged or truncated: .+\\.$");
+    QTest::newRow("xls truncated") << QStringLiteral("xls book.xls; head -c 1600 book.xls")
+                                   << QStringLiteral("^The workbook is damaged or truncated: .+\\.$");
+    QTest::newRow("ods content damaged")
+        << QStringLiteral("ods book.ods; mkdir -p x && cd x && unzip -q ../book.ods && "
+                          "head -c 900 content.xml > c && mv c content.xml && "
+                          "rm -f ../out && zip -q -X ../out mimetype && zip -q -r ../out . "
+                          "-x mimetype && cat ../out.zip")
+        << QStringLiteral("^The spreadsheet is damaged or truncated: content.xml: .+\\.$");
+    QTest::newRow("pdf damaged") << QStringLiteral("pdf list.pdf; printf '%%PDF-1.4\\n1 0 obj <<>> garbage'")
+                                 << QStringLiteral("^The PDF is damaged or truncated: .+\\.$");
+    QTest::newRow("pdf with a password") << QStringLiteral("pdf-locked list.pdf; cat list.pdf")
+                                         << QStringLiteral("^The PDF is protected by a password\\.$");
+    QTest::newRow("gzip truncated") << QStringLiteral("xlsx book.xlsx; seq 1 100000 | gzip | head -c 20000")
+                                    << QStringLiteral("^The compressed file is damaged or truncated: .+\\.$");
+    QTest::newRow("xz damaged") << QStringLiteral("xlsx book.xlsx; seq 1 100000 | xz | head -c 3000")
+                                << QStringLiteral("^The compressed file is damaged or truncated: .+\\.$");
+    QTest::newRow("zip truncated") << QStringLiteral(
+                                          "xlsx book.xlsx; seq 1 100000 > s.txt && zip -q z.zip s.txt && "
+                                          "head -c 20000 z.zip")
+                                   << QStringLiteral("^The zip file is damaged or truncated: .+\\.$");
+    QTest::newRow("zip member with a password")
+        << QStringLiteral("xlsx book.xlsx; seq 1 10 > s.txt && zip -q -P secret p.zip s.txt && cat p.zip")
+        << QStringLiteral("^Its member s\\.txt is protected by a password\\.$");
+}
+
+void TestCatalogKinds::refusesDamagedAndProtected()
+{
+    QFETCH(QString, make);
+    QFETCH(QString, reason);
+    const qsizetype split = make.indexOf(u';');
+    const QStringList writer = make.left(split).split(u' ');
+    QVERIFY(!writeWith(writer[0], writer[1]).isEmpty());
+    QVERIFY(shell(QStringLiteral("(") + make.mid(split + 1) + QStringLiteral(") > damaged.bin"), folder()));
+    const CatalogSource source = CatalogSource::resolve(m_dir.filePath(QStringLiteral("damaged.bin")));
+    QCOMPARE(source.status(), CatalogSource::Status::Refused);
+    QVERIFY2(QRegularExpression(reason).match(source.reason()).hasMatch(), qPrintable(source.reason()));
+    // Nothing half-written is left for a later search to take.
+    QCOMPARE(QDir(ConversionCache::folder()).entryList({QStringLiteral("*.txt")}, QDir::Files),
+             QStringList());
+}
+
+void TestCatalogKinds::stopsDecompressionBombs_data()
+{
+    QTest::addColumn<QString>("make");
+    QTest::newRow("gzip of zeros") << QStringLiteral("head -c 50000000 /dev/zero | gzip -9 > bomb");
+    QTest::newRow("zstd of one letter")
+        << QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' a | zstd -q -19 > bomb");
+    QTest::newRow("zip member") << QStringLiteral(
+        "head -c 50000000 /dev/zero | tr '\\0' a > big.txt && "
+        "zip -q -9 bomb.zip big.txt && rm big.txt && mv bomb.zip bomb");
+    QTest::newRow("gzip in gzip") << QStringLiteral("head -c 50000000 /dev/zero | gzip -9 | gzip -9 > bomb");
+}
+
+void TestCatalogKinds::stopsDecompressionBombs()
+{
+    QFETCH(QString, make);
+    // A small floor, so the bombs of the test stay small: a catalog may expand 200 times its size.
+    ConversionCache::setExpansionFloor(qint64(1) << 20);
+    QVERIFY(shell(make, folder()));
+    const QString path = m_dir.filePath(QStringLiteral("bomb"));
+    QVERIFY(QFileInfo(path).size() * 200 < 50000000);
+    const CatalogSource source = CatalogSource::resolve(path);
+    QCOMPARE(source.status(), CatalogSource::Status::Refused);
+    QVERIFY2(source.reason().contains(QStringLiteral("decompression bomb")), qPrintable(source.reason()));
+    QCOMPARE(QDir(ConversionCache::folder()).entryList({QStringLiteral("*.txt")}, QDir::Files),
+             QStringList());
+}
+
+void TestCatalogKinds::abortStopsConversion()
+{
+    QVERIFY(shell(QStringLiteral("seq 1 2000000 | gzip -1 > long.gz"), folder()));
+    int calls = 0;
+    const CatalogSource source = CatalogSource::resolve(m_dir.filePath(QStringLiteral("long.gz")),
+                                                        [&](qint64, qint64) { return ++calls < 3; });
+    QCOMPARE(source.status(), CatalogSource::Status::Aborted);
+    QCOMPARE(calls, 3);
+    QCOMPARE(QDir(ConversionCache::folder()).entryList({QStringLiteral("*.txt")}, QDir::Files),
+             QStringList());
+    // A text catalog is never converted, and the readers are not loaded for it.
+    const QString text = WriteTestFile(m_dir, QStringLiteral("plain.txt"), "kettle\n");
+    const CatalogSource plain = CatalogSource::resolve(text);
+    QVERIFY(!plain.isConverted());
+    QCOMPARE(plain.scanPath(), text);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogKinds)
+#include "tst_catalogkinds.moc"
