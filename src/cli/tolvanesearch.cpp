@@ -226,6 +226,13 @@ int main(int argc, char** argv)
                          QString::fromLocal8Bit(std::strerror(report.readError))));
             failed = true;
         }
+        if (report.catalogChanged) {
+            say(QStringLiteral(
+                    "tolvane-search: catalog '%1' changed while it was searched; the search of it is "
+                    "incomplete (read up to record %2)")
+                    .arg(path, QString::number(report.recordCount)));
+            failed = true;
+        }
         reportAfterScan(name, report, commandLine.scanOptions.maxLineLength);
     }
     if (!printer.flush())

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class RegularExpression;
 
@@ -36,8 +37,16 @@ public:
     static ScanTrace scanFile(const QString& path, const ScanOptions& options,
                               const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh = 0);
 
+    // The catalog is written anew before every scan and the hook called with its path, for scans
+    // that change it.
+    void setBeforeEachScan(std::function<void(const QString& path)> hook)
+    {
+        m_beforeEachScan = std::move(hook);
+    }
+
 private:
     QByteArray m_content;
+    std::function<void(const QString& path)> m_beforeEachScan;
 };
 
 // The three slots for keywords as the keyword panel builds them: the same as typing them in the boxes
