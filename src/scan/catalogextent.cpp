@@ -6,7 +6,8 @@ CatalogExtent CatalogExtent::of(int fd)
 {
     CatalogExtent extent;
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    // A file of the system's own (/proc) says 0 bytes and has more: it is read to its end.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return extent;
     extent.known = true;
     extent.size = status.st_size;

@@ -6,7 +6,7 @@
 // modification time as the system gives them for the open file.
 struct CatalogExtent
 {
-    bool known = false; // false: not a regular file, or it could not be looked at
+    bool known = false; // false: not a regular file, none with a size, or it could not be looked at
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds since the epoch
 
