@@ -75,34 +75,30 @@ void RecordReader::beginRegion(const char* begin, const char* end)
     m_nextCr = nullptr;
 }
 
-bool RecordReader::next(Record* record)
+// Skips the rest of an over-long line; false when it goes on past the region.
+bool RecordReader::skipRest()
 {
-    if (m_skipping) {
-        const char* delimiter = findDelimiter(m_at, m_regionEnd);
-        if (!delimiter) {
-            m_at = m_regionEnd;
-            return false;
-        }
-        m_skipping = false;
-        m_at = delimiter + 1;
-    }
-    if (m_at >= m_regionEnd)
-        return false;
-    const char* begin = m_at;
-    const char* delimiter = findDelimiter(begin, m_regionEnd);
+    const char* delimiter = findDelimiter(m_at, m_regionEnd);
     if (!delimiter) {
-        // The record goes on in the next region (or is the last one).
         m_at = m_regionEnd;
-        if (!append(begin, m_regionEnd))
-            return false;
-        record->text = heldRecord(&record->overLong);
-        record->next = m_regionEnd;
-        m_skipping = true;
-        return true;
+        return false;
     }
+    m_skipping = false;
     m_at = delimiter + 1;
-    record->text = wholeRecord(begin, delimiter, &record->overLong);
-    record->next = m_at;
+    return true;
+}
+
+// The record from m_at goes on in the next region (or is the last one): held, and handed out once
+// it is over-long with all its kept bytes in.
+bool RecordReader::unfinished(Record* record)
+{
+    const char* begin = m_at;
+    m_at = m_regionEnd;
+    if (!append(begin, m_regionEnd))
+        return false;
+    record->text = heldRecord(&record->overLong);
+    record->next = m_regionEnd;
+    m_skipping = true;
     return true;
 }
 
@@ -145,14 +141,11 @@ QByteArrayView RecordReader::heldRecord(bool* overLong)
     return text;
 }
 
+// A record that ends in the region but is over-long, holds a CR to drop or began in an earlier region.
 QByteArrayView RecordReader::wholeRecord(const char* begin, const char* end, bool* overLong)
 {
-    if (m_dropsCr && (!m_nextCr || m_nextCr < begin)) {
-        const char* cr = find(begin, m_regionEnd, Cr);
-        m_nextCr = cr ? cr : m_regionEnd;
-    }
-    if ((!m_dropsCr || m_nextCr >= end) && m_lineLength == 0) {
-        // No CR in the record: it is read in place.
+    if (m_lineLength == 0 && noCrBefore(begin, end)) {
+        // No CR in the record: it is cut in place.
         *overLong = end - begin > m_limit;
         return QByteArrayView(begin, *overLong ? KeptLength(begin, end - begin, m_limit) : end - begin);
     }

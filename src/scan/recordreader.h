@@ -60,7 +60,28 @@ public:
     void beginRegion(const char* begin, const char* end);
     // The next record of the region: one that ends in it, or an over-long one whose kept bytes are
     // all in. False when the region is used up (a record it leaves unfinished is kept for the next).
-    bool next(Record* record);
+    // Inline: the scan asks it for every record it reads one by one.
+    bool next(Record* record)
+    {
+        if (m_skipping && !skipRest())
+            return false;
+        if (m_at >= m_regionEnd)
+            return false;
+        const char* begin = m_at;
+        const char* delimiter = findDelimiter(begin, m_regionEnd);
+        if (!delimiter)
+            return unfinished(record);
+        m_at = delimiter + 1;
+        record->next = m_at;
+        if (m_lineLength == 0 && delimiter - begin <= m_limit && noCrBefore(begin, delimiter)) {
+            // A short record without a CR is read in place.
+            record->text = QByteArrayView(begin, delimiter - begin);
+            record->overLong = false;
+            return true;
+        }
+        record->text = wholeRecord(begin, delimiter, &record->overLong);
+        return true;
+    }
     // After the last region: the last record, when bytes are left after the last delimiter.
     bool finish(Record* record);
     // A record begun in an earlier region is not finished yet (its bytes held, or its rest skipped).
@@ -70,6 +91,18 @@ public:
     bool dataEnded() const { return m_dataEnded; }
 
 private:
+    bool skipRest();
+    bool unfinished(Record* record);
+    bool noCrBefore(const char* begin, const char* end)
+    {
+        if (!m_dropsCr)
+            return true;
+        if (!m_nextCr || m_nextCr < begin) {
+            const void* cr = std::memchr(begin, '\r', size_t(m_regionEnd - begin));
+            m_nextCr = cr ? static_cast<const char*>(cr) : m_regionEnd;
+        }
+        return m_nextCr >= end;
+    }
     bool append(const char* begin, const char* end);
     QByteArrayView heldRecord(bool* overLong);
     QByteArrayView wholeRecord(const char* begin, const char* end, bool* overLong);

@@ -55,6 +55,7 @@ void RegularExpression::release()
     m_jit = false;
     m_keyword.reset();
     m_linear.reset();
+    m_others.reset();
 }
 
 void RegularExpression::setMatchLimit(unsigned limit)
@@ -139,7 +140,25 @@ bool RegularExpression::compileAlternatives()
             return false;
         alone.release();
     }
-    return compile(ExpressionParts::FreeExpression(parts.free)) == 0;
+    // All alternatives in one expression decide a record in one pass; only where that pass hits a
+    // limit are the keywords asked apart, and then the others alone.
+    if (compile(ExpressionParts::FreeExpression(m_pieces.isEmpty() ? QList{m_expression} : m_pieces)) != 0)
+        return false;
+    if (!m_keyword && !m_linear)
+        return true;
+    m_others = std::make_unique<RegularExpression>();
+    m_others->SetExpression(ExpressionParts::FreeExpression(parts.free));
+    m_others->setCaseInsensitive(m_caseInsensitive);
+    m_others->setMatchLimit(m_matchLimit);
+    m_others->setProgressCheck(m_progressCheck);
+    return m_others->ParseExpression() == 0;
+}
+
+void RegularExpression::setProgressCheck(std::function<bool()> check)
+{
+    if (m_others)
+        m_others->setProgressCheck(check);
+    m_progressCheck = std::move(check);
 }
 
 // Compiles expression for the library (behind the progress callout) into m_code.
@@ -190,6 +209,21 @@ int RegularExpression::compile(const QByteArray& expression)
 MatchOutcome RegularExpression::match(QByteArrayView text, qsizetype start, qsizetype* matchStart,
                                       qsizetype* matchEnd) const
 {
+    // Keywords alone, or every alternative in one expression: the scan asks it of every record.
+    if (m_keyword && !m_linear && !m_code)
+        return m_keyword->match(text, start, matchStart, matchEnd) ? MatchOutcome::Match
+                                                                   : MatchOutcome::NoMatch;
+    if (m_code) {
+        const MatchOutcome outcome = matchLibrary(text, start, matchStart, matchEnd);
+        if (outcome != MatchOutcome::LimitExceeded || (!m_keyword && !m_linear))
+            return outcome;
+    }
+    return matchParts(text, start, matchStart, matchEnd);
+}
+
+MatchOutcome RegularExpression::matchParts(QByteArrayView text, qsizetype start, qsizetype* matchStart,
+                                           qsizetype* matchEnd) const
+{
     // The keywords first: what they match is a match whatever the rest would need. Where the caller
     // wants the place, the leftmost match of any part.
     const bool wantsPlace = matchStart || matchEnd;
@@ -214,7 +248,7 @@ MatchOutcome RegularExpression::match(QByteArrayView text, qsizetype start, qsiz
             return MatchOutcome::Match;
     }
     MatchOutcome outcome = MatchOutcome::NoMatch;
-    if (m_code && (outcome = matchLibrary(text, start, &s, &e)) == MatchOutcome::Match)
+    if (m_others && (outcome = m_others->match(text, start, &s, &e)) == MatchOutcome::Match)
         take(s, e);
     if (bestStart < 0)
         return outcome;

@@ -53,7 +53,7 @@ public:
     // match limit's work apart), so that a scan can repaint its window and take an Abort however long
     // one record's test takes. Returning false abandons the test: MatchOutcome::Abandoned. An empty
     // check (the default) is never called.
-    void setProgressCheck(std::function<bool()> check) { m_progressCheck = std::move(check); }
+    void setProgressCheck(std::function<bool()> check);
 
     // The same expression with the same options, compiled anew when this one is: a scan on another
     // thread needs match data of its own. Null when the copy does not compile.
@@ -93,6 +93,8 @@ private:
     void release();
     int compile(const QByteArray& expression);
     bool compileAlternatives();
+    MatchOutcome matchParts(QByteArrayView text, qsizetype start, qsizetype* matchStart,
+                            qsizetype* matchEnd) const;
     MatchOutcome matchLibrary(QByteArrayView text, qsizetype start, qsizetype* matchStart,
                               qsizetype* matchEnd) const;
 
@@ -112,5 +114,7 @@ private:
     QList<QByteArray> m_pieces;
     std::unique_ptr<KeywordMatcher> m_keyword;
     std::unique_ptr<RegularExpression> m_linear; // keywords with escapes of the library's own
+    // The alternatives that are no keywords, alone: asked when all of them together hit a limit.
+    std::unique_ptr<RegularExpression> m_others;
     std::function<bool()> m_progressCheck;
 };
