@@ -132,6 +132,12 @@ public:
                          QString::fromLocal8Bit(std::strerror(report.readError))));
             m_failed = true;
         }
+        if (report.catalogChanged) {
+            say(QStringLiteral("tolvane-search: catalog '%1' changed while it was searched; the search of it is "
+                               "incomplete (read up to record %2)")
+                    .arg(m_paths[index].text(), QString::number(report.recordCount)));
+            m_failed = true;
+        }
         reportAfterScan(m_paths[index].fileName(), report, m_maxLineLength);
         return true;
     }

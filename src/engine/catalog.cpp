@@ -155,6 +155,8 @@ qint64 Catalog::scan()
     }
     if (report.readError != 0)
         reportReadError(report.readError, report.recordCount);
+    if (report.catalogChanged)
+        reportChangedWhileRead(report.recordCount);
     if (report.overLongLine > 0)
         reportOverLongLine(report.overLongLine);
     if (report.untestableCount > 0)
@@ -189,6 +191,17 @@ void Catalog::reportReadError(int error, qint64 recordCount) const
                                "in the 'Results Grid'.")
                     .arg(QString::fromLocal8Bit(std::strerror(error)), m_name, QString::number(recordCount)),
                 ApplicationTitle(), MessageIcon::Warning);
+}
+
+void Catalog::reportChangedWhileRead(qint64 recordCount) const
+{
+    ShowMessage(
+        QStringLiteral("The file '%1' changed while it was searched (it was cut short or written to).\n"
+                       "The search of it is incomplete: it was read as it was when the search began, "
+                       "as far as it still could be, up to record number %2. The matches found before "
+                       "remain in the 'Results Grid'.")
+            .arg(m_name, QString::number(recordCount)),
+        ApplicationTitle(), MessageIcon::Warning);
 }
 
 void Catalog::reportUntestable(const ScanReport& report) const

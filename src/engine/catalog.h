@@ -88,6 +88,7 @@ public:
 private:
     QString openErrorMessage(const CatalogFile& file) const;
     void reportReadError(int error, qint64 recordCount) const;
+    void reportChangedWhileRead(qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(const ScanReport& report) const;
 

@@ -9,7 +9,7 @@ QByteArray TranslateKeyword(const QByteArray& keyword)
     expression.reserve(keyword.size() * 2);
     for (const char c : keyword) {
         if (c == '*') {
-            expression += "(.*)";
+            expression += KeywordSyntax::AnyRun;
         } else if (c == '?') {
             expression += '.';
         } else {
@@ -29,6 +29,7 @@ ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>
 {
     int slot = 0;
     int first = 0;
+    QList<QByteArray> alternatives; // of the slot being filled: its keywords and their synonyms
     for (int i = 0; i < 3; ++i) {
         const QString& typed = keywords[i];
         if (typed.isEmpty()) {
@@ -39,7 +40,12 @@ ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>
         const qsizetype translated = expression.size();
         if (expandSynonyms)
             expandSynonyms(i, expression);
-        bool synonyms = expression.size() != translated;
+        const bool ownSynonyms = expression.size() != translated;
+        bool synonyms = ownSynonyms;
+        // The keyword and its synonyms (after the "|" the expander put between them) stand apart.
+        alternatives.append(expression.first(translated));
+        if (ownSynonyms)
+            alternatives.append(expression.sliced(translated + 1));
         if (i >= 1 && orJoin[i - 1]) {
             synonyms = synonyms || exprSlots[slot]->holdsSynonyms();
             expression = exprSlots[slot]->GetExpression() + '|' + expression;
@@ -47,9 +53,11 @@ ExpressionBuilder::Outcome ExpressionBuilder::build(const std::array<QString, 3>
         } else if (i >= 1) {
             ++slot;
             first = i;
+            alternatives = alternatives.sliced(alternatives.size() - (ownSynonyms ? 2 : 1));
         }
         RegularExpression& target = *exprSlots[slot];
         target.SetExpression(expression);
+        target.setAlternatives(alternatives);
         target.setHoldsSynonyms(synonyms);
         target.setCaseInsensitive(!matchCase[first]);
         if (target.ParseExpression() != 0) {

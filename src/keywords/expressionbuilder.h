@@ -10,7 +10,7 @@
 
 class RegularExpression;
 
-// Turns one keyword into expression text: "*" -> "(.*)", "?" -> ".", the 16 characters
+// Turns one keyword into expression text: "*" -> "(?:.*)", "?" -> ".", the 16 characters
 // $ ( ) + , - . : < > [ ] ^ { | } escaped with a backslash, everything else (the backslash
 // included) unchanged.
 QByteArray TranslateKeyword(const QByteArray& keyword);

@@ -24,10 +24,16 @@ Expression compiled(const QByteArray& expression, bool caseless)
 }
 
 // An expression of alternatives, compiled for the library to decide: it finds the leftmost match
-// and lets a "(.*)" take all it can, where the keyword matcher, asked only whether a record
-// matches, may answer with any alternative's match. (\E closes a \Q quote the text may leave open.)
+// and lets a "(?:.*)" take all it can, where the keyword matcher, asked only whether a record
+// matches, may answer with any alternative's match. Each alternative numbers its groups from 1, as
+// in the search, so a synonym's back-references are its own. (\E closes a \Q quote the text may
+// leave open.)
 Expression compiledForPlaces(const QByteArray& expression, bool caseless)
 {
+    if (!compiled(expression, caseless))
+        return nullptr;
+    if (Expression reset = compiled("(?|" + expression + "\\E)", caseless))
+        return reset;
     return compiled("(?:" + expression + "\\E)", caseless);
 }
 

@@ -20,7 +20,7 @@ public:
     BlockSearch& operator=(const BlockSearch&) = delete;
 
     // True when every alternative of the expression is built only of plain bytes (not CR or LF),
-    // backslash-escaped punctuation of the keyword set, "." and "(.*)": then, with "." kept from
+    // backslash-escaped punctuation of the keyword set, "." and "(?:.*)": then, with "." kept from
     // crossing a line feed, a match inside one line is exactly what a record test would find.
     static bool IsLineBounded(QByteArrayView expression);
     // The bytes the expression stands for when it is one alternative of plain and escaped bytes only;

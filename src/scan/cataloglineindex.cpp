@@ -15,19 +15,7 @@
 
 namespace {
 
-constexpr char Cr = '\r';
 constexpr char Lf = '\n';
-constexpr char CtrlZ = 26;
-
-const char* find(const char* begin, const char* end, char byte)
-{
-    return begin < end ? static_cast<const char*>(std::memchr(begin, byte, size_t(end - begin))) : nullptr;
-}
-
-bool holdsMoreThanCrs(const char* begin, const char* end)
-{
-    return std::any_of(begin, end, [](char c) { return c != Cr; });
-}
 
 } // namespace
 
@@ -54,11 +42,9 @@ std::list<CachedLayout>& layoutCache()
 
 } // namespace
 
-CatalogLineIndex::CatalogLineIndex(const CatalogStamp& stamp) : m_stamp(stamp)
+CatalogLineIndex::CatalogLineIndex(const CatalogStamp& stamp)
+    : m_stamp(stamp), m_rules(stamp.lineDelimiter, stamp.maxLineLength)
 {
-    // CRs are dropped and a Ctrl-Z ends the data before records are cut: neither can be a delimiter.
-    const int delimiter = stamp.lineDelimiter;
-    m_delimiterFindable = delimiter >= 0 && delimiter <= 255 && delimiter != Cr && delimiter != CtrlZ;
     m_file = std::make_unique<CatalogFile>(stamp.path);
     if (!m_file->isOpen()) {
         m_status = Status::CannotOpen;
@@ -124,20 +110,14 @@ bool CatalogLineIndex::readAt(qint64 offset, char* buffer, qint64 size, qint64* 
     return true;
 }
 
-const char* CatalogLineIndex::findDelimiter(const char* begin, const char* end) const
-{
-    return m_delimiterFindable ? find(begin, end, char(m_stamp.lineDelimiter)) : nullptr;
-}
-
 // The fast pass: the delimiters of each block counted (the scan's own LF count for the usual
 // delimiter), up to the first Ctrl-Z.
 bool CatalogLineIndex::build(Layout& layout) const
 {
     const auto buffer = std::make_unique<char[]>(size_t(BlockSize));
     ::posix_fadvise(m_file->handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    const char delimiter = char(m_stamp.lineDelimiter);
     qint64 ends = 0;
-    bool tailHoldsText = false; // the bytes after the last delimiter hold more than CRs
+    bool tailHoldsText = false; // the bytes after the last delimiter hold some of a record
     qint64 offset = 0;
     layout.dataEnd = m_stamp.size;
     layout.endsBefore.reserve(size_t(m_stamp.size / BlockSize + 1));
@@ -149,25 +129,24 @@ bool CatalogLineIndex::build(Layout& layout) const
             break; // the file was cut short while it was read
         layout.endsBefore.push_back(ends);
         const char* begin = buffer.get();
-        const char* end = begin + got;
-        if (const char* ctrlZ = find(begin, end, CtrlZ)) {
-            end = ctrlZ;
-            layout.dataEnd = offset + (ctrlZ - begin);
-        }
+        const char* end = RecordReader::DataEnd(begin, begin + got);
+        if (end != begin + got)
+            layout.dataEnd = offset + (end - begin);
         const char* lastDelimiter = nullptr;
-        if (delimiter == Lf) {
+        if (m_stamp.lineDelimiter == Lf) {
             ends += ByteScan::CountLines(begin, end);
             lastDelimiter = static_cast<const char*>(memrchr(begin, Lf, size_t(end - begin)));
         } else {
-            for (const char* p = findDelimiter(begin, end); p; p = findDelimiter(p + 1, end)) {
+            for (const char* p = m_rules.findDelimiter(begin, end); p;
+                 p = m_rules.findDelimiter(p + 1, end)) {
                 ++ends;
                 lastDelimiter = p;
             }
         }
         if (lastDelimiter)
-            tailHoldsText = holdsMoreThanCrs(lastDelimiter + 1, end);
+            tailHoldsText = m_rules.holdsRecordBytes(lastDelimiter + 1, end);
         else if (!tailHoldsText)
-            tailHoldsText = holdsMoreThanCrs(begin, end);
+            tailHoldsText = m_rules.holdsRecordBytes(begin, end);
         offset += got;
     }
     layout.dataEnd = std::min(layout.dataEnd, offset);
@@ -192,7 +171,7 @@ qint64 CatalogLineIndex::lineStart(qint64 line) const
     const char* p = buffer.get();
     const char* end = p + got;
     for (qint64 left = wanted - ends[block]; left > 0; --left) {
-        p = findDelimiter(p, end);
+        p = m_rules.findDelimiter(p, end);
         Q_ASSERT(p);
         if (!p)
             return -1;
@@ -227,10 +206,9 @@ CatalogLineIndex::Window CatalogLineIndex::window(qint64 line, int before, int a
 // stopAfter; returns the number read, -1 on a read error.
 qint64 CatalogLineIndex::readLines(qint64 offset, qint64 stopAfter, qint64 wanted, Window& window) const
 {
-    const qsizetype limit = qMax(m_stamp.maxLineLength, 1) - 1;
     const auto buffer = std::make_unique<char[]>(size_t(BlockSize));
-    QByteArray record;
-    bool holdsText = false; // the line so far holds more than CRs
+    RecordReader reader(m_stamp.lineDelimiter, m_stamp.maxLineLength);
+    RecordReader::Record record;
     qint64 position = offset;
     while (qint64(window.lines.size()) < wanted && position < m_layout->dataEnd) {
         qint64 got = 0;
@@ -238,31 +216,19 @@ qint64 CatalogLineIndex::readLines(qint64 offset, qint64 stopAfter, qint64 wante
             return -1;
         if (got == 0)
             break;
-        const char* p = buffer.get();
-        const char* end = p + got;
-        while (p < end) {
-            const char* delimiter = findDelimiter(p, end);
-            const char* pieceEnd = delimiter ? delimiter : end;
-            // The record keeps the line's first `limit` bytes other than CR.
-            for (const char* q = p; q < pieceEnd && record.size() < limit; ++q) {
-                if (*q != Cr)
-                    record.append(*q);
-            }
-            holdsText = holdsText || holdsMoreThanCrs(p, pieceEnd);
-            position += (pieceEnd - p) + (delimiter ? 1 : 0);
-            p = delimiter ? delimiter + 1 : end;
-            if (!delimiter)
-                break;
-            window.lines.push_back(std::exchange(record, {}));
-            holdsText = false;
-            if (qint64(window.lines.size()) == wanted || position > stopAfter)
+        reader.beginRegion(buffer.get(), buffer.get() + got);
+        while (reader.next(&record)) {
+            window.lines.push_back(record.text.toByteArray());
+            const qint64 after = position + (record.next - buffer.get());
+            if (qint64(window.lines.size()) == wanted || after > stopAfter)
                 return qint64(window.lines.size());
         }
+        position += got;
         if (position > stopAfter + BlockSize)
             break; // a line far too long to read to its end: it is shown cut
     }
-    // The last line has no delimiter, or was left unfinished: it counts when it holds text.
-    if (holdsText && qint64(window.lines.size()) < wanted)
-        window.lines.push_back(record);
+    // The last line has no delimiter.
+    if (qint64(window.lines.size()) < wanted && position >= m_layout->dataEnd && reader.finish(&record))
+        window.lines.push_back(record.text.toByteArray());
     return qint64(window.lines.size());
 }

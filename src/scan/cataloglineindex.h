@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogstamp.h"
+#include "recordreader.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -13,9 +14,8 @@ class CatalogFile;
 // Finds a catalog's lines by number without holding the file in memory, for the catalog viewer.
 // One pass counts the record ends of each 1 MiB block (the catalog's size in bytes / 128 KiB bytes
 // of index); a line is then found by reading the one block that holds its start. Lines are numbered
-// and cut exactly as the scan numbers and cuts records (the delimiter of the search, every CR dropped,
-// a Ctrl-Z ends the data, an over-long line is one record cut at the longest record, a last line
-// without a delimiter counts when it holds more than CRs), so line n is the scan's record n.
+// and cut by the scan's own RecordReader, with the delimiter and longest record of the search, so
+// line n is the scan's record n.
 //
 // The catalog must still be the file the stamp describes: a file whose size or modification time
 // differs is refused, since its line numbers would point at other records.
@@ -67,12 +67,11 @@ private:
     bool readAt(qint64 offset, char* buffer, qint64 size, qint64* got) const;
     bool build(Layout& layout) const;
     qint64 readLines(qint64 offset, qint64 stopAfter, qint64 wanted, Window& window) const;
-    const char* findDelimiter(const char* begin, const char* end) const;
 
     CatalogStamp m_stamp;
     std::unique_ptr<CatalogFile> m_file;
     std::shared_ptr<const Layout> m_layout;
     mutable Status m_status = Status::Ready;
     mutable int m_error = 0;
-    bool m_delimiterFindable = true;
+    RecordReader m_rules; // where records end, what a record holds
 };

@@ -1,5 +1,6 @@
 #include "catalogscan.h"
 
+#include "catalogextent.h"
 #include "recordscanner.h"
 #include "splitscan.h"
 
@@ -15,11 +16,13 @@ int ScanThreads(const ScanOptions& options)
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink)
 {
-    if (const std::vector<qint64> starts = SplitScan::plan(fd, options); starts.size() > 1) {
-        ScanReport report;
-        if (SplitScan(options, exprSlots, sink).run(fd, starts, &report))
-            return report;
-    }
-    RecordScanner scanner(options, exprSlots, sink);
-    return scanner.run(fd);
+    const CatalogExtent before = CatalogExtent::of(fd);
+    ScanReport report;
+    const std::vector<qint64> starts = SplitScan::plan(fd, options);
+    if (starts.size() < 2 || !SplitScan(options, exprSlots, sink).run(fd, starts, &report))
+        report = RecordScanner(options, exprSlots, sink).run(fd);
+    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
+    if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
+        report.catalogChanged = true;
+    return report;
 }

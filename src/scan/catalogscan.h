@@ -41,6 +41,9 @@ struct ScanReport
     bool untestableBySynonyms = false; // some of them hit the limit in a slot that holds synonyms
     qint64 bytesRead = 0;
     int readError = 0; // the errno of a read that failed: the scan stopped there, short of the end
+    // The catalog shrank or was written to while it was read: the scan read it as it was when it
+    // began, as far as it still could; a record the change cut short was left out.
+    bool catalogChanged = false;
 };
 
 // The threads a scan may read on: options.threads, or one per core when that is 0.
@@ -50,7 +53,9 @@ int ScanThreads(const ScanOptions& options);
 // record, tests each record against the expression slots and hands the matching ones to sink.
 // Slot 0 is always consulted; slot 1 and 2 only while their expressions are non-empty. A read error
 // stops the scan with readError set: the records before it were tested, the unfinished one after the
-// last delimiter is not (it is no record of the file). The caller opens and closes fd.
+// last delimiter is not (it is no record of the file). A regular file is read up to the size it had
+// when the scan began; a change to it under the scan sets catalogChanged. The caller opens and
+// closes fd.
 // A large catalog may be read on several threads at once (ScanOptions::threads); the sink is only
 // ever called on the calling thread, and with the same calls as a single reader would make.
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,

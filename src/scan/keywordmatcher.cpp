@@ -99,7 +99,7 @@ bool KeywordMatcher::prepare(QByteArrayView expression, bool caseless, bool dotA
             pieceOpen = false;
             ++i;
         } else if (c == '(') {
-            // "(.*)": the piece ends; a run of them is one.
+            // "(?:.*)": the piece ends; a run of them is one.
             if (m_alternatives.back().pieces.empty() && !pieceOpen)
                 m_alternatives.back().openStart = true;
             pieceOpen = false;

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Decides an expression written in the keyword syntax (see KeywordSyntax: text, "." for one
-// character, "(.*)" for any run, "|" between alternatives) without the expression library: each
+// character, "(?:.*)" for any run, "|" between alternatives) without the expression library: each
 // alternative is a list of pieces that must be found in order, and finding them costs time linear in
 // the text. So a keyword is always decided, whatever the record's length; the library's limits are
 // left to expressions of their own (synonyms). Case folding is the library's caseless matching of
@@ -21,7 +21,7 @@ public:
     // false when the expression is not of the keyword syntax.
     bool prepare(QByteArrayView expression, bool caseless, bool dotAll);
 
-    // A match anywhere in text from offset start. Without dotAll, "." and "(.*)" stop at LF, so a
+    // A match anywhere in text from offset start. Without dotAll, "." and "(?:.*)" stop at LF, so a
     // match lies within one line (the block search); *matchStart is then where a match begins, at the
     // latest in the line where it is.
     bool match(QByteArrayView text, qsizetype start, qsizetype* matchStart, qsizetype* matchEnd) const;
@@ -58,7 +58,7 @@ private:
     struct Alternative
     {
         std::vector<Piece> pieces; // empty: matches everywhere
-        bool openStart = false;    // starts with "(.*)"
+        bool openStart = false;    // starts with "(?:.*)"
     };
 
     static void addCharacter(Piece& piece, QByteArrayView character, bool caseless);

@@ -5,14 +5,15 @@
 #include <cstring>
 
 // What a keyword's expression is made of once translated: plain bytes, the characters below escaped
-// with a backslash so they stand for themselves, "." for one character and "(.*)" for any run.
+// with a backslash so they stand for themselves, "." for one character and "(?:.*)" for any run (a
+// group that captures nothing, so the groups of a synonym beside the keyword are the synonym's own).
 // The keyword translation writes it; the block search and the prefilter recognise it.
 namespace KeywordSyntax {
 
 inline constexpr char EscapedCharacters[] = "$()+,-.:<>[]^{|}";
 // Characters with a meaning of their own in an expression, outside a class.
 inline constexpr char Operators[] = "\\^$.[]|()?*+{}";
-inline constexpr QByteArrayView AnyRun = "(.*)";
+inline constexpr QByteArrayView AnyRun = "(?:.*)";
 
 inline bool isEscaped(char c)
 {

@@ -52,6 +52,7 @@ void PartReporter::report(PartitionBuffer& part, ScanReport* report)
     report->untestableBySynonyms = report->untestableBySynonyms || done.untestableBySynonyms;
     report->bytesRead += done.bytesRead;
     report->readError = done.readError;
+    report->catalogChanged = report->catalogChanged || done.catalogChanged;
 }
 
 // Counts the records up to count as reported, calling refresh at each refresh point on the way.

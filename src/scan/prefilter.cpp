@@ -13,7 +13,7 @@
 namespace {
 
 // The grammar of a keyword's expression (see TranslateKeyword) with synonyms as "|" alternatives:
-// plain bytes, the punctuation escaped with a backslash, "." and "(.*)". Anything else (a synonym
+// plain bytes, the punctuation escaped with a backslash, "." and "(?:.*)". Anything else (a synonym
 // written as an expression of its own) is not analysed.
 using KeywordSyntax::AnyRun;
 using KeywordSyntax::isPlainByte;
@@ -26,7 +26,7 @@ bool isAsciiLetter(char c)
 struct Alternative
 {
     QList<QByteArray> segments{QByteArray()}; // the texts between wildcards
-    QList<bool> single; // for each wildcard in order: "." (one character) rather than "(.*)"
+    QList<bool> single; // for each wildcard in order: "." (one character) rather than "(?:.*)"
 };
 
 // Splits the expression into its alternatives; false when it is outside the keyword grammar.
@@ -256,7 +256,7 @@ bool Prefilter::prepare(const std::array<RegularExpression*, 3>& exprSlots, int 
     };
     for (const Needle& needle : m_needles) {
         notePiece(needle.text);
-        // Only texts and "(.*)" alternatives are ever refuted.
+        // Only texts and "(?:.*)" alternatives are ever refuted.
         for (const Block& block : needle.blocks) {
             if (!needle.oneCharacter)
                 notePiece(block.bytes);
@@ -332,7 +332,7 @@ Prefilter::Verdict Prefilter::decide(QByteArrayView line) const
     for (const Needle& needle : m_needles) {
         if (!needle.blocks.isEmpty()) {
             // The earliest place of each block after the previous one: if any placing works, this one
-            // does, and "(.*)" matches whatever text lies between.
+            // does, and "(?:.*)" matches whatever text lies between.
             const char* p = begin;
             for (const Block& block : needle.blocks) {
                 // Without "." a block is all text.

@@ -40,9 +40,9 @@ public:
     Verdict lastVerdict() const { return m_lastVerdict; }
     // What is known of the line (a whole record of plain bytes) and the filtered slot without asking
     // it. Match: some alternative matches: an ASCII text one is found in it; or the pieces of an ASCII
-    // wildcard one are found in order, which "(.*)" matches whatever the line's text is; or those of
+    // wildcard one are found in order, which "(?:.*)" matches whatever the line's text is; or those of
     // one with "." are, each "." on a byte that is one character in either reading of the line (see
-    // Block). None: no alternative can match (each is a text or "(.*)" one and is not found, its
+    // Block). None: no alternative can match (each is a text or "(?:.*)" one and is not found, its
     // pieces not even in order; in any case only on an ASCII line, where no byte folds to another).
     // Candidate: ask the slot.
     Verdict decide(QByteArrayView line) const;
@@ -55,7 +55,7 @@ public:
     static bool FoldsWithinAscii(char c);
 
 private:
-    // A stretch of an ASCII wildcard alternative between two "(.*)": its texts, with "." (one
+    // A stretch of an ASCII wildcard alternative between two "(?:.*)": its texts, with "." (one
     // character) between them where the keyword has "?"; in anyAt, 1 where a "." stands for an ASCII
     // byte, 2 where it may stand on any byte; anchor: its longest text, looked for first.
     struct Block

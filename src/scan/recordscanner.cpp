@@ -1,6 +1,7 @@
 #include "recordscanner.h"
 
 #include "bytescan.h"
+#include "catalogextent.h"
 #include "keywordsyntax.h"
 #include "recordtext.h"
 #include "regularexpression.h"
@@ -40,7 +41,8 @@ qint64 coarseMilliseconds()
 
 RecordScanner::RecordScanner(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                              ScanSink& sink)
-    : m_options(options), m_slots(exprSlots), m_sink(sink)
+    : m_options(options), m_slots(exprSlots), m_sink(sink),
+      m_reader(options.lineDelimiter, options.maxLineLength)
 {
     m_options.maxLineLength = qMax(m_options.maxLineLength, 1);
     m_options.refreshRate = qMax(m_options.refreshRate, 1);
@@ -63,9 +65,7 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
         if (i == 0)
             m_blockNeedsUtf8 = !neutral;
     }
-    // CRs are dropped before records are cut and a Ctrl-Z ends the data: neither can be a delimiter.
     const int delimiter = m_options.lineDelimiter;
-    m_delimiterFindable = delimiter >= 0 && delimiter <= 255 && delimiter != Cr && delimiter != CtrlZ;
     // The filter's byte pass takes every line within one 64-byte piece for a short one.
     m_filterMode = m_options.blockSearch && m_options.prefilter && delimiter == Lf &&
                    m_options.maxLineLength >= 128 && m_prefilter.prepare(m_slots, m_slotCount);
@@ -73,7 +73,6 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
         m_options.blockSearch && delimiter == Lf && (m_filterMode || m_blockSearch.prepare(*m_slots[0]));
     // The shortest over-long line holds this many whole 64-byte pieces without a line feed.
     m_longLineChunks = qMax(1, m_options.maxLineLength / 64 - 1);
-    m_line = std::make_unique<char[]>(size_t(m_options.maxLineLength));
 }
 
 RecordScanner::~RecordScanner()
@@ -93,7 +92,8 @@ ScanReport RecordScanner::runRange(int fd, qint64 from, qint64 to, qint64 origin
     return readAll(fd, from, to);
 }
 
-// from < 0: plain reads from the current position; else positioned reads of [from, to).
+// from < 0: plain reads from the current position; else positioned reads of [from, to). to < 0: up
+// to the end the catalog had when the scan began.
 ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
 {
     // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
@@ -103,11 +103,13 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
         m_lineIndex.reserve(m_options.readSize);
     const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
     const auto readFileAt = m_options.positionedReadFunction ? m_options.positionedReadFunction : ::pread;
-    qint64 at = from;
+    qint64 at = from >= 0 ? from : ::lseek(fd, 0, SEEK_CUR);
+    // A catalog that grows while it is read is read as it was; one that shrinks is cut short.
+    qint64 left = to >= 0 ? to - at : CatalogExtent::of(fd).bytesFrom(at);
     while (!stopped()) {
         size_t wanted = size_t(m_options.readSize);
-        if (from >= 0 && to >= 0)
-            wanted = size_t(qMin<qint64>(qint64(wanted), to - at));
+        if (left >= 0)
+            wanted = size_t(qMin<qint64>(qint64(wanted), left));
         if (wanted == 0)
             break;
         const ssize_t got =
@@ -119,9 +121,17 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
             m_report.readError = errno ? errno : EIO;
             return m_report;
         }
-        if (got == 0)
+        if (got == 0) {
+            if (left > 0) {
+                // Cut short under the scan: the record it was in the middle of is torn, no record.
+                m_report.catalogChanged = true;
+                m_reader.discard();
+            }
             break;
+        }
         at += got;
+        if (left >= 0)
+            left -= got;
         m_report.bytesRead += got;
         scanBuffer(m_buffer.get(), m_buffer.get() + got);
         m_bufferOffset += got;
@@ -141,7 +151,7 @@ void RecordScanner::scanBuffer(const char* begin, const char* end)
     // The block search sees whole lines only: the line begun in the previous read, and the
     // unfinished one at the end of this read, go through the record reader.
     const char* p = begin;
-    if (m_lineLength > 0 || m_skipping) {
+    if (m_reader.midRecord()) {
         const char* lf = find(p, end, Lf);
         if (!lf) {
             readRecords(p, end);
@@ -205,10 +215,9 @@ void RecordScanner::searchSpan(const char* begin, const char* end, qint64 lines)
         m_report.recordCount += ByteScan::CountLines(counted, lineStart);
         // A plain span holds CRs only right before an LF.
         const char* textEnd = lineEnd > lineStart && lineEnd[-1] == Cr ? lineEnd - 1 : lineEnd;
-        const qsizetype limit = m_options.maxLineLength - 1;
-        const bool overLong = textEnd - lineStart > limit;
-        record(QByteArrayView(lineStart, overLong ? limit : textEnd - lineStart), overLong,
-               positionOf(lineEnd + 1));
+        const qsizetype length = textEnd - lineStart;
+        record(QByteArrayView(lineStart, RecordReader::KeptLength(lineStart, length, m_reader.limit())),
+               length > m_reader.limit(), positionOf(lineEnd + 1));
         if (stopped())
             return;
         counted = lineEnd + 1;
@@ -330,92 +339,22 @@ const char* RecordScanner::testCandidateLine(const char* lineStart, const char* 
     return lineEnd + 1;
 }
 
-const char* RecordScanner::findDelimiter(const char* p, const char* end) const
-{
-    return m_delimiterFindable ? find(p, end, char(m_options.lineDelimiter)) : nullptr;
-}
-
 void RecordScanner::readRecords(const char* begin, const char* end)
 {
     if (stopped())
         return;
-    if (const char* ctrlZ = find(begin, end, CtrlZ)) {
-        end = ctrlZ;
-        m_dataEnded = true;
-    }
-    const char* p = begin;
-    if (m_skipping) {
-        const char* delimiter = findDelimiter(p, end);
-        if (!delimiter)
-            return;
-        m_skipping = false;
-        p = delimiter + 1;
-    }
-    m_regionEnd = end;
-    m_nextCr = nullptr; // not looked for yet
-    while (p < end && !m_report.aborted) {
-        const char* delimiter = findDelimiter(p, end);
-        if (!delimiter) {
-            // The record goes on in the next read (or is the last one).
-            if (appendToLine(p, end)) {
-                record(QByteArrayView(m_line.get(), m_lineLength), true, positionOf(end));
-                m_lineLength = 0;
-                m_skipping = true;
-            }
-            return;
-        }
-        bool overLong = false;
-        const QByteArrayView text = wholeRecord(p, delimiter, &overLong);
-        record(text, overLong, positionOf(delimiter + 1));
-        p = delimiter + 1;
-    }
-}
-
-bool RecordScanner::appendToLine(const char* begin, const char* end)
-{
-    const qsizetype limit = m_options.maxLineLength - 1;
-    for (const char* p = begin; p < end;) {
-        const char* cr = find(p, end, Cr);
-        const char* pieceEnd = cr ? cr : end;
-        const qsizetype piece = pieceEnd - p;
-        if (m_lineLength + piece > limit) {
-            std::memcpy(m_line.get() + m_lineLength, p, size_t(limit - m_lineLength));
-            m_lineLength = limit;
-            return true;
-        }
-        std::memcpy(m_line.get() + m_lineLength, p, size_t(piece));
-        m_lineLength += piece;
-        p = cr ? cr + 1 : end;
-    }
-    return false;
-}
-
-QByteArrayView RecordScanner::wholeRecord(const char* begin, const char* end, bool* overLong)
-{
-    if (!m_nextCr || m_nextCr < begin) {
-        const char* cr = find(begin, m_regionEnd, Cr);
-        m_nextCr = cr ? cr : m_regionEnd;
-    }
-    if (m_nextCr >= end && m_lineLength == 0) {
-        // No CR in the record: it is read in place.
-        const qsizetype limit = m_options.maxLineLength - 1;
-        *overLong = end - begin > limit;
-        return QByteArrayView(begin, *overLong ? limit : end - begin);
-    }
-    // A CR to drop, or the record began in the previous read: put it together in the line buffer.
-    *overLong = appendToLine(begin, end);
-    const QByteArrayView text(m_line.get(), m_lineLength);
-    m_lineLength = 0;
-    return text;
+    m_reader.beginRegion(begin, end);
+    RecordReader::Record next;
+    while (!m_report.aborted && m_reader.next(&next))
+        record(next.text, next.overLong, positionOf(next.next));
 }
 
 void RecordScanner::finish()
 {
-    // After the last delimiter the remaining bytes form a last record (none when only CRs remained).
-    if (!m_report.aborted && !m_skipping && m_lineLength > 0) {
-        record(QByteArrayView(m_line.get(), m_lineLength), false, m_bufferOffset);
-        m_lineLength = 0;
-    }
+    // After the last delimiter the remaining bytes form a last record.
+    RecordReader::Record last;
+    if (!m_report.aborted && m_reader.finish(&last))
+        record(last.text, last.overLong, m_bufferOffset);
 }
 
 void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, int knownSlot)

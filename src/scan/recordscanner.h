@@ -4,6 +4,7 @@
 #include "catalogscan.h"
 #include "lineindex.h"
 #include "prefilter.h"
+#include "recordreader.h"
 
 #include <QByteArrayView>
 
@@ -37,10 +38,10 @@ public:
     // several scanners can share one file; the first byte is reported at position from - origin.
     ScanReport runRange(int fd, qint64 from, qint64 to, qint64 origin);
     // The data ended on a Ctrl-Z: nothing after it belongs to the catalog.
-    bool endedOnCtrlZ() const { return m_dataEnded; }
+    bool endedOnCtrlZ() const { return m_reader.dataEnded(); }
 
 private:
-    bool stopped() const { return m_report.aborted || m_dataEnded; }
+    bool stopped() const { return m_report.aborted || m_reader.dataEnded(); }
     qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_buffer.get()); }
     ScanReport readAll(int fd, qint64 from, qint64 to);
 
@@ -52,9 +53,6 @@ private:
     void filterLines(const char* begin, const char* end);
     const char* testCandidateLine(const char* lineStart, const char* candidate, const char* end);
     void readRecords(const char* begin, const char* end);
-    const char* findDelimiter(const char* p, const char* end) const;
-    bool appendToLine(const char* begin, const char* end);
-    QByteArrayView wholeRecord(const char* begin, const char* end, bool* overLong);
     void finish();
 
     void record(QByteArrayView text, bool overLong, qint64 position, int knownSlot = -1);
@@ -72,7 +70,6 @@ private:
     bool m_filterMode = false; // block mode through the prefilter rather than the block search
     int m_longLineChunks = 0;
     int m_slotCount = 1; // slots consulted: up to the first empty one
-    bool m_delimiterFindable = true;
     // The slots that must see a record's text rather than its bytes: a record that is not UTF-8 is
     // given to them as its Windows-1252 text, written in UTF-8.
     std::array<bool, 3> m_textMatters{};
@@ -82,13 +79,9 @@ private:
 
     std::unique_ptr<char[]> m_buffer;
     qint64 m_bufferOffset = 0;
-    // The record being put together: its bytes so far (CRs dropped), kept across reads.
-    std::unique_ptr<char[]> m_line;
-    qsizetype m_lineLength = 0;
-    bool m_skipping = false; // the rest of an over-long line is being skipped
-    bool m_dataEnded = false;
-    const char* m_nextCr = nullptr; // the next CR of the region being read, or its end
-    const char* m_regionEnd = nullptr;
+    // Cuts the records of every read that is not searched as a block of lines, and keeps the one
+    // that runs on from one read to the next.
+    RecordReader m_reader;
 
     qint64 m_testPosition = 0; // the position of the record under test, for a pulse during the test
     qint64 m_lastPulse = 0; // the coarse clock at the start, the last refresh or the last pulse

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -22,9 +23,10 @@ enum class MatchOutcome { NoMatch, Match, LimitExceeded, Abandoned };
 
 // One expression slot: a PCRE2 expression (UTF-8, JIT compiled) with the calls the keyword and
 // scan code use. The expression syntax is Perl's; texts may hold any bytes, invalid UTF-8 included.
-// An expression written wholly in the keyword syntax (text, "." and "(.*)" alternatives, as the
+// An expression written wholly in the keyword syntax (text, "." and "(?:.*)" alternatives, as the
 // keyword translation writes them) is decided by a KeywordMatcher instead: the same answers, in time
-// linear in the text, never LimitExceeded.
+// linear in the text, never LimitExceeded. So are the keyword alternatives of an expression that
+// holds others too (see setAlternatives and ExpressionParts).
 class RegularExpression final
 {
 public:
@@ -51,7 +53,7 @@ public:
     // match limit's work apart), so that a scan can repaint its window and take an Abort however long
     // one record's test takes. Returning false abandons the test: MatchOutcome::Abandoned. An empty
     // check (the default) is never called.
-    void setProgressCheck(std::function<bool()> check) { m_progressCheck = std::move(check); }
+    void setProgressCheck(std::function<bool()> check);
 
     // The same expression with the same options, compiled anew when this one is: a scan on another
     // thread needs match data of its own. Null when the copy does not compile.
@@ -60,9 +62,16 @@ public:
     // Compiles the stored expression. Returns 0 on success, non-zero when it is invalid (see
     // errorText()). Never throws. The compiled form is kept until the next SetExpression.
     int ParseExpression();
-    bool isCompiled() const { return m_code != nullptr || m_keyword != nullptr; }
-    // The compiled expression is decided by the keyword matcher: it can never hit a limit.
-    bool isKeywordMatched() const { return m_keyword != nullptr; }
+    bool isCompiled() const { return m_code != nullptr || m_keyword != nullptr || m_linear != nullptr; }
+    // Every alternative is a keyword, decided whatever the text: it can never hit a limit.
+    bool isKeywordMatched() const { return isCompiled() && m_code == nullptr; }
+
+    // Which pieces of the expression are its alternatives side by side, as the keyword panel joined
+    // them (each keyword as translated, each keyword's synonyms); set after SetExpression. Each is
+    // then decided on its own: a keyword (backslash escapes included) always, whatever its synonyms
+    // need, and each synonym's groups numbered as if it stood alone. Without pieces the expression is
+    // split only where it is keyword syntax throughout.
+    void setAlternatives(const QList<QByteArray>& pieces) { m_pieces = pieces; }
 
     // Synonyms (free expressions) are part of the expression: a limit hit may be theirs.
     void setHoldsSynonyms(bool on) { m_holdsSynonyms = on; }
@@ -82,6 +91,12 @@ public:
 
 private:
     void release();
+    int compile(const QByteArray& expression);
+    bool compileAlternatives();
+    MatchOutcome matchParts(QByteArrayView text, qsizetype start, qsizetype* matchStart,
+                            qsizetype* matchEnd) const;
+    MatchOutcome matchLibrary(QByteArrayView text, qsizetype start, qsizetype* matchStart,
+                              qsizetype* matchEnd) const;
 
     QByteArray m_expression;
     QString m_error;
@@ -96,6 +111,10 @@ private:
     pcre2_real_match_data_8* m_matchData = nullptr;
     pcre2_real_match_context_8* m_context = nullptr;
     pcre2_real_jit_stack_8* m_jitStack = nullptr;
+    QList<QByteArray> m_pieces;
     std::unique_ptr<KeywordMatcher> m_keyword;
+    std::unique_ptr<RegularExpression> m_linear; // keywords with escapes of the library's own
+    // The alternatives that are no keywords, alone: asked when all of them together hit a limit.
+    std::unique_ptr<RegularExpression> m_others;
     std::function<bool()> m_progressCheck;
 };

@@ -1,7 +1,9 @@
 #include "splitscan.h"
 
+#include "catalogextent.h"
 #include "partitionbuffer.h"
 #include "partreporter.h"
+#include "recordreader.h"
 #include "recordscanner.h"
 #include "regularexpression.h"
 
@@ -54,9 +56,9 @@ bool SplitScan::worthSplitting(qint64 size, const ScanOptions& options)
 std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
 {
     const int delimiter = options.lineDelimiter;
-    // Test reads go through the one file position; a CR or Ctrl-Z never ends a record.
-    if ((options.readFunction && !options.positionedReadFunction) || delimiter < 0 || delimiter > 255 ||
-        delimiter == '\r' || delimiter == 26)
+    // Test reads go through the one file position; without a delimiter the catalog is one record.
+    if ((options.readFunction && !options.positionedReadFunction) ||
+        !RecordReader::DelimiterFindable(delimiter))
         return {};
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
@@ -107,6 +109,8 @@ bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* repor
     const int parts = int(starts.size());
     if (parts < 2 || !copyExpressions(parts - 1))
         return false;
+    // The last part ends where the catalog ended when the scan began.
+    const qint64 end = CatalogExtent::of(fd).bytesFrom(0);
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<PartitionBuffer>> buffers;
     std::vector<std::thread> threads;
@@ -126,7 +130,7 @@ bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* repor
             const Slots copies{m_copies[size_t(k - 1)][0].get(), m_copies[size_t(k - 1)][1].get(),
                                m_copies[size_t(k - 1)][2].get()};
             const qint64 from = starts[size_t(k)];
-            const qint64 to = k + 1 < parts ? starts[size_t(k + 1)] : -1;
+            const qint64 to = k + 1 < parts ? starts[size_t(k + 1)] : end;
             threads.emplace_back([this, fd, from, to, origin = starts[0], copies, buffer] {
                 RecordScanner scanner(m_options, copies, *buffer);
                 const ScanReport part = scanner.runRange(fd, from, to, origin);
@@ -142,7 +146,8 @@ bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* repor
     *report = first.runRange(fd, starts[0], starts[1], starts[0]);
     bool ended = first.endedOnCtrlZ();
     for (auto& buffer : buffers) {
-        if (report->aborted || report->readError || ended)
+        // After a part that was cut short, the later ones hold no record of the catalog as it was.
+        if (report->aborted || report->readError || ended || report->catalogChanged)
             break;
         PartReporter(m_options, m_sink).report(*buffer, report);
         ended = buffer->endedOnCtrlZ();

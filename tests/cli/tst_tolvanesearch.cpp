@@ -245,7 +245,7 @@ void TestTolvaneSearch::catalogNamesPrintedAsTheyAre()
     const QString name = QStringLiteral("%2 %3 price\tlist\nof\\May.txt");
     // The over-long line is also too costly for the synonym.
     write(name, "kettle 1\n" + QByteArray(3000, 'x') + "\nkettle 2\n");
-    write(QStringLiteral("slow.csv"), "kettle,\\w*\\w*\\w*\\w*c\n");
+    write(QStringLiteral("slow.csv"), "kettle,(x|xx)+\\d\n");
     const Outcome outcome = search({QStringLiteral("--synonyms"), QStringLiteral("slow.csv"), QStringLiteral("-k"),
                                     QStringLiteral("kettle"), name});
     QCOMPARE(outcome.exitCode, 0);

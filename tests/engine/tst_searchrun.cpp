@@ -293,7 +293,7 @@ void SearchRunTest::abortBetweenRefreshPoints()
     // Far fewer records than the refresh rate, each one long to test: a synonym that ends at the
     // expression limits on every record.
     f.manager().addCatalog(f.write(QStringLiteral("slow.txt"), (QByteArray(2000, 'a') + '\n').repeated(20)), true);
-    KeywordManager::synonyms()["kettle"] = "\\w*\\w*\\w*\\w*c";
+    KeywordManager::synonyms()["kettle"] = "(a|aa)+\\d";
     f.panel.type(QStringLiteral("kettle"));
     QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
 
@@ -515,10 +515,11 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome_data()
     const QString untestable = QStringLiteral("2 record(s) of the file 'long.txt' could not be tested against the "
                                               "keywords: the expression needs too much work on them%1.\nThey "
                                               "were counted as not matching. The first is line number 2.");
-    QTest::newRow("a synonym") << QStringLiteral("kettle") << QByteArray("\\w*\\w*\\w*c")
+    QTest::newRow("a synonym") << QStringLiteral("kettle") << QByteArray("(a|aa)+\\d")
                                << untestable.arg(QStringLiteral(" (a synonym may be the cause)"));
+    // Escapes of the expression's own and wildcards: decided in one pass over the record.
     QTest::newRow("a backslash typed in the keyword")
-        << QStringLiteral("\\w*\\w*\\w*\\w*\\w*\\d") << QByteArray() << untestable.arg(QString());
+        << QStringLiteral("\\w*\\w*\\w*\\w*\\w*\\d") << QByteArray() << QString();
     QTest::newRow("keyword wildcards are always decided") << QStringLiteral("a*a*a*a*c") << QByteArray() << QString();
 }
 

@@ -44,7 +44,7 @@ void ExpressionBuilderTest::translation_data()
     QTest::addColumn<QByteArray>("keyword");
     QTest::addColumn<QByteArray>("expression");
     QTest::newRow("plain") << QByteArray("car") << QByteArray("car");
-    QTest::newRow("star") << QByteArray("c*t") << QByteArray("c(.*)t");
+    QTest::newRow("star") << QByteArray("c*t") << QByteArray("c(?:.*)t");
     QTest::newRow("question") << QByteArray("c?t") << QByteArray("c.t");
     QTest::newRow("plus") << QByteArray("1+1") << QByteArray("1\\+1");
     QTest::newRow("all sixteen") << QByteArray("$()+,-.:<>[]^{|}")
@@ -122,7 +122,7 @@ void ExpressionBuilderTest::synonymExampleWithWildcard()
                                                   expanderFor(keywords, {{QStringLiteral("car"), "auto|motor"}}));
     QVERIFY(outcome.ok);
     QCOMPARE(s.s0.GetExpression(), QByteArray("car|auto|motor"));
-    QCOMPARE(s.s1.GetExpression(), QByteArray("1\\.5(.*)"));
+    QCOMPARE(s.s1.GetExpression(), QByteArray("1\\.5(?:.*)"));
     QCOMPARE(s.s2.GetExpression(), QByteArray());
 }
 
@@ -157,6 +157,11 @@ void ExpressionBuilderTest::invalidKeywordReport_data()
     QTest::newRow("synonym with bracket in OR group")
         << QStringList{QStringLiteral("x"), QStringLiteral("car"), QString()} << true
         << QStringLiteral("Keyword    #1\nExpression= x|car|(auto\nKeyword   = car");
+    // The expression that ran: the keyword's "*" a group that captures nothing, so the synonym's
+    // back-reference has no group to refer to.
+    QTest::newRow("synonym referring to the keyword's wildcard")
+        << QStringList{QStringLiteral("ca*"), QString(), QString()} << false
+        << QStringLiteral("Keyword    #0\nExpression= ca(?:.*)|x\\1\nKeyword   = ca*");
 }
 
 void ExpressionBuilderTest::invalidKeywordReport()
@@ -166,8 +171,9 @@ void ExpressionBuilderTest::invalidKeywordReport()
     QFETCH(QString, report);
     const std::array<QString, 3> boxes{keywords[0], keywords[1], keywords[2]};
     Slots s;
-    const auto outcome = ExpressionBuilder::build(boxes, {}, {or1, false}, s.all(),
-                                                  expanderFor(boxes, {{QStringLiteral("car"), "(auto"}}));
+    const auto outcome = ExpressionBuilder::build(
+        boxes, {}, {or1, false}, s.all(),
+        expanderFor(boxes, {{QStringLiteral("car"), "(auto"}, {QStringLiteral("ca*"), "x\\1"}}));
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.report, report);
 }

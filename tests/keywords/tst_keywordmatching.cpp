@@ -117,18 +117,22 @@ void KeywordMatchingTest::freeExpressionsKeepTheirMeaning_data()
     QTest::addColumn<QByteArray>("expression");
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("every alternative") << QByteArray("zzz|ket\\w+") << QByteArray("a kettle") << true;
-    QTest::newRow("start anchor") << QByteArray("^ket\\w") << QByteArray("a kettle") << false;
-    QTest::newRow("start anchor, at the start") << QByteArray("^ket\\w") << QByteArray("kettle") << true;
-    QTest::newRow("back reference") << QByteArray("(\\w)\\1") << QByteArray("kettle") << true;
-    QTest::newRow("look-behind") << QByteArray("(?<=a )\\w+") << QByteArray("a kettle") << true;
-    QTest::newRow("open quote") << QByteArray("\\Qa|b") << QByteArray("xa|b") << true;
-    QTest::newRow("open quote, alternation quoted") << QByteArray("\\Qa|b") << QByteArray("a") << false;
-    QTest::newRow("escaped backslash at the end") << QByteArray("a\\\\") << QByteArray("a\\") << true;
+    QTest::addColumn<bool>("free"); // else text and escapes alone, decided in one pass
+    QTest::newRow("every alternative") << QByteArray("zzz|ket\\w+") << QByteArray("a kettle") << true << true;
+    QTest::newRow("start anchor") << QByteArray("^ket\\w") << QByteArray("a kettle") << false << true;
+    QTest::newRow("start anchor, at the start")
+        << QByteArray("^ket\\w") << QByteArray("kettle") << true << true;
+    QTest::newRow("back reference") << QByteArray("(\\w)\\1") << QByteArray("kettle") << true << true;
+    QTest::newRow("look-behind") << QByteArray("(?<=a )\\w+") << QByteArray("a kettle") << true << true;
+    QTest::newRow("open quote") << QByteArray("\\Qa|b") << QByteArray("xa|b") << true << true;
+    QTest::newRow("open quote, alternation quoted")
+        << QByteArray("\\Qa|b") << QByteArray("a") << false << true;
+    QTest::newRow("escaped backslash at the end")
+        << QByteArray("a\\\\") << QByteArray("a\\") << true << false;
     QTest::newRow("extended syntax, comment at the end")
-        << QByteArray("(?x) k e t \\w # a kettle") << QByteArray("kettle") << true;
+        << QByteArray("(?x) k e t \\w # a kettle") << QByteArray("kettle") << true << true;
     QTest::newRow("extended syntax, comment at the end, absent")
-        << QByteArray("(?x) k e t \\d # a kettle") << QByteArray("kettle") << false;
+        << QByteArray("(?x) k e t \\d # a kettle") << QByteArray("kettle") << false << true;
 }
 
 void KeywordMatchingTest::freeExpressionsKeepTheirMeaning()
@@ -136,10 +140,11 @@ void KeywordMatchingTest::freeExpressionsKeepTheirMeaning()
     QFETCH(QByteArray, expression);
     QFETCH(QByteArray, record);
     QFETCH(bool, matches);
+    QFETCH(bool, free);
     RegularExpression slot;
     slot.SetExpression(expression);
     QCOMPARE(slot.ParseExpression(), 0);
-    QVERIFY(!slot.isKeywordMatched());
+    QCOMPARE(!slot.isKeywordMatched(), free);
     int checks = 0;
     slot.setProgressCheck([&checks] { return ++checks > 0; });
     QCOMPARE(slot.match(record), matches ? MatchOutcome::Match : MatchOutcome::NoMatch);

@@ -108,8 +108,10 @@ void MatchHighlighterTest::spans_data()
     row("synonyms of a wildcard keyword", {"ket*le"}, "", "", {"ket*le=kettle|teapot"}, "teapot kettle",
         "[teapot] [kettle]");
     row("synonym hits leftmost first", {"car"}, "", "", {"car=motor|auto"}, "auto motor", "[auto] [motor]");
-    row("synonym referring to the keyword's group: matched whole", {"c*"}, "", "", {"c*=z\\1"}, "zz abc d",
-        "zz ab[c d]");
+    // The keyword's "*" is no group: the search refuses such a synonym, and nothing of it is drawn.
+    row("synonym referring to a group it does not have", {"c*"}, "", "", {"c*=z\\1"}, "zz abc d", "zz abc d");
+    row("each synonym's back-reference is its own", {"ket*"}, "", "", {"ket*=(ab)\\1|(cd)\\1"}, "abab cdcd",
+        "[abab] [cdcd]");
     row("synonym matching the empty text draws nothing", {"car"}, "", "", {"car=x*"}, "car", "[car]");
     // Slots: AND and OR, the case of an OR group from its first keyword.
     row("AND, second slot did not match", {"red", "blue"}, "", "&", {}, "red car", "[red] car");

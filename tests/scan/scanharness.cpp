@@ -48,7 +48,7 @@ bool sameReport(const ScanReport& a, const ScanReport& b)
 {
     return a.recordCount == b.recordCount && a.aborted == b.aborted && a.overLongLine == b.overLongLine &&
            a.untestableCount == b.untestableCount && a.firstUntestableRecord == b.firstUntestableRecord &&
-           a.readError == b.readError;
+           a.readError == b.readError && a.catalogChanged == b.catalogChanged;
 }
 
 QByteArray describe(const ScanReport& r)
@@ -56,7 +56,8 @@ QByteArray describe(const ScanReport& r)
     return QByteArray("records ") + QByteArray::number(r.recordCount) + " aborted " +
            QByteArray::number(r.aborted) + " overLong " + QByteArray::number(r.overLongLine) +
            " untestable " + QByteArray::number(r.untestableCount) + " first " +
-           QByteArray::number(r.firstUntestableRecord) + " read error " + QByteArray::number(r.readError);
+           QByteArray::number(r.firstUntestableRecord) + " read error " + QByteArray::number(r.readError) +
+           " changed " + QByteArray::number(r.catalogChanged);
 }
 
 } // namespace
@@ -107,10 +108,18 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
         QTest::qFail("cannot write the scan fixture", __FILE__, __LINE__);
         return {};
     }
+    const auto prepare = [&] {
+        if (!m_beforeEachScan)
+            return;
+        if (!file.resize(0) || !file.seek(0) || file.write(m_content) != m_content.size() || !file.flush())
+            QTest::qFail("cannot write the scan fixture again", __FILE__, __LINE__);
+        m_beforeEachScan(file.fileName());
+    };
     // The plainest way is the reference: record by record, normal reads.
     ScanOptions reference = options;
     reference.blockSearch = false;
     reference.threads = 1;
+    prepare();
     const ScanTrace expected = scanFile(file.fileName(), reference, exprSlots, abortAtRefresh);
     // Record by record; the block search; the prefilter's byte passes in every build this processor
     // runs (the best one, AVX2 when a better one exists, and the portable one).
@@ -140,6 +149,7 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
             ByteScan::LimitLevel(kind == Way::PortablePrefilter ? ByteScan::Level::Portable
                                  : kind == Way::Avx2Prefilter   ? ByteScan::Level::Avx2
                                                                 : ByteScan::Level::Avx512);
+            prepare();
             const ScanTrace got = scanFile(file.fileName(), way, exprSlots, abortAtRefresh);
             ByteScan::LimitLevel(ByteScan::Level::Avx512);
             static constexpr const char* Names[] = {"record",         "block",   "prefilter", "AVX2 prefilter",

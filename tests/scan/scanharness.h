@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class RegularExpression;
 
@@ -38,8 +39,16 @@ public:
     static ScanTrace scanFile(const QString& path, const ScanOptions& options,
                               const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh = 0);
 
+    // The catalog is written anew before every scan and the hook called with its path, for scans
+    // that change it.
+    void setBeforeEachScan(std::function<void(const QString& path)> hook)
+    {
+        m_beforeEachScan = std::move(hook);
+    }
+
 private:
     QByteArray m_content;
+    std::function<void(const QString& path)> m_beforeEachScan;
 };
 
 // One catalog of a list: its content; or a folder in its place (it cannot be opened); or a file whose

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void linesAreTheScansRecords_data();
     void linesAreTheScansRecords();
     void windowAroundLine();
+    void cutLinesKeepWholeCharacters_data();
+    void cutLinesKeepWholeCharacters();
     void longLinesKeepTheWindowWithinBudget();
     void changedCatalogRefused_data();
     void changedCatalogRefused();
@@ -109,7 +111,11 @@ void TestCatalogLineIndex::linesAreTheScansRecords_data()
                                                                    "b\nc\n")
                                                      << 10;
     QTest::newRow("semicolon delimiter") << QByteArray("one;two\nstill two;\r\n;x") << int(';');
-    QTest::newRow("CR as delimiter: one record") << QByteArray("one\rtwo\r\nthree") << 13;
+    QTest::newRow("CR as delimiter") << QByteArray("one\rtwo\r\nthree\r\r") << 13;
+    QTest::newRow("a UTF-8 character across the limit")
+        << QByteArray("head\n" + repeated('x', 998) + "\xc3\xa9" + "tail\r\nafter\n" + repeated('y', 997) +
+                      "\xf0\x9f\x98\x80")
+        << 10;
     QTest::newRow("lines across the index's blocks") << acrossBlocks << 10;
 }
 
@@ -167,6 +173,30 @@ void TestCatalogLineIndex::windowAroundLine()
         QCOMPARE(window.lines.front(), "line " + QByteArray::number(c.first));
         QCOMPARE(window.lines.back(), "line " + QByteArray::number(c.last));
     }
+}
+
+void TestCatalogLineIndex::cutLinesKeepWholeCharacters_data()
+{
+    QTest::addColumn<int>("delimiter");
+    QTest::newRow("LF") << 10;
+    QTest::newRow("CR") << 13;
+}
+
+void TestCatalogLineIndex::cutLinesKeepWholeCharacters()
+{
+    // The limit counts bytes: 1000 bytes are over-long, and the character the cut at 999 would
+    // split is left out.
+    QFETCH(int, delimiter);
+    const QByteArray e = "\xc3\xa9";
+    const char end = char(delimiter);
+    const QByteArray kept = "caf" + e + " " + repeated('x', 992);
+    const CatalogLineIndex index(
+        stampOf(write("one" + QByteArray(1, end) + kept + e + end + "three"), delimiter));
+    QCOMPARE(index.lineCount(), qint64(3));
+    const CatalogLineIndex::Window window = index.window(2, 1, 1);
+    QCOMPARE(window.firstLine, qint64(1));
+    QCOMPARE(QList<QByteArray>(window.lines.begin(), window.lines.end()),
+             (QList<QByteArray>{"one", kept, "three"}));
 }
 
 void TestCatalogLineIndex::longLinesKeepTheWindowWithinBudget()

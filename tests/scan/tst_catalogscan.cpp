@@ -3,9 +3,11 @@
 #include "catalogscan.h"
 #include "lineindex.h"
 #include "prefilter.h"
+#include "recordtext.h"
 #include "regularexpression.h"
 #include "scanharness.h"
 #include "scansink.h"
+#include "splitscan.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -138,10 +140,14 @@ private Q_SLOTS:
     void longLiteralKeywords_data();
     void longLiteralKeywords();
     void synonymLimitIsTheSameEveryWay();
+    void keywordDecidesWhateverItsSynonymsNeed_data();
+    void keywordDecidesWhateverItsSynonymsNeed();
     void laterSlotsAfterAnEmptyOneAreNotConsulted();
     void overFourGibibytes();
     void splitScanHandsOverWhatTheSinkNeeds_data();
     void splitScanHandsOverWhatTheSinkNeeds();
+    void splitScanCutsWholeCharactersAtAPartEdge_data();
+    void splitScanCutsWholeCharactersAtAPartEdge();
 };
 
 void TestCatalogScan::readingRules_data()
@@ -188,13 +194,40 @@ void TestCatalogScan::readingRules_data()
         << "1\n2\n3\n4\n" + x1000 + "\n6\n7\n8\n" + QByteArray(5000, 'y') + "\n10\n"
         << 10 << 1000 << Records{"1", "2", "3", "4", x999, "6", "7", "8", QByteArray(999, 'y'), "10"}
         << qint64(9);
-    QTest::newRow("delimiter 13 on a file of LFs: one record")
-        << QByteArray("a\r\nb\r\nc\r\n") << 13 << 2048 << Records{"a\nb\nc\n"} << qint64(0);
-    QTest::newRow("delimiter 13 on a long file: shortened, line 1")
-        << QByteArray(600, 'a') + "\n" + QByteArray(600, 'b') << 13 << 1000
-        << Records{QByteArray(600, 'a') + "\n" + QByteArray(398, 'b')} << qint64(1);
+    QTest::newRow("delimiter 13: a lone CR ends records")
+        << QByteArray("a\rb\r\rc") << 13 << 2048 << Records{"a", "b", "", "c"} << qint64(0);
+    QTest::newRow("delimiter 13 on CR LF lines: the LF stays in the next record")
+        << QByteArray("a\r\nb\r\n") << 13 << 2048 << Records{"a", "\nb", "\n"} << qint64(0);
+    QTest::newRow("delimiter 13: an over-long record")
+        << QByteArray(1200, 'a') + "\rb\r" << 13 << 1000 << Records{QByteArray(999, 'a'), "b"} << qint64(1);
     QTest::newRow("other delimiter keeps LFs in records")
         << QByteArray("a\nb;c;") << 59 << 2048 << Records{"a\nb", "c"} << qint64(0);
+    QTest::newRow("other delimiter still drops CRs")
+        << QByteArray("a\r;b\r\n;") << 59 << 2048 << Records{"a", "b\n"} << qint64(0);
+    // The limit counts bytes; the cut keeps whole characters of a UTF-8 record.
+    const QByteArray e = "\xc3\xa9";
+    QTest::newRow("a two-byte character across the limit is left out")
+        << "caf" + e + " " + QByteArray(992, 'x') + e + "\nnext\n"
+        << 10 << 1000 << Records{"caf" + e + " " + QByteArray(992, 'x'), "next"} << qint64(1);
+    QTest::newRow("a four-byte character across the limit is left out")
+        << QByteArray(997, 'x') + "\xf0\x9f\x98\x80" + "tail\n"
+        << 10 << 1000 << Records{QByteArray(997, 'x')} << qint64(1);
+    QTest::newRow("a character ending at the limit is kept")
+        << QByteArray(997, 'x') + e + "tail\n"
+        << 10 << 1000 << Records{QByteArray(997, 'x') + e} << qint64(1);
+    QTest::newRow("across the limit as the last line")
+        << "a\n" + QByteArray(998, 'x') + e << 10 << 1000 << Records{"a", QByteArray(998, 'x')} << qint64(2);
+    QTest::newRow("across the limit after a dropped CR")
+        << QByteArray(500, 'x') + "\r" + QByteArray(498, 'y') + e + "\n"
+        << 10 << 1000 << Records{QByteArray(500, 'x') + QByteArray(498, 'y')} << qint64(1);
+    QTest::newRow("a Windows-1252 record keeps every byte up to the limit")
+        << "caf\xe9" + QByteArray(994, 'x') + e + "\n"
+        << 10 << 1000 << Records{"caf\xe9" + QByteArray(994, 'x') + "\xc3"} << qint64(1);
+    QTest::newRow("a lead byte the line does not complete is a byte of its own")
+        << QByteArray(998, 'x') + "\xc3(\n"
+        << 10 << 1000 << Records{QByteArray(998, 'x') + "\xc3"} << qint64(1);
+    QTest::newRow("delimiter 13: across the limit") << QByteArray(998, 'x') + e + "\rnext" << 13 << 1000
+                                                    << Records{QByteArray(998, 'x'), "next"} << qint64(1);
 }
 
 void TestCatalogScan::readingRules()
@@ -558,7 +591,7 @@ void TestCatalogScan::prefilterRuns_data()
     QTest::newRow("word, match case") << QByteArray("kettle") << false << R{"kettle"};
     QTest::newRow("word, any case: k may be the Kelvin sign") << QByteArray("kettle") << true << R{"ettle"};
     QTest::newRow("any case: s may be the long s") << QByteArray("sofa|couch") << true << R{"ofa", "couch"};
-    QTest::newRow("wildcard: the rarer side") << QByteArray("ket(.*)le") << false << R{"ket"};
+    QTest::newRow("wildcard: the rarer side") << QByteArray("ket(?:.*)le") << false << R{"ket"};
     // A record that is not UTF-8 holds its accents as other bytes: a run is ASCII.
     QTest::newRow("accents end a run in match case") << QByteArray("crème") << false << R{"cr"};
     QTest::newRow("accents end a run in any case") << QByteArray("crème") << true << R{"cr"};
@@ -604,7 +637,7 @@ void TestCatalogScan::lineBoundedExpressions_data()
 
     QTest::newRow("word") << QByteArray("kettle") << true << QByteArray("kettle");
     QTest::newRow("escaped punctuation") << QByteArray("\\$5\\.00") << true << QByteArray("$5.00");
-    QTest::newRow("wildcards") << QByteArray("ket(.*)l.e") << true << QByteArray();
+    QTest::newRow("wildcards") << QByteArray("ket(?:.*)l.e") << true << QByteArray();
     QTest::newRow("alternatives") << QByteArray("sofa|couch") << true << QByteArray();
     QTest::newRow("a class") << QByteArray("[a-z]") << false << QByteArray();
     QTest::newRow("a word boundary") << QByteArray("a\\b") << false << QByteArray();
@@ -854,7 +887,7 @@ void TestCatalogScan::synonymLimitIsTheSameEveryWay()
     QByteArray content;
     for (int i = 0; i < 40; ++i)
         content += (i % 4 ? "short kettle row\n" : QByteArray(3000 + i, 'a') + "\n");
-    const KeywordSlots slots({QStringLiteral("kettle")}, {true}, {}, "\\w*\\w*\\w*c");
+    const KeywordSlots slots({QStringLiteral("kettle")}, {true}, {}, "(a|aa)+\\d");
     QVERIFY(slots.ok());
     ScanOptions options;
     options.maxLineLength = 32767;
@@ -863,6 +896,62 @@ void TestCatalogScan::synonymLimitIsTheSameEveryWay()
     QCOMPARE(trace.report.firstUntestableRecord, qint64(1));
     QVERIFY(trace.report.untestableBySynonyms);
     QCOMPARE(trace.matchedNumbers().size(), 30);
+}
+
+void TestCatalogScan::keywordDecidesWhateverItsSynonymsNeed_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QByteArray>("synonyms");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<qint64>>("matching");
+    QTest::addColumn<qint64>("untestable");
+
+    using N = QList<qint64>;
+    // An x after the commas, but never right after one: the synonym tries every way to split them.
+    const QByteArray commas = QByteArray("a,").repeated(1000) + "yx";
+    const QByteArray blownUp = "kettle " + commas + "\n" + commas + "\nshort kettle\n" + commas + "\n";
+    // Only the records that hold no keyword are left to the synonym, which gives up on them.
+    QTest::newRow("a synonym past the limit beside the keyword")
+        << QStringLiteral("kettle") << QByteArray("(.*,)+x") << blownUp << N{1, 3} << qint64(2);
+    QTest::newRow("a synonym past the limit beside a wildcard keyword")
+        << QStringLiteral("ket*e") << QByteArray("(.*,)+x") << blownUp << N{1, 3} << qint64(2);
+    const QByteArray xs(900, 'x');
+    const QByteArray pieces = " abcdef" + xs + "\n a" + xs + "bcdefg\n" + "a b c d e f g\n" + xs + "\tag\n";
+    QTest::newRow("backslash escapes and stars on long records")
+        << QStringLiteral("\\sa*b*c*d*e*f*g") << QByteArray() << pieces << N{2} << qint64(0);
+    QTest::newRow("escapes and capitals, any case")
+        << QStringLiteral("\\sA*B*C*D*E*F*G") << QByteArray() << pieces << N{2} << qint64(0);
+    QTest::newRow("escapes, a place between words and a character by its code")
+        << QStringLiteral("\\bx*\\x61g") << QByteArray() << pieces << N{4} << qint64(0);
+    QTest::newRow("escapes beside a synonym past the limit")
+        << QStringLiteral("\\sa*b*c*d*e*f*g") << QByteArray("(.*,)+x") << pieces + commas + "\n"
+        << N{2} << qint64(1);
+    // Each synonym's back-references are its own, whatever groups the keyword or the other
+    // synonyms have.
+    const QByteArray pairs = "abab\nabba\ncdcd\ncdab\nket\n";
+    QTest::newRow("a synonym's back-reference beside a wildcard keyword")
+        << QStringLiteral("ket*") << QByteArray("(ab)\\1") << pairs << N{1, 5} << qint64(0);
+    QTest::newRow("the second synonym's back-reference")
+        << QStringLiteral("kettle") << QByteArray("(ab)\\1|(cd)\\1") << pairs << N{1, 3} << qint64(0);
+    QTest::newRow("a named group's reference")
+        << QStringLiteral("ket*") << QByteArray("zz|(?<p>cd)\\k<p>") << pairs << N{3, 5} << qint64(0);
+}
+
+void TestCatalogScan::keywordDecidesWhateverItsSynonymsNeed()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QByteArray, synonyms);
+    QFETCH(QByteArray, content);
+    QFETCH(QList<qint64>, matching);
+    QFETCH(qint64, untestable);
+    const KeywordSlots slots({keyword}, {}, {}, synonyms);
+    QVERIFY(slots.ok());
+    ScanOptions options;
+    options.maxLineLength = 32767;
+    const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots());
+    QCOMPARE(trace.matchedNumbers(), matching);
+    QCOMPARE(trace.report.untestableCount, untestable);
+    QCOMPARE(trace.report.untestableBySynonyms, untestable > 0);
 }
 
 void TestCatalogScan::laterSlotsAfterAnEmptyOneAreNotConsulted()
@@ -982,6 +1071,57 @@ void TestCatalogScan::splitScanHandsOverWhatTheSinkNeeds()
     QVERIFY(single.contains(picky ? "m 35 kettle row 35" : "m 7"));
     QCOMPARE(scan(2), single);
     QCOMPARE(filterCalls > 0, picky);
+}
+
+void TestCatalogScan::splitScanCutsWholeCharactersAtAPartEdge_data()
+{
+    QTest::addColumn<bool>("lastOfItsPart"); // else the first of the next part
+    QTest::newRow("the last record of a part") << true;
+    QTest::newRow("the first record of a part") << false;
+}
+
+void TestCatalogScan::splitScanCutsWholeCharactersAtAPartEdge()
+{
+    // Two parts, cut at the first record start from the middle on; the over-long line (a UTF-8
+    // character across the limit) ends the first part or starts the second.
+    QFETCH(bool, lastOfItsPart);
+    const QByteArray e = "\xc3\xa9";
+    const QByteArray overLong = "cr" + e + "me " + QByteArray(991, 'x') + e + "tail\n";
+    const QByteArray kept = "cr" + e + "me " + QByteArray(991, 'x');
+    QByteArray head;
+    for (int i = 0; head.size() < 40'000; ++i)
+        head += "caf" + e + " row " + QByteArray::number(i) + '\n';
+    QByteArray tail = head;
+    // The middle falls inside the over-long line, or just after the head's last LF.
+    if (lastOfItsPart)
+        tail.chop(tail.size() - (head.size() - overLong.size() + 500));
+    else
+        tail.chop(tail.size() - (head.size() - overLong.size()));
+    tail = tail.left(tail.lastIndexOf('\n') + 1);
+    if (!lastOfItsPart)
+        tail += QByteArray(head.size() - overLong.size() - tail.size(), 'z');
+    const QByteArray content = head + overLong + tail;
+
+    QTemporaryFile file;
+    QVERIFY(file.open() && file.write(content) == content.size() && file.flush());
+    ScanOptions options;
+    options.maxLineLength = 1000;
+    options.threads = 2;
+    options.splitMinBytes = 1;
+    ::lseek(file.handle(), 0, SEEK_SET);
+    const std::vector<qint64> starts = SplitScan::plan(file.handle(), options);
+    QCOMPARE(starts.size(), size_t(2));
+    QCOMPARE(starts[1], qint64(head.size() + (lastOfItsPart ? overLong.size() : 0)));
+
+    const std::unique_ptr<KeywordSlots> all(everything());
+    const ScanTrace split = ScanHarness::scanFile(file.fileName(), options, all->slots());
+    const qint64 number = head.count('\n') + 1;
+    QCOMPARE(split.matchedRecords().value(number - 1), kept);
+    QCOMPARE(split.report.overLongLine, number);
+    QVERIFY(RecordText::isUtf8(split.matchedRecords().join('\n')));
+    // Every way of reading gives the same.
+    const ScanTrace every = ScanHarness(content).scanEveryWay(options, all->slots());
+    QCOMPARE(every.events, split.events);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogScan)

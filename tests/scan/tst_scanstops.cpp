@@ -3,12 +3,16 @@
 #include "scanharness.h"
 #include "scansink.h"
 
+#include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Where a scan stops short of the end of its catalog: an Abort taken between refresh points, and a
@@ -25,6 +29,8 @@ private Q_SLOTS:
     void pulsesLeaveTheResultsAlone();
     void readErrorIsNoEndOfFile_data();
     void readErrorIsNoEndOfFile();
+    void catalogChangedUnderTheScan_data();
+    void catalogChangedUnderTheScan();
 };
 
 namespace {
@@ -93,6 +99,44 @@ ssize_t failingPread(int fd, void* buffer, size_t size, off_t at)
         return -1;
     }
     return ::pread(fd, buffer, std::min(size, size_t(g_failAt - at)), at);
+}
+
+// A change made to the catalog by the first read of a scan, before it reads anything (so every way of
+// reading sees the same): the file cut to g_cutTo bytes (-1: not cut), then g_appended added.
+std::mutex g_changeMutex;
+bool g_changed = false;
+qint64 g_cutTo = -1;
+QByteArray g_appended;
+bool g_writtenInPlace = false;
+
+void changeOnce(int fd)
+{
+    const std::lock_guard<std::mutex> lock(g_changeMutex);
+    if (g_changed)
+        return;
+    g_changed = true;
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    if (g_cutTo >= 0 && ::truncate(path.constData(), g_cutTo) != 0)
+        qFatal("cannot cut the fixture");
+    const int writer = ::open(path.constData(), O_WRONLY | (g_writtenInPlace ? 0 : O_APPEND));
+    const bool written = writer >= 0 && ::write(writer, g_appended.constData(), size_t(g_appended.size())) ==
+                                            g_appended.size();
+    if (writer >= 0)
+        ::close(writer);
+    if (!written && !g_appended.isEmpty())
+        qFatal("cannot change the fixture");
+}
+
+ssize_t changingRead(int fd, void* buffer, size_t size)
+{
+    changeOnce(fd);
+    return ::read(fd, buffer, size);
+}
+
+ssize_t changingPread(int fd, void* buffer, size_t size, off_t at)
+{
+    changeOnce(fd);
+    return ::pread(fd, buffer, size, at);
 }
 
 } // namespace
@@ -236,6 +280,50 @@ void TestScanStops::readErrorIsNoEndOfFile()
     if (records > 0)
         QCOMPARE(trace.matchedRecords().last(), QByteArray("kettle 0341"));
     QVERIFY(!trace.report.aborted);
+}
+
+void TestScanStops::catalogChangedUnderTheScan_data()
+{
+    QTest::addColumn<qint64>("cutTo");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<qint64>("records");
+    // Lines of 12 bytes: "kettle 0001\n", 1,000 of them.
+    QTest::newRow("cut inside a record") << qint64(6005) << QByteArray() << false << qint64(500);
+    QTest::newRow("cut right after a record") << qint64(6000) << QByteArray() << false << qint64(500);
+    QTest::newRow("grown") << qint64(-1) << QByteArray("kettle more\n").repeated(100) << false
+                           << qint64(1000);
+    QTest::newRow("written in place") << qint64(-1) << QByteArray("KETTLE") << true << qint64(1000);
+}
+
+void TestScanStops::catalogChangedUnderTheScan()
+{
+    QFETCH(qint64, cutTo);
+    QFETCH(QByteArray, appended);
+    QFETCH(bool, inPlace);
+    QFETCH(qint64, records);
+    g_cutTo = cutTo;
+    g_appended = appended;
+    g_writtenInPlace = inPlace;
+    const KeywordSlots slots({QStringLiteral("kettle")});
+    ScanOptions options;
+    options.readFunction = changingRead;
+    options.positionedReadFunction = changingPread;
+    ScanHarness harness(numberedLines("kettle ", 1000));
+    harness.setBeforeEachScan([](const QString& path) {
+        g_changed = false;
+        // Long ago: any write under the scan gives the file a modification time of its own.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    });
+    // Every way of reading: the catalog as it was, as far as it still was; never a torn record, never
+    // a record of what came after, the change reported.
+    const ScanTrace trace = harness.scanEveryWay(options, slots.slots());
+    QVERIFY(trace.report.catalogChanged);
+    QCOMPARE(trace.report.readError, 0);
+    QCOMPARE(trace.report.recordCount, records);
+    QCOMPARE(trace.matchedNumbers().size(), records);
+    QCOMPARE(trace.matchedRecords().last(), "kettle " + QByteArray::number(records).rightJustified(4, '0'));
 }
 
 QTEST_GUILESS_MAIN(TestScanStops)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How much of a catalog there is to read, and whether it changed while it was read: its size and
+// modification time as the system gives them for the open file.
+struct CatalogExtent
+{
+    bool known = false; // false: not a regular file, none with a size, or it could not be looked at
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+
+    static CatalogExtent of(int fd);
+    // The bytes from offset to the end the catalog had; -1 when not known.
+    qint64 bytesFrom(qint64 offset) const { return known ? qMax<qint64>(0, size - offset) : -1; }
+    // Shrunk or written to since `before` was taken (a file that is only looked at keeps both).
+    bool changedSince(const CatalogExtent& before) const
+    {
+        return before.known && (!known || size < before.size || modified != before.modified);
+    }
+};
