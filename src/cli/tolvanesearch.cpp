@@ -150,14 +150,14 @@ private:
     // that cannot be read is reported here and left out of the scan.
     void resolve(const FilePath& path)
     {
-        const CatalogSource source = CatalogSource::resolve(QFile::decodeName(path.bytes()));
+        const CatalogSource source = CatalogSource::resolve(path);
         if (source.status() != CatalogSource::Status::Ready) {
             say(QStringLiteral("tolvane-search: cannot search catalog '%1': %2").arg(path.text(), source.reason()));
             m_failed = true;
             return;
         }
         m_paths << path;
-        m_scanPaths << (source.isConverted() ? FilePath(source.scanPath()) : path);
+        m_scanPaths << source.scanPath();
         m_converted.push_back(source.converted());
     }
 

@@ -47,6 +47,11 @@ FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path))
         m_bytes = recoverBytes(path);
 }
 
+QString FilePath::qtPath() const
+{
+    return QFile::decodeName(m_bytes);
+}
+
 FilePath FilePath::fromBytes(const QByteArray& bytes)
 {
     FilePath path;

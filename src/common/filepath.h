@@ -26,6 +26,10 @@ public:
     bool isEmpty() const { return m_bytes.isEmpty(); }
     // What the user sees: the bytes read as UTF-8, else as Windows-1252.
     QString text() const;
+    // The path as Qt's file classes and the libraries taking a QString open it. A name that is not
+    // UTF-8 does not survive the trip, so only for paths the program made itself (its cache) or
+    // for code that cannot take bytes.
+    QString qtPath() const;
     // The last part, after the last "/": the file's name with its extension.
     QByteArray fileNameBytes() const;
     QString fileName() const;

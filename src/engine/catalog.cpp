@@ -121,7 +121,7 @@ qint64 Catalog::scan()
         m_openable = false;
         throw;
     }
-    const QString scanPath = m_converted ? m_converted->textPath : m_path;
+    const FilePath scanPath = m_converted ? FilePath(m_converted->textPath) : m_path;
     const CatalogFile file(scanPath);
     if (!file.isOpen()) {
         m_openable = false;

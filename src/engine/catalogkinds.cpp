@@ -29,9 +29,13 @@ CatalogKinds::Kind CatalogKinds::ofHead(QByteArrayView head)
 
 CatalogKinds::Kind CatalogKinds::ofFile(const QString& path)
 {
+    return ofFile(QFile::encodeName(path));
+}
+
+CatalogKinds::Kind CatalogKinds::ofFile(const QByteArray& name)
+{
     // Looked at before it is opened, so a device is never opened (opening some has side effects),
     // and opened without waiting, so a file swapped for a pipe since cannot block.
-    const QByteArray name = QFile::encodeName(path);
     struct stat status;
     if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return Kind::Text;

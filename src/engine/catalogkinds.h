@@ -29,6 +29,8 @@ public:
     // One small read. A file that is missing, unreadable or not a regular file (a pipe is never
     // opened for it) is Text: the scan then refuses it as it refuses any unopenable catalog.
     static Kind ofFile(const QString& path);
+    // The same for a path given as the system's bytes (a name need not be UTF-8).
+    static Kind ofFile(const QByteArray& path);
     static bool isConverted(Kind kind) { return kind != Kind::Text; }
     static bool isCompressedStream(Kind kind);
 

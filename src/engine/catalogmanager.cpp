@@ -107,7 +107,7 @@ void CatalogManager::addCatalog(const FilePath& path, bool selected)
     if (m_catalogs.count(name))
         throw TolvaneException(ErrorKind::DuplicateCatalog, name);
     // A workbook, PDF or compressed catalog is binary by nature, and searched as text all the same.
-    if (!CatalogKinds::isConverted(CatalogKinds::ofFile(path)) && isLikelyBinary(path) &&
+    if (!CatalogKinds::isConverted(CatalogKinds::ofFile(path.bytes())) && isLikelyBinary(path) &&
         !AskYesNo(QStringLiteral("The file '") + name +
                       QStringLiteral("' appears to be a binary file (ie. non-text)\nTolvane only works with text "
                                      "files.\nAdd this file anyway ?"),

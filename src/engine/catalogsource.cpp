@@ -20,12 +20,14 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-CatalogSource CatalogSource::resolve(const QString& path, const Progress& progress)
+CatalogSource CatalogSource::resolve(const FilePath& catalogPath, const Progress& progress)
 {
     CatalogSource source;
-    source.m_scanPath = path;
-    if (!CatalogKinds::isConverted(CatalogKinds::ofFile(path)))
+    source.m_scanPath = catalogPath;
+    if (!CatalogKinds::isConverted(CatalogKinds::ofFile(catalogPath.bytes())))
         return source;
+    // The readers' libraries open a file by a QString; the cache paths are the program's own.
+    const QString path = catalogPath.qtPath();
     const ConversionCache::Key key = ConversionCache::Key::ofFile(path);
     if (!key.isValid())
         return source; // gone since: the scan reports it as unopenable

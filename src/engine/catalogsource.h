@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convertedcatalog.h"
+#include "filepath.h"
 
 #include <QString>
 
@@ -24,11 +25,11 @@ public:
     // done of total bytes of the catalog read so far; false to abort the conversion.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-    static CatalogSource resolve(const QString& path, const Progress& progress = {});
+    static CatalogSource resolve(const FilePath& path, const Progress& progress = {});
 
     Status status() const { return m_status; }
     const QString& reason() const { return m_reason; }
-    const QString& scanPath() const { return m_scanPath; }
+    const FilePath& scanPath() const { return m_scanPath; }
     bool isConverted() const { return m_converted != nullptr; }
     // The converted catalog; null for a text catalog.
     std::shared_ptr<const ConvertedCatalog> converted() const { return m_converted; }
@@ -41,7 +42,7 @@ private:
 
     Status m_status = Status::Ready;
     QString m_reason;
-    QString m_scanPath;
+    FilePath m_scanPath;
     std::shared_ptr<const ConvertedCatalog> m_converted;
     bool m_convertedNow = false;
 };

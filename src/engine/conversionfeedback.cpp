@@ -14,7 +14,7 @@ constexpr qint64 EventIntervalMs = 15;
 
 } // namespace
 
-CatalogSource ConversionFeedback::resolve(const QString& name, const QString& path)
+CatalogSource ConversionFeedback::resolve(const QString& name, const FilePath& path)
 {
     QElapsedTimer sinceEvents;
     QProgressBar* bar = Catalog::progressBar();

@@ -16,7 +16,7 @@ public:
     // The text the catalog is searched in. Throws CatalogOpenError, with a message naming the
     // catalog and the reason, when it cannot be converted, and TolvaneException(SearchAborted)
     // when the user aborted.
-    static CatalogSource resolve(const QString& name, const QString& path);
+    static CatalogSource resolve(const QString& name, const FilePath& path);
 
 private:
     static inline QStatusBar* s_statusBar = nullptr;

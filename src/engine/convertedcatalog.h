@@ -2,6 +2,7 @@
 
 #include "catalogsections.h"
 #include "conversioncache.h"
+#include "filepath.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@ public:
     bool saveNote() const;
     // The note of the text at textPath; none for a text that is not in the cache or has no note.
     static std::optional<ConvertedCatalog> ofTextFile(const QString& textPath);
+    static std::optional<ConvertedCatalog> ofTextFile(const FilePath& textPath) { return ofTextFile(textPath.qtPath()); }
     // The catalog still has the size and times it had when it was converted.
     bool sourceUnchanged() const { return ConversionCache::Key::ofFile(source.path) == source; }
 };

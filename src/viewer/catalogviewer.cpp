@@ -188,7 +188,7 @@ qint64 CatalogViewer::markedLine() const
 QString CatalogViewer::shownName() const
 {
     if (m_converted)
-        return QFileInfo(m_converted->source.path).fileName();
+        return FilePath(m_converted->source.path).fileName();
     return m_index ? fileName(m_index->stamp()) : QString();
 }
 

@@ -121,6 +121,9 @@ void TestSearchThreads::sameOutputOnOneThreadAndOnAll()
 
 void TestSearchThreads::sameFileSavedOnOneThreadAndOnAll()
 {
+    // A run with a catalog it cannot open writes nothing, so the folder stays out of this one.
+    QStringList readable = m_catalogs;
+    readable.removeAll(QStringLiteral("cat20b.txt"));
     QByteArray saved[2];
     for (int i = 0; i < 2; ++i) {
         const QString file = QStringLiteral("saved%1.csv").arg(i);
@@ -128,8 +131,8 @@ void TestSearchThreads::sameFileSavedOnOneThreadAndOnAll()
             search(QStringList{QStringLiteral("-j"), i == 0 ? QStringLiteral("1") : QStringLiteral("4"),
                                QStringLiteral("--save"), file, QStringLiteral("--format"), QStringLiteral("csv"),
                                QStringLiteral("--no-search-info"), QStringLiteral("-k"), QStringLiteral("kettle")} +
-                   m_catalogs);
-        QCOMPARE(outcome.exitCode, 2); // the folder in the list
+                   readable);
+        QCOMPARE(outcome.exitCode, 0);
         QFile read(m_dir.filePath(file));
         QVERIFY(read.open(QIODevice::ReadOnly));
         saved[i] = read.readAll();

@@ -193,8 +193,8 @@ void TestCatalogKinds::convertsEachKind()
     const CatalogSource source = CatalogSource::resolve(path);
     QCOMPARE(source.status(), CatalogSource::Status::Ready);
     QVERIFY(source.isConverted());
-    QVERIFY(ConversionCache::isInCache(source.scanPath()));
-    QCOMPARE(textLines(source.scanPath()), lines);
+    QVERIFY(ConversionCache::isInCache(source.scanPath().qtPath()));
+    QCOMPARE(textLines(source.scanPath().qtPath()), lines);
 }
 
 void TestCatalogKinds::sectionsNameSheetsAndMembers()
@@ -222,7 +222,7 @@ void TestCatalogKinds::sectionsNameSheetsAndMembers()
     // A zip of catalogs: each member that is a catalog, named as a member; a binary one passed over.
     const CatalogSource archive = CatalogSource::resolve(m_dir.filePath(QStringLiteral("archive.zip")));
     QCOMPARE(archive.status(), CatalogSource::Status::Ready);
-    const QStringList lines = textLines(archive.scanPath());
+    const QStringList lines = textLines(archive.scanPath().qtPath());
     const CatalogSections& members = archive.converted()->sections;
     QStringList named;
     for (qint64 line = 1; line <= lines.size(); ++line)
@@ -249,7 +249,7 @@ void TestCatalogKinds::sectionsNameSheetsAndMembers()
              qPrintable(pdfLines[3]));
 
     // The note beside the text says where it came from, for the viewer.
-    const std::optional<ConvertedCatalog> note = ConvertedCatalog::ofTextFile(archive.scanPath());
+    const std::optional<ConvertedCatalog> note = ConvertedCatalog::ofTextFile(archive.scanPath().qtPath());
     QVERIFY(note);
     QCOMPARE(note->source.path, QFileInfo(m_dir.filePath(QStringLiteral("archive.zip"))).absoluteFilePath());
     QVERIFY(note->sourceUnchanged());
@@ -264,11 +264,11 @@ void TestCatalogKinds::cacheReusedAndRefreshed()
 
     const CatalogSource first = CatalogSource::resolve(path);
     QVERIFY(first.convertedNow());
-    QCOMPARE(textLines(first.scanPath()), QStringList{QStringLiteral("old kettle")});
+    QCOMPARE(textLines(first.scanPath().qtPath()), QStringList{QStringLiteral("old kettle")});
     const CatalogSource again = CatalogSource::resolve(path);
     QCOMPARE(again.status(), CatalogSource::Status::Ready);
     QVERIFY2(!again.convertedNow(), "the text in the cache is reused");
-    QCOMPARE(again.scanPath(), first.scanPath());
+    QCOMPARE(again.scanPath().qtPath(), first.scanPath().qtPath());
 
     // Changed (same size, same modification time given back): its change time tells, and it is converted
     // again.
@@ -277,10 +277,10 @@ void TestCatalogKinds::cacheReusedAndRefreshed()
     const CatalogSource changed = CatalogSource::resolve(path);
     QVERIFY(changed.convertedNow());
     QVERIFY(changed.scanPath() != first.scanPath());
-    QCOMPARE(textLines(changed.scanPath()), QStringList{QStringLiteral("new kettle")});
+    QCOMPARE(textLines(changed.scanPath().qtPath()), QStringList{QStringLiteral("new kettle")});
     // The old text is no longer the catalog's: the viewer refuses it.
-    QVERIFY(!ConvertedCatalog::ofTextFile(first.scanPath())->sourceUnchanged());
-    QVERIFY(ConvertedCatalog::ofTextFile(changed.scanPath())->sourceUnchanged());
+    QVERIFY(!ConvertedCatalog::ofTextFile(first.scanPath().qtPath())->sourceUnchanged());
+    QVERIFY(ConvertedCatalog::ofTextFile(changed.scanPath().qtPath())->sourceUnchanged());
 }
 
 void TestCatalogKinds::cacheDropsLeastRecentlyUsed()
@@ -294,14 +294,14 @@ void TestCatalogKinds::cacheDropsLeastRecentlyUsed()
                       folder()));
         paths << m_dir.filePath(QLatin1String(name) + QStringLiteral(".gz"));
     }
-    const QString a = CatalogSource::resolve(paths[0]).scanPath();
-    const QString b = CatalogSource::resolve(paths[1]).scanPath();
+    const QString a = CatalogSource::resolve(paths[0]).scanPath().qtPath();
+    const QString b = CatalogSource::resolve(paths[1]).scanPath().qtPath();
     // Used a moment later than b, a is the more recently used.
     QVERIFY(::utime(QFile::encodeName(b).constData(), nullptr) == 0);
     struct utimbuf old = {1000000000, 1000000000};
     QVERIFY(::utime(QFile::encodeName(b).constData(), &old) == 0);
     QVERIFY(!CatalogSource::resolve(paths[0]).convertedNow());
-    const QString c = CatalogSource::resolve(paths[2]).scanPath();
+    const QString c = CatalogSource::resolve(paths[2]).scanPath().qtPath();
     QVERIFY(QFile::exists(a));
     QVERIFY(QFile::exists(c));
     QVERIFY2(!QFile::exists(b), "the least recently used text is dropped");
@@ -399,7 +399,7 @@ void TestCatalogKinds::abortStopsConversion()
     const QString text = WriteTestFile(m_dir, QStringLiteral("plain.txt"), "kettle\n");
     const CatalogSource plain = CatalogSource::resolve(text);
     QVERIFY(!plain.isConverted());
-    QCOMPARE(plain.scanPath(), text);
+    QCOMPARE(plain.scanPath().qtPath(), text);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogKinds)

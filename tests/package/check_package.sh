@@ -43,14 +43,14 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no description"
 depends=$(field Depends)
 [ -n "$depends" ] || fail "no dependencies declared"
-has_dependency() { echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$1"; }
+has_dependency() { grep -qx "$1" <<<"$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')"; }
 for package in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libpcre2-8-0 libc6 libstdc++6; do
   has_dependency "$package" || fail "Depends lacks $package: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb") || fail "dpkg-deb --contents"
 echo "$contents"
-has_file() { echo "$contents" | awk '{print $6}' | grep -qx "$1" || fail "the package lacks $1"; }
+has_file() { grep -qx "$1" <<<"$(awk '{print $6}' <<<"$contents")" || fail "the package lacks $1"; }
 has_file ./usr/bin/tolvane-desk
 has_file ./usr/bin/tolvane-search
 # The catalog readers, loaded by the programs when a workbook, PDF or compressed catalog needs them.
@@ -115,7 +115,7 @@ done
 printf 'Steel kettle 24.50\nGlass teapot 31.00\n' | gzip >"$work/list.gz"
 found=$(XDG_CACHE_HOME="$work/cache" "$root/usr/bin/tolvane-search" -k teapot "$work/list.gz" 2>"$work/search.log") ||
   { cat "$work/search.log"; fail "the unpacked tolvane-search cannot search a gzipped catalog"; }
-echo "$found" | grep -q 'Glass teapot 31.00' || fail "the gzipped catalog's match: $found"
+grep -q 'Glass teapot 31.00' <<<"$found" || fail "the gzipped catalog's match: $found"
 
 # The workbook writers are a library loaded on demand: in the package, found from the unpacked
 # programs, loaded by a save as .xls or .xlsx and by nothing else.

@@ -97,7 +97,7 @@ void TestMultiScan::sameCallsEveryWay()
         }
         if (event.startsWith("e ")) {
             ++ends;
-            if (!event.endsWith("read error 0"))
+            if (!event.contains(" read error 0 "))
                 ++failed;
         }
     }

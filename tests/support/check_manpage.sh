@@ -10,22 +10,24 @@ source "$(dirname "$0")/helpoptions.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 command -v man >/dev/null || fail "missing man (Debian packages man-db, groff-base)"
 
+# grep -q reads from here-strings: in a pipe it may quit before the writer is done, and pipefail
+# would take the writer's SIGPIPE for a missing match.
 # Wide lines, and words hyphenated at a line end joined again, so no option is cut in two.
 rendered=$(MANWIDTH=250 LC_ALL=C.UTF-8 man -l "$page" 2>&1) || fail "man -l $page: $rendered"
 rendered=$(printf '%s\n' "$rendered" | perl -0pe 's/\x{2010}\n\s*//g; s/\xe2\x80\x90\n\s*//g')
 echo "$rendered" | head -n 12
 name=$(basename "$page" .1)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "SEE ALSO"; do
-  printf '%s\n' "$rendered" | grep -qx "$section" || fail "$page has no $section section"
+  grep -qx "$section" <<<"$rendered" || fail "$page has no $section section"
 done
-printf '%s\n' "$rendered" | grep -q "^ *$name - " || fail "$page: the NAME line does not name $name"
+grep -q "^ *$name - " <<<"$rendered" || fail "$page: the NAME line does not name $name"
 
 options=$(help_options "$program") || fail "$program --help"
 [ -n "$options" ] || fail "no options found in $program --help"
 missing=0
 while read -r option; do
   # The option as a word of its own: not the start of a longer option.
-  if ! printf '%s\n' "$rendered" | grep -qE -- "(^|[^-A-Za-z])${option}([^-A-Za-z]|$)"; then
+  if ! grep -qE -- "(^|[^-A-Za-z])${option}([^-A-Za-z]|$)" <<<"$rendered"; then
     echo "missing from the page: $option"
     missing=1
   fi

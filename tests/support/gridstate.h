@@ -14,7 +14,7 @@ inline QByteArray GridRowState(const ResultsModel& model, int row)
                        model.cellText(ResultsModel::CatalogColumn, row).toUtf8() + '\x1f' +
                        model.recordBytes(row).toByteArray() + '\x1f';
     if (const auto origin = model.origin(row))
-        state += origin->catalog.path.toUtf8() + ':' + QByteArray::number(origin->line);
+        state += origin->catalog.path.bytes() + ':' + QByteArray::number(origin->line);
     return state;
 }
 

@@ -261,7 +261,7 @@ void TestCatalogViewer::convertedCatalogSaysItsSheet()
     QVERIFY(writer.waitForFinished(120000) && writer.exitCode() == 0);
     const CatalogSource source = CatalogSource::resolve(book);
     QCOMPARE(source.status(), CatalogSource::Status::Ready);
-    const int fd = ::open(QFile::encodeName(source.scanPath()).constData(), O_RDONLY);
+    const int fd = ::open(source.scanPath().bytes().constData(), O_RDONLY);
     const ResultsModel::Origin origin{CatalogStamp::ofOpenFile(source.scanPath(), fd, ScanOptions()), 9};
     ::close(fd);
 
