@@ -15,10 +15,10 @@ bool isSgr(QByteArrayView value)
 }
 } // namespace
 
-TerminalColors TerminalColors::fromGrepColors(QByteArrayView spec)
+TerminalColors TerminalColors::fromGrepColors(QByteArrayView setting)
 {
     TerminalColors colors;
-    const QList<QByteArray> entries = QByteArray(spec.data(), spec.size()).split(':');
+    const QList<QByteArray> entries = QByteArray(setting.data(), setting.size()).split(':');
     for (const QByteArray& entry : entries) {
         const qsizetype equals = entry.indexOf('=');
         if (equals < 0)

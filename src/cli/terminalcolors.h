@@ -24,7 +24,7 @@ public:
 
     // The defaults with the capabilities of a GREP_COLORS value over them ("ms=01;32:fn=34"; "mt"
     // sets ms too). Anything but digits and ";" in a value is ignored: it is written to the terminal.
-    static TerminalColors fromGrepColors(QByteArrayView spec);
+    static TerminalColors fromGrepColors(QByteArrayView setting);
 
     // Whether to colour: Auto colours only a terminal that is not "dumb", and not when NO_COLOR
     // is set; Always and Never are what they say.

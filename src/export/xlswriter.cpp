@@ -1,6 +1,7 @@
 #include "xlswriter.h"
 
 #include "asciitext.h"
+#include "littleendianbytes.h"
 #include "recordtext.h"
 #include "tablesource.h"
 
@@ -49,45 +50,15 @@ constexpr quint16 CellXf = 15;
 constexpr qsizetype MaxInternedLength = 64;
 constexpr qsizetype MaxInterned = 65536;
 
-class Bytes
+using Bytes = LittleEndianBytes;
+
+// A short text as BIFF8 writes names: 8-bit length, flags, Latin-1 characters.
+void appendShortText(Bytes& bytes, const char* latin1)
 {
-public:
-    Bytes& u8(quint8 v)
-    {
-        data.append(char(v));
-        return *this;
-    }
-    Bytes& u16(quint16 v)
-    {
-        char b[2];
-        qToLittleEndian(v, b);
-        data.append(b, 2);
-        return *this;
-    }
-    Bytes& u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        data.append(b, 4);
-        return *this;
-    }
-    Bytes& f64(double v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        data.append(b, 8);
-        return *this;
-    }
-    // A short text as BIFF8 writes names: 8-bit length, flags, Latin-1 characters.
-    Bytes& shortText(const char* latin1)
-    {
-        const auto n = quint8(std::strlen(latin1));
-        u8(n).u8(0);
-        data.append(latin1, n);
-        return *this;
-    }
-    QByteArray data;
-};
+    const auto n = quint8(std::strlen(latin1));
+    bytes.u8(n).u8(0);
+    bytes.data.append(latin1, n);
+}
 
 // Where the stream goes. With no output it only counts, which is how the first run learns the
 // offsets the second one writes.
@@ -461,7 +432,8 @@ void writeFormats(Stream& stream)
     // Four fonts (index 4 does not exist in BIFF, so four records make fonts 0 to 3).
     for (int i = 0; i < 4; ++i) {
         Bytes font;
-        font.u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).shortText("Arial");
+        font.u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0);
+        appendShortText(font, "Arial");
         stream.record(RecFont, font.data);
     }
     // 15 style formats and the cell format every cell uses.
@@ -517,7 +489,8 @@ private:
             Bytes bound;
             const quint32 offset =
                 size_t(sheet) < given.sheetOffsets.size() ? given.sheetOffsets[size_t(sheet)] : 0;
-            bound.u32(offset).u8(0).u8(0).shortText(sheetName(sheet).constData());
+            bound.u32(offset).u8(0).u8(0);
+            appendShortText(bound, sheetName(sheet).constData());
             m_stream.record(RecBoundSheet, bound.data);
         }
         writeStringTable(given, found);

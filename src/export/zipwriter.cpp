@@ -1,6 +1,7 @@
 #include "zipwriter.h"
 
 #include "bufferedoutput.h"
+#include "littleendianbytes.h"
 
 #include <QtEndian>
 
@@ -16,32 +17,7 @@ constexpr int Level = 1;
 // 1 January 1980, the earliest date a zip entry can carry; the entries need no real time.
 constexpr quint16 DosDate = (0 << 9) | (1 << 5) | 1;
 
-class Bytes
-{
-public:
-    Bytes& u16(quint16 v)
-    {
-        char b[2];
-        qToLittleEndian(v, b);
-        data.append(b, 2);
-        return *this;
-    }
-    Bytes& u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        data.append(b, 4);
-        return *this;
-    }
-    Bytes& u64(quint64 v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        data.append(b, 8);
-        return *this;
-    }
-    QByteArray data;
-};
+using Bytes = LittleEndianBytes;
 
 } // namespace
 

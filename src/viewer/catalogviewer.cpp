@@ -114,16 +114,12 @@ bool CatalogViewer::open(const ResultsModel::Origin& origin)
     QGuiApplication::restoreOverrideCursor();
     m_converted = ConvertedCatalog::ofTextFile(origin.catalog.path);
     const QString name = shownName();
-    if (m_converted && !m_converted->sourceUnchanged() &&
-        m_index->status() == CatalogLineIndex::Status::Ready) {
-        m_index.reset();
-        return refuse(
-            QStringLiteral("The catalog '%1' has changed since the search (its size or modification "
-                           "time is different), so line %2 may no longer hold this record.\n"
-                           "Search again to show the record in its catalog.")
-                .arg(name, QString::number(origin.line)));
-    }
-    switch (m_index->status()) {
+    // A converted catalog's text stays as it was; the catalog it came from may have changed since.
+    const bool sourceChanged = m_converted && !m_converted->sourceUnchanged();
+    const CatalogLineIndex::Status status =
+        sourceChanged && m_index->status() == CatalogLineIndex::Status::Ready ? CatalogLineIndex::Status::Changed
+                                                                               : m_index->status();
+    switch (status) {
     case CatalogLineIndex::Status::Ready:
         break;
     case CatalogLineIndex::Status::Changed:
