@@ -1,8 +1,11 @@
 #include "deskcommandline.h"
 
+#include "filepath.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -34,8 +37,16 @@ std::optional<int> DeskCommandLine::process()
         std::puts("tolvane-desk " TOLVANE_VERSION_STRING);
         return 0;
     }
+    // A name typed wrong is said here, where the user typed it, instead of becoming a catalog that
+    // fails at every search.
     const QDir current = QDir::current();
-    for (const QString& file : parser.positionalArguments())
-        m_files.append(QDir::cleanPath(current.absoluteFilePath(file)));
+    for (const QString& file : parser.positionalArguments()) {
+        const QString path = QDir::cleanPath(current.absoluteFilePath(file));
+        if (FilePath(path).exists())
+            m_files.append(path);
+        else
+            std::fprintf(stderr, "tolvane-desk: cannot add '%s': No such file or directory\n",
+                         QFile::encodeName(file).constData());
+    }
     return std::nullopt;
 }

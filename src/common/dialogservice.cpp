@@ -33,3 +33,10 @@ bool AskYesNo(const QString& text, const QString& title, MessageIcon icon)
 {
     return ShowMessage(text, title, icon, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
+
+bool AskYesNoDefaultNo(const QString& text, const QString& title)
+{
+    return DialogService::instance().message(
+               {text, title, MessageIcon::Question, MessageButtons::YesNo, /*noByDefault=*/true}) ==
+           MessageAnswer::Yes;
+}

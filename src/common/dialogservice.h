@@ -27,6 +27,8 @@ struct MessageBoxRequest
     QString title;
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
+    // Yes/No only: No is the default button, for a question whose Yes is hard to take back.
+    bool noByDefault = false;
 };
 
 struct FileDialogRequest
@@ -71,3 +73,5 @@ public:
 MessageAnswer ShowMessage(const QString& text, const QString& title, MessageIcon icon,
                           MessageButtons buttons = MessageButtons::Ok);
 bool AskYesNo(const QString& text, const QString& title, MessageIcon icon = MessageIcon::Question);
+// The same with No as the default button, so a second Enter declines.
+bool AskYesNoDefaultNo(const QString& text, const QString& title);

@@ -52,6 +52,8 @@ MessageAnswer WidgetDialogService::message(const MessageBoxRequest& request)
     const bool yesNo = request.buttons == MessageButtons::YesNo;
     QMessageBox box(toQt(request.icon), request.title, request.text,
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, QApplication::activeWindow());
+    if (yesNo && request.noByDefault)
+        box.setDefaultButton(QMessageBox::No);
     const int answer = box.exec();
     if (!yesNo)
         return MessageAnswer::Ok;

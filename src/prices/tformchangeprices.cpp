@@ -111,8 +111,8 @@ void TFormChangePrices::cmdOKClick()
     if (!m_engine.settingsProblem().isEmpty())
         return;
     if (m_engine.zeroesEveryPrice() &&
-        !AskYesNo(QStringLiteral("This change sets every chosen price to zero.\nChange the prices?"),
-                  windowTitle()))
+        !AskYesNoDefaultNo(QStringLiteral("This change sets every chosen price to zero.\nChange the prices?"),
+                           windowTitle()))
         return;
     ChangePrices();
     accept();

@@ -165,9 +165,13 @@ void TestDeskStart::firstAndSecondStart()
     QProcess later;
     later.setProcessEnvironment(environment());
     later.setWorkingDirectory(m_home->filePath(QStringLiteral("catalogs")));
-    later.start(QStringLiteral(TOLVANE_DESK_EXECUTABLE), {QStringLiteral("teapots.txt")});
+    later.start(QStringLiteral(TOLVANE_DESK_EXECUTABLE),
+                {QStringLiteral("teapots.txt"), QStringLiteral("gone.txt")});
     const ProcessOutcome handedOver = FinishProcess(later);
     QCOMPARE(handedOver.exitCode, 0);
+    // A name that is not there is said on the terminal and never reaches the list.
+    QVERIFY2(handedOver.err.contains("tolvane-desk: cannot add 'gone.txt': No such file or directory\n"),
+             handedOver.err.constData());
     QCOMPARE(first.state(), QProcess::Running);
 
     // A session's end closes the window as File > Exit does: it writes its settings.

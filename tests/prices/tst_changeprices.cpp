@@ -397,6 +397,7 @@ void TestChangePrices::zeroingEveryPriceAsksFirst()
              QStringLiteral("This change sets every chosen price to zero.\nChange the prices?"));
     QCOMPARE(m_dialogs->messages[0].title, QStringLiteral("Change Prices"));
     QCOMPARE(m_dialogs->messages[0].icon, MessageIcon::Question);
+    QVERIFY(m_dialogs->messages[0].noByDefault); // a second Enter declines
     // Yes: done.
     m_dialogs->answerMessage(MessageAnswer::Yes);
     pressOK(dialog);
