@@ -7,8 +7,8 @@
 class CatalogReader;
 
 // Loads the catalog readers, the module that links libarchive, poppler and libfreexl, the first
-// time a catalog needs them: a search of text catalogs never loads those libraries. The module is
-// looked for where the build puts it and where `install` puts it, relative to the program.
+// time a catalog needs them: a search of text catalogs never loads those libraries (OnDemandLibrary
+// finds it beside the program, built or installed).
 class CatalogReaderLibrary final
 {
 public:

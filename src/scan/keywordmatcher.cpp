@@ -4,11 +4,9 @@
 #include "recordtext.h"
 
 #include <QChar>
-#include <QHash>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -25,27 +23,30 @@ char32_t decodeCharacter(QByteArrayView character)
     return text.isEmpty() ? 0 : text.toUcs4().value(0);
 }
 
+struct FoldPair
+{
+    char32_t folded;
+    char32_t character;
+};
+
+// Every character case folding changes, by what it folds to: listed at build time (casefoldpairs),
+// since walking the planes at run time cost every caseless search a millisecond to start.
+constexpr FoldPair FoldPairs[] = {
+#include "casefoldpairs.inc"
+};
+
 // The characters that fold to the same character as c, c among them: the library's caseless
-// equivalence (simple case folding).
+// equivalence (simple case folding). The folded form comes first.
 QList<char32_t> caseClass(char32_t c)
 {
-    static QHash<char32_t, QList<char32_t>> classes;
-    static std::once_flag built;
-    std::call_once(built, [] {
-        // No character past the first two planes has a case (the planes above hold ideographs, tags
-        // and private use): looking there only cost every caseless search some milliseconds to start.
-        for (char32_t u = 0; u <= 0x1FFFF; ++u) {
-            if (u >= 0xD800 && u <= 0xDFFF)
-                continue;
-            const char32_t folded = QChar::toCaseFolded(u);
-            if (folded != u)
-                classes[folded].append(u);
-        }
-        for (auto it = classes.begin(); it != classes.end(); ++it)
-            it->prepend(it.key());
-    });
-    const auto found = classes.constFind(QChar::toCaseFolded(c));
-    return found == classes.cend() ? QList<char32_t>{c} : *found;
+    const char32_t folded = QChar::toCaseFolded(c);
+    const auto [first, last] = std::equal_range(
+        std::begin(FoldPairs), std::end(FoldPairs), FoldPair{folded, 0},
+        [](const FoldPair& a, const FoldPair& b) { return a.folded < b.folded; });
+    QList<char32_t> members{folded};
+    for (auto it = first; it != last; ++it)
+        members.append(it->character);
+    return members;
 }
 
 QByteArray utf8Of(char32_t c)

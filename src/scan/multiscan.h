@@ -9,8 +9,10 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CatalogFile;
@@ -60,15 +62,19 @@ private:
     void startReaders(CatalogListClient& client);
     void stopReaders();
     void read(Reader& reader);
-    int claimAhead();
+    std::pair<int, int> claimAhead();
+    int claimNext();
+    void readWhileWaiting(const Slot& head);
+    void wait(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     void scanAhead(Reader& reader, int index);
     void reportOne(int index, CatalogListClient& client, bool* goOn);
 
     ScanOptions m_options;
     std::array<RegularExpression*, 3> m_slots;
-    QList<FilePath> m_paths;
+    QList<FilePath> m_paths; // read with at() alone: threads share it, and operator[] detaches
     std::vector<std::unique_ptr<Slot>> m_catalogs;
     std::vector<std::unique_ptr<Reader>> m_readers;
+    std::unique_ptr<Reader> m_own; // the calling thread's reading ahead, while there are readers
 
     int m_reach = 1;           // how many catalogs from the one being reported may be read
     qsizetype m_capacity = 0;  // what the catalog read ahead may hold of matches not yet reported
@@ -77,5 +83,6 @@ private:
     int m_head = 0;        // the catalog the calling thread reports
     int m_nextFree = 0;    // no catalog before it is unclaimed
     bool m_stop = false;   // under m_mutex, for the readers' waits
+    int m_waiting = 0;     // threads waiting on m_changed: no wake-up is sent when none waits
     std::atomic<bool> m_stopScans{false}; // the read-ahead scans stop at their next refresh
 };

@@ -52,35 +52,51 @@ void PartitionBuffer::close(const ScanReport& report, bool endedOnCtrlZ)
     m_report = report;
     m_endedOnCtrlZ = endedOnCtrlZ;
     m_closed = true;
-    m_changed.notify_all();
+    if (m_takerWaits)
+        m_changed.notify_all();
 }
 
 void PartitionBuffer::handOver(bool last)
 {
     std::unique_lock lock(m_mutex);
     // The reporting side takes the parts in file order: a later part waits for it here.
-    if (!last)
+    if (!last && m_readyBytes > m_capacity && !m_stop.load()) {
+        m_giverWaits = true;
         m_changed.wait(lock, [this] { return m_readyBytes <= m_capacity || m_stop.load(); });
+        m_giverWaits = false;
+    }
     const qint64 position = m_filling.position;
     m_readyBytes += weight(m_filling);
     m_ready.push_back(std::move(m_filling));
     m_filling = Batch{};
     m_filling.position = position;
-    m_changed.notify_all();
+    if (m_takerWaits)
+        m_changed.notify_all();
 }
 
 PartitionBuffer::Next PartitionBuffer::take(Batch* batch, int waitMs)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
-                       [this] { return !m_ready.empty() || m_closed; });
+    if (m_ready.empty() && !m_closed) {
+        m_takerWaits = true;
+        m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                           [this] { return !m_ready.empty() || m_closed; });
+        m_takerWaits = false;
+    }
     if (m_ready.empty())
         return m_closed ? Next::Closed : Next::Waiting;
     *batch = std::move(m_ready.front());
     m_ready.pop_front();
     m_readyBytes -= weight(*batch);
-    m_changed.notify_all();
+    if (m_giverWaits)
+        m_changed.notify_all();
     return Next::Batch;
+}
+
+bool PartitionBuffer::settled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed || m_giverWaits;
 }
 
 void PartitionBuffer::wake()

@@ -59,6 +59,9 @@ public:
     bool endedOnCtrlZ() const { return m_endedOnCtrlZ; }
     // Wakes the scanning side if it waits for room, once the stop flag is set.
     void wake();
+    // Whether the reporting side would find something to do now: the part is done, or its scan
+    // waits for room. Until then it is still being scanned.
+    bool settled() const;
 
 private:
     void handOver(bool last);
@@ -68,8 +71,12 @@ private:
     const bool m_keepRecords;
     const std::unique_ptr<MatchFilter> m_filter;
     Batch m_filling;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
+    // Who waits on m_changed now: a wake-up goes out only when someone waits for it (a futex wake
+    // costs as much as scanning a few KB, and a small catalog hands over at every step).
+    bool m_takerWaits = false;
+    bool m_giverWaits = false;
     std::deque<Batch> m_ready;
     qsizetype m_readyBytes = 0;
     bool m_closed = false;
