@@ -151,6 +151,24 @@ QString ResultsModel::cellText(int column, int row) const
     }
 }
 
+QByteArrayView ResultsModel::numberUtf8(int row, QByteArray& scratch) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const qint32 number = m_rows[size_t(row)].number;
+    if (number < 0) {
+        scratch = numberText(number, m_texts).toUtf8();
+        return scratch;
+    }
+    scratch.setNum(number);
+    return scratch;
+}
+
+quint32 ResultsModel::catalogKey(int row) const
+{
+    return row < 0 || row >= rowCount() ? 0 : m_rows[size_t(row)].catalog;
+}
+
 QByteArrayView ResultsModel::recordBytes(int row) const
 {
     if (row < 0 || row >= rowCount() || row >= m_records.count())

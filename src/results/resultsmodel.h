@@ -65,6 +65,10 @@ public:
     QString cellText(int column, int row) const;
     // The record of a row as stored: the catalog's bytes, or UTF-8 after an edit.
     QByteArrayView recordBytes(int row) const;
+    // For writers that stream a million rows: the number column's text as UTF-8, made in scratch
+    // (its buffer reused), and a key that stays the same while the catalog name does.
+    QByteArrayView numberUtf8(int row, QByteArray& scratch) const;
+    quint32 catalogKey(int row) const;
 
     // The origin of a row a search filled; none for a row typed in or filled otherwise.
     std::optional<Origin> origin(int row) const;

@@ -52,13 +52,16 @@ QByteArrayView ResultsTable::cell(qint64 row, int column, QByteArray& scratch) c
         return scratch;
     }
     case ResultsModel::CatalogColumn: {
-        const QString name = m_model.cellText(gridColumn, modelRow);
-        if (name != m_lastCatalog || m_lastCatalogUtf8.isNull()) {
-            m_lastCatalog = name;
-            m_lastCatalogUtf8 = name.toUtf8();
+        // The same name row after row: made once while it lasts.
+        const quint32 key = m_model.catalogKey(modelRow);
+        if (key != m_lastCatalogKey || m_lastCatalogUtf8.isNull()) {
+            m_lastCatalogKey = key;
+            m_lastCatalogUtf8 = m_model.cellText(gridColumn, modelRow).toUtf8();
         }
         return m_lastCatalogUtf8;
     }
+    case ResultsModel::NumberColumn:
+        return m_model.numberUtf8(modelRow, scratch);
     default:
         scratch = m_model.cellText(gridColumn, modelRow).toUtf8();
         return scratch;

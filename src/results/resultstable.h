@@ -35,6 +35,6 @@ private:
     std::vector<int> m_rowOrder;
     std::vector<QByteArray> m_captions;
     // The last catalog name asked for: the rows of one catalog follow each other.
-    mutable QString m_lastCatalog;
+    mutable quint32 m_lastCatalogKey = 0;
     mutable QByteArray m_lastCatalogUtf8;
 };
