@@ -1,6 +1,9 @@
 // The results grid at scale, in the real main window (offscreen).
 //   tolvane-bench-grid search CATALOG   a search whose keyword ("*") matches every record: rows,
 //                                       time; run it under /usr/bin/time -v for the peak memory
+//   tolvane-bench-grid searchlist KEYWORD RUNS CATALOG...
+//                                       the window's search over a list of catalogs, RUNS times:
+//                                       the median wall time, as bench/small.sh prints its races
 //   tolvane-bench-grid commands         on one million rows: Select All + Copy, Delete of half
 //   tolvane-bench-grid paint            painting 1,000 rows deep in a million, with and without the
 //                                       matches highlighted; the F3 walk over the million rows
@@ -24,7 +27,11 @@
 #include <QMimeData>
 #include <QTableView>
 
+#include <vector>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -48,6 +55,27 @@ int search(TFormMain& form, const QString& catalog)
     std::printf("rows: %d\nmatched record bytes: %lld\nsearch time: %lld ms\n", Results::rowCount() - 1,
                 static_cast<long long>(CatalogManager::instance().masterResults().getLines().recordBytes()),
                 static_cast<long long>(timer.elapsed()));
+    return Results::rowCount() > 1 ? 0 : 1;
+}
+
+int searchList(TFormMain& form, const QString& keyword, int runs, const QStringList& catalogs)
+{
+    for (const QString& catalog : catalogs)
+        CatalogManager::instance().addCatalog(catalog, true);
+    form.frameKeywords->comboKeyword1->lineEdit()->setText(keyword);
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        form.cmdSearchClick();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    std::printf("%-34s %9.2f   (%d rows, %lld catalogs, median of %d)\n",
+                qPrintable(QStringLiteral("window search -k ") + keyword), median, Results::rowCount() - 1,
+                static_cast<long long>(catalogs.size()), runs);
     return Results::rowCount() > 1 ? 0 : 1;
 }
 
@@ -155,10 +183,17 @@ int main(int argc, char* argv[])
     form.show();
     if (argc == 3 && std::strcmp(argv[1], "search") == 0)
         return search(form, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 5 && std::strcmp(argv[1], "searchlist") == 0) {
+        QStringList catalogs;
+        for (int i = 4; i < argc; ++i)
+            catalogs << QString::fromLocal8Bit(argv[i]);
+        return searchList(form, QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])), catalogs);
+    }
     if (argc == 2 && std::strcmp(argv[1], "commands") == 0)
         return commands();
     if (argc == 2 && std::strcmp(argv[1], "paint") == 0)
         return paint();
-    std::fprintf(stderr, "usage: tolvane-bench-grid search CATALOG | commands | paint\n");
+    std::fprintf(stderr, "usage: tolvane-bench-grid search CATALOG | searchlist KEYWORD RUNS CATALOG... | "
+                         "commands | paint\n");
     return 2;
 }

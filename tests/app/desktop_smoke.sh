@@ -20,21 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display
-
-# The program's settings and files go to a scratch home, never the user's.
-# A runtime folder of its own too: a Tolvane Desk the user runs would take the files of this one.
-mkdir -m 700 "$work/runtime"
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  "$program" >"$work/app.log" 2>&1 &
-app_pid=$!
+source "$(dirname "$0")/../support/desktopsession.sh"
+start_xvfb
+start_desk "$program"
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tolvane Desk$' 2>/dev/null | head -n 1)
 if [ -z "$window" ]; then

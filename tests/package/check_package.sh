@@ -132,18 +132,9 @@ for format in xls xlsx; do
   [ -s "$work/saved.$format" ] || fail "no .$format written"
 done
 
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display
-# A runtime folder of its own too: a Tolvane Desk the user runs would take the files of this one.
-mkdir -m 700 "$work/runtime"
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  "$root/usr/bin/tolvane-desk" >"$work/app.log" 2>&1 &
-app_pid=$!
+source "$(dirname "$0")/../support/desktopsession.sh"
+start_xvfb
+start_desk "$root/usr/bin/tolvane-desk"
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tolvane Desk$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || { cat "$work/app.log"; fail "the unpacked program's window did not appear"; }
 sleep 1
