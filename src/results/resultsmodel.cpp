@@ -3,6 +3,8 @@
 #include "recordtext.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -160,7 +162,11 @@ QByteArrayView ResultsModel::numberUtf8(int row, QByteArray& scratch) const
         scratch = numberText(number, m_texts).toUtf8();
         return scratch;
     }
-    scratch.setNum(number);
+    // Written over scratch's own bytes: QByteArray::setNum frees and allocates on every call.
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    scratch.resize(end - digits);
+    std::memcpy(scratch.data(), digits, size_t(end - digits));
     return scratch;
 }
 
