@@ -63,7 +63,9 @@ QStringView builtinCode(int id)
 // of those decimals), and std::to_chars writes it far faster; otherwise Qt writes it.
 void appendFixed(double value, int decimals, QByteArray& out)
 {
-    if (decimals <= 15 && value < 1e15 / std::pow(10.0, decimals)) {
+    static constexpr double Limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                        1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1, 1e0};
+    if (decimals >= 0 && decimals <= 15 && value < Limits[decimals]) {
         char digits[32];
         const std::to_chars_result written =
             std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
@@ -260,7 +262,7 @@ QByteArray SheetNumberFormat::format(double value, bool date1904) const
 
 void SheetNumberFormat::formatTo(double value, bool date1904, QByteArray& out) const
 {
-    out.clear();
+    out.truncate(0); // keeps its room, where clear() would free it
     switch (m_kind) {
     case Kind::General:
     case Kind::Text:

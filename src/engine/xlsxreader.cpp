@@ -6,6 +6,7 @@
 
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -41,11 +42,58 @@ QByteArrayView attribute(const char** attributes, const char* name)
 // through QString, whose reading of those differs from the bytes' one.
 double numberOf(QByteArrayView value, bool* ok)
 {
+    // Nearly every value: -?digits(.digits)?, which both readings take alike and round alike (to
+    // the nearest double), and std::from_chars reads without Qt's locale machinery.
+    if (value.size() <= 24) {
+        const char* c = value.begin();
+        const char* end = value.end();
+        c += c != end && *c == '-';
+        const char* digits = c;
+        while (c != end && *c >= '0' && *c <= '9')
+            ++c;
+        bool plain = c != digits;
+        if (plain && c != end && *c == '.') {
+            const char* decimals = ++c;
+            while (c != end && *c >= '0' && *c <= '9')
+                ++c;
+            plain = c != decimals;
+        }
+        double number = 0;
+        if (plain && c == end && std::from_chars(value.begin(), end, number).ec == std::errc()) {
+            *ok = true;
+            return number;
+        }
+    }
     for (const char c : value) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return QString::fromUtf8(value).toDouble(ok);
     }
     return value.toDouble(ok);
+}
+
+// An integer as QByteArrayView::toLongLong reads it (which also takes signs and spaces), digits
+// alone read here.
+qint64 integerOf(QByteArrayView text, bool* ok = nullptr)
+{
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 number = 0;
+        bool digits = true;
+        for (const char c : text) {
+            digits = digits && c >= '0' && c <= '9';
+            number = number * 10 + (c - '0');
+        }
+        if (digits) {
+            if (ok)
+                *ok = true;
+            return number;
+        }
+    }
+    return text.toLongLong(ok);
+}
+
+int smallIntegerOf(QByteArrayView text)
+{
+    return text.size() <= 9 && !text.isEmpty() ? int(integerOf(text)) : text.toInt();
 }
 
 // The text of an <si> or <is>, followed tag by tag: its <t> pieces (with whatever they enclose),
@@ -115,10 +163,22 @@ struct SheetParse
     qint64 rowsSinceProgress = 0;
     Mode mode = Mode::Sheet;
     int skipDepth = 0;
-    QByteArray type;
+    XlsxReader::CellType type = XlsxReader::CellType::Number;
     int style = 0;
     QByteArray value;
     RichText rich;
+
+    // A cell's t attribute: a number (none, "n"), a shared string, a boolean, or text as it is.
+    static XlsxReader::CellType typeOf(const char* type)
+    {
+        if (!*type || is(type, "n"))
+            return XlsxReader::CellType::Number;
+        if (is(type, "s"))
+            return XlsxReader::CellType::SharedString;
+        if (is(type, "b"))
+            return XlsxReader::CellType::Boolean;
+        return XlsxReader::CellType::Other;
+    }
 
     void stop(XmlPart& part)
     {
@@ -135,23 +195,23 @@ struct SheetParse
         case Mode::Sheet:
             if (is(local, "c")) {
                 QByteArrayView reference;
-                s.type.clear();
+                s.type = XlsxReader::CellType::Number;
                 s.style = 0;
                 for (const char** a = attributes; *a; a += 2) {
                     if (is(a[0], "r"))
                         reference = QByteArrayView(a[1]);
                     else if (is(a[0], "t"))
-                        s.type = a[1];
+                        s.type = typeOf(a[1]);
                     else if (is(a[0], "s"))
-                        s.style = QByteArrayView(a[1]).toInt();
+                        s.style = smallIntegerOf(QByteArrayView(a[1]));
                 }
                 const qint64 given = SheetRow::columnOf(reference);
                 s.column = given >= 0 ? given : s.column;
-                s.value.clear();
+                s.value.truncate(0); // its room kept: clear() would free it
                 s.mode = Mode::Cell;
             } else if (is(local, "row")) {
                 bool numbered = false;
-                const qint64 number = attribute(attributes, "r").toLongLong(&numbered);
+                const qint64 number = integerOf(attribute(attributes, "r"), &numbered);
                 // Rows left out of the sheet are empty records, so a record's number is its row.
                 if (numbered && number > s.nextRow && !SheetRow::writeEmptyRows(s.reader.m_sink, number - s.nextRow))
                     return s.stop(part);
@@ -162,10 +222,10 @@ struct SheetParse
         case Mode::Cell:
             // Only the last <v> or <is> counts.
             if (is(local, "v")) {
-                s.value.clear();
+                s.value.truncate(0); // its room kept: clear() would free it
                 s.mode = Mode::Value;
             } else if (is(local, "is")) {
-                s.value.clear();
+                s.value.truncate(0); // its room kept: clear() would free it
                 s.rich.begin("is");
                 s.mode = Mode::Rich;
             } else {
@@ -445,12 +505,12 @@ bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
     return false;
 }
 
-QByteArrayView XlsxReader::cellText(QByteArrayView type, int style, QByteArrayView value)
+QByteArrayView XlsxReader::cellText(CellType type, int style, QByteArrayView value)
 {
     if (value.isEmpty())
         return QByteArrayView();
-    if (type == "s") {
-        const qint64 index = value.toLongLong();
+    if (type == CellType::SharedString) {
+        const qint64 index = integerOf(value);
         if (index < 0 || index >= qint64(m_stringStarts.size()))
             return QByteArrayView();
         const qint64 start = m_stringStarts[size_t(index)];
@@ -458,9 +518,9 @@ QByteArrayView XlsxReader::cellText(QByteArrayView type, int style, QByteArrayVi
             size_t(index + 1) < m_stringStarts.size() ? m_stringStarts[size_t(index + 1)] : m_strings.size();
         return QByteArrayView(m_strings).sliced(start, end - start);
     }
-    if (type == "b")
+    if (type == CellType::Boolean)
         return value == "1" ? QByteArrayView("TRUE") : QByteArrayView("FALSE");
-    if (type.isEmpty() || type == "n") {
+    if (type == CellType::Number) {
         bool ok = false;
         const double number = numberOf(value, &ok);
         if (!ok)

@@ -24,6 +24,14 @@ public:
                ArchiveInput::Budget& budget);
     ConversionOutcome convert();
 
+    enum class CellType
+    {
+        Number,
+        SharedString,
+        Boolean,
+        Other, // text as it is: a formula's string, an inline string, an error, an ISO date
+    };
+
 private:
     struct Sheet
     {
@@ -39,7 +47,7 @@ private:
     bool convertSheet(const Sheet& sheet);
     bool readSheet(ArchiveInput& input, const QString& part);
     // The cell as the sheet shows it; a view of the shared strings or of m_cellText.
-    QByteArrayView cellText(QByteArrayView type, int style, QByteArrayView value);
+    QByteArrayView cellText(CellType type, int style, QByteArrayView value);
     ConversionOutcome failure(const QString& why) const;
 
     friend struct SheetParse;
