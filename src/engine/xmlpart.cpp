@@ -2,12 +2,91 @@
 
 #include "archiveinput.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 constexpr char NamespaceSeparator = '\x01'; // never in a name or a namespace of well-formed XML
-constexpr int ChunkSize = 1 << 16;
+constexpr qint64 ChunkSize = qint64(1) << 18;
+
+// The member inflated on a thread of its own, a few chunks ahead of the parsing: on a machine of
+// two cores zlib then costs the parsing nothing. Only this thread uses the input until it ends.
+class ReadAhead
+{
+public:
+    struct Chunk
+    {
+        std::unique_ptr<char[]> data{new char[ChunkSize]};
+        qint64 size = 0; // bytes; 0 at the member's end, -1 when the input failed
+    };
+
+    explicit ReadAhead(ArchiveInput& input) : m_input(input), m_thread([this] { run(); }) {}
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk, waited for; it stays the reader's until release().
+    const Chunk& take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_filled > 0; });
+        return m_chunks[m_head];
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_filled;
+            m_head = (m_head + 1) % Chunks;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr int Chunks = 4;
+
+    void run()
+    {
+        for (int tail = 0;; tail = (tail + 1) % Chunks) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_quit || m_filled < Chunks; });
+                if (m_quit)
+                    return;
+            }
+            Chunk& chunk = m_chunks[tail];
+            chunk.size = m_input.read(chunk.data.get(), ChunkSize);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_filled;
+            }
+            m_changed.notify_all();
+            if (chunk.size <= 0)
+                return;
+        }
+    }
+
+    ArchiveInput& m_input;
+    Chunk m_chunks[Chunks];
+    int m_head = 0;   // the chunk the reader takes next
+    int m_filled = 0; // chunks read and not yet released
+    bool m_quit = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread; // last: it starts once the rest is in place
+};
 
 void refuseDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
@@ -46,16 +125,15 @@ void XmlPart::stop(const QString& why)
 
 bool XmlPart::parse(ArchiveInput& input)
 {
+    ReadAhead ahead(input);
     for (;;) {
-        void* buffer = XML_GetBuffer(m_parser, ChunkSize);
-        if (!buffer) {
-            m_error = QStringLiteral("it could not be read (out of memory)");
-            return false;
-        }
-        const qint64 got = input.read(static_cast<char*>(buffer), ChunkSize);
-        if (got < 0)
+        const ReadAhead::Chunk& chunk = ahead.take();
+        if (chunk.size < 0)
             return false; // the input knows why
-        if (XML_ParseBuffer(m_parser, int(got), got == 0) != XML_STATUS_OK) {
+        const bool parsed = XML_Parse(m_parser, chunk.data.get(), int(chunk.size), chunk.size == 0) == XML_STATUS_OK;
+        const bool end = chunk.size == 0;
+        ahead.release();
+        if (!parsed) {
             if (!m_stopped) {
                 const XML_Error code = XML_GetErrorCode(m_parser);
                 m_error = QStringLiteral("%1 at line %2, column %3")
@@ -65,7 +143,7 @@ bool XmlPart::parse(ArchiveInput& input)
             }
             return false;
         }
-        if (got == 0)
+        if (end)
             return true;
     }
 }
