@@ -114,6 +114,26 @@ const char* XmlPart::localName(const char* name)
     return separator ? separator + 1 : name;
 }
 
+void XmlPart::returnPrefixes()
+{
+    XML_SetReturnNSTriplet(m_parser, XML_TRUE);
+}
+
+bool XmlPart::isQualified(const char* name, const char* prefix, const char* local)
+{
+    // An unprefixed name is "local" or "uri\x01local"; a prefixed one "uri\x01local\x01prefix".
+    const char* first = std::strchr(name, NamespaceSeparator);
+    if (!first)
+        return false;
+    const char* localStart = first + 1;
+    const char* second = std::strchr(localStart, NamespaceSeparator);
+    if (!second)
+        return false;
+    const size_t localSize = size_t(second - localStart);
+    return std::strlen(local) == localSize && std::memcmp(localStart, local, localSize) == 0 &&
+           std::strcmp(second + 1, prefix) == 0;
+}
+
 void XmlPart::stop(const QString& why)
 {
     if (m_stopped)

@@ -34,6 +34,12 @@ public:
     // The local part of a name as expat gives it ("uri\x01row" -> "row").
     static const char* localName(const char* name);
 
+    // Names then come with their prefix as well ("uri\x01table\x01table"), for a reader that
+    // knows elements by their qualified name; set before parse().
+    void returnPrefixes();
+    // Whether a name given with its prefix is prefix:local.
+    static bool isQualified(const char* name, const char* prefix, const char* local);
+
 private:
     XML_Parser m_parser = nullptr;
     void* m_context = nullptr;
