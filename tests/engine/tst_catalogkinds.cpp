@@ -90,10 +90,13 @@ private Q_SLOTS:
     void readsHandWrittenSheetParts();
     void refusesHostileSheetParts_data();
     void refusesHostileSheetParts();
+    void readsHandWrittenOdsContent_data();
+    void readsHandWrittenOdsContent();
 
 private:
     QString writeWith(const QString& kind, const QString& name);
     QString writeWorkbook(const QByteArray& sheet, const QByteArray& sharedStrings);
+    QString writeOds(const QByteArray& tables, const QByteArray& prolog);
     QString folder() const { return m_dir.path(); }
 
     QTemporaryDir m_dir;
@@ -618,6 +621,99 @@ void TestCatalogKinds::refusesHostileSheetParts()
     QVERIFY2(QRegularExpression(reason).match(source.reason()).hasMatch(), qPrintable(source.reason()));
     QCOMPARE(QDir(ConversionCache::folder()).entryList({QStringLiteral("*.txt")}, QDir::Files),
              QStringList());
+}
+
+// An OpenDocument spreadsheet whose content.xml holds the tables given.
+QString TestCatalogKinds::writeOds(const QByteArray& tables, const QByteArray& prolog)
+{
+    QDir(m_dir.filePath(QStringLiteral("odsparts"))).removeRecursively();
+    QFile::remove(m_dir.filePath(QStringLiteral("hand.ods")));
+    WriteTestFile(m_dir, QStringLiteral("odsparts/mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    WriteTestFile(m_dir, QStringLiteral("odsparts/content.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog +
+                      "<office:document-content "
+                      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                      "<office:spreadsheet>" +
+                      tables + "</office:spreadsheet></office:body></office:document-content>");
+    if (!shell(QStringLiteral("cd odsparts && zip -q -X ../hand.ods mimetype && zip -q -r ../hand.ods . -x mimetype"),
+               folder()))
+        return QString();
+    return m_dir.filePath(QStringLiteral("hand.ods"));
+}
+
+void TestCatalogKinds::readsHandWrittenOdsContent_data()
+{
+    QTest::addColumn<QByteArray>("tables");
+    QTest::addColumn<QByteArray>("prolog");
+    QTest::addColumn<QStringList>("lines"); // empty: the file is refused as damaged
+
+    const auto table = [](const QByteArray& rows) {
+        return "<table:table table:name=\"T\">" + rows + "</table:table>";
+    };
+    QTest::newRow("paragraphs, spaces, tabs and spans")
+        << table("<table:table-row><table:table-cell><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c"
+                 "<text:line-break/>d<text:span>e<text:s/>f</text:span></text:p><text:p>second</text:p>"
+                 "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>"
+                 "<table:table-cell><text:p><text:s text:c=\"zz\"/>|</text:p></table:table-cell>"
+                 "</table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("a   b c de f second\t |")};
+    QTest::newRow("values without paragraphs")
+        << table("<table:table-row><table:table-cell office:value-type=\"date\" "
+                 "office:date-value=\"2024-03-01\"/><table:table-cell office:value-type=\"boolean\" "
+                 "office:boolean-value=\"true\"/><table:table-cell office:value-type=\"boolean\" "
+                 "office:boolean-value=\"false\"/><table:table-cell office:value-type=\"string\" "
+                 "office:string-value=\"sv\"/><table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                 "<table:table-cell><text:p/></table:table-cell><table:table-cell><text:p>x</text:p>"
+                 "</table:table-cell></table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("2024-03-01\tTRUE\tFALSE\tsv\t7\t\tx")};
+    QTest::newRow("repeated rows and cells")
+        << table("<table:table-header-rows><table:table-row><table:table-cell><text:p>Head</text:p>"
+                 "</table:table-cell></table:table-row></table:table-header-rows>"
+                 "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                 "table:number-columns-repeated=\"2\"><text:p>x</text:p></table:table-cell>"
+                 "<table:covered-table-cell/><table:table-cell><text:p>z</text:p></table:table-cell>"
+                 "</table:table-row><table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                 "table:number-columns-repeated=\"5\"/></table:table-row><table:table-row><table:table-cell "
+                 "table:number-columns-repeated=\"x\"><text:p>y</text:p></table:table-cell></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
+                 "table:number-columns-repeated=\"1024\"/></table:table-row>")
+        << QByteArray()
+        << QStringList{QStringLiteral("Head"), QStringLiteral("x\tx\t\tz"), QStringLiteral("x\tx\t\tz"),
+                       QString(), QString(), QStringLiteral("y")};
+    QTest::newRow("tables known by their prefix as written")
+        << "<t:table xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" t:name=\"T\"><t:table-row>"
+           "<t:table-cell><text:p>not a table</text:p></t:table-cell></t:table-row></t:table>" +
+               table("<table:table-row><table:table-cell><text:p>read</text:p></table:table-cell>"
+                     "</table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("read")};
+    QTest::newRow("document type declaration")
+        << table("<table:table-row><table:table-cell><text:p>&e;</text:p></table:table-cell></table:table-row>")
+        << QByteArray("<!DOCTYPE x [<!ENTITY e \"kettle\">]>") << QStringList();
+    QTest::newRow("undeclared prefix")
+        << table("<q:table-row><table:table-cell><text:p>x</text:p></table:table-cell></q:table-row>")
+        << QByteArray() << QStringList();
+}
+
+void TestCatalogKinds::readsHandWrittenOdsContent()
+{
+    QFETCH(QByteArray, tables);
+    QFETCH(QByteArray, prolog);
+    QFETCH(QStringList, lines);
+    const QString ods = writeOds(tables, prolog);
+    QVERIFY(!ods.isEmpty());
+    const CatalogSource source = CatalogSource::resolve(ods);
+    if (lines.isEmpty()) {
+        QCOMPARE(source.status(), CatalogSource::Status::Refused);
+        QVERIFY2(QRegularExpression(QStringLiteral("^The spreadsheet is damaged or truncated: content\\.xml: .+\\.$"))
+                     .match(source.reason())
+                     .hasMatch(),
+                 qPrintable(source.reason()));
+        return;
+    }
+    QVERIFY2(source.status() == CatalogSource::Status::Ready, qPrintable(source.reason()));
+    QCOMPARE(textLines(source.scanPath().qtPath()), lines);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogKinds)
