@@ -23,7 +23,8 @@ public:
 
     XML_Parser parser() const { return m_parser; }
     void* context() const { return m_context; }
-    // Reads the input's current member to its end: false when it is not well-formed XML, the input
+    // Reads the input's current member to its end (inflated on a thread of its own, a few chunks
+    // ahead, the handlers called on this one): false when it is not well-formed XML, the input
     // failed or a handler stopped it. error() then says why (empty when a handler stopped it
     // without a reason, or when the input failed: the input says why).
     bool parse(ArchiveInput& input);
