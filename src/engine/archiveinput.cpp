@@ -39,6 +39,7 @@ bool ArchiveInput::open()
 bool ArchiveInput::next()
 {
     const int status = archive_read_next_header(m_archive, &m_entry);
+    noteConsumed();
     if (status == ARCHIVE_EOF) {
         m_entry = nullptr;
         return false;
@@ -77,6 +78,7 @@ qint64 ArchiveInput::read(char* data, qint64 size)
     if (m_budget.exceeded)
         return -1;
     const la_ssize_t got = archive_read_data(m_archive, data, size_t(size));
+    noteConsumed();
     if (got < 0) {
         fail();
         return -1;
@@ -106,9 +108,9 @@ bool ArchiveInput::readAll(QByteArray& into, qint64 limit)
     }
 }
 
-qint64 ArchiveInput::consumed() const
+void ArchiveInput::noteConsumed()
 {
-    return m_archive ? archive_filter_bytes(m_archive, -1) : 0;
+    m_consumed.store(archive_filter_bytes(m_archive, -1), std::memory_order_relaxed);
 }
 
 void ArchiveInput::fail()

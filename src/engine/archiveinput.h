@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
+
 struct archive;
 struct archive_entry;
 
@@ -40,13 +42,15 @@ public:
     qint64 read(char* data, qint64 size);
     // Reads the rest of the current member, up to limit bytes; false on an error.
     bool readAll(QByteArray& into, qint64 limit);
-    // The catalog's compressed bytes consumed so far, for progress.
-    qint64 consumed() const;
+    // The catalog's compressed bytes consumed so far, for progress. As of the last next() or
+    // read(), so another thread may ask while one reads.
+    qint64 consumed() const { return m_consumed.load(std::memory_order_relaxed); }
     QString error() const { return m_error; }
     bool overBudget() const { return m_budget.exceeded; }
 
 private:
     void fail();
+    void noteConsumed();
 
     QString m_path;
     Mode m_mode;
@@ -54,6 +58,7 @@ private:
     archive* m_archive = nullptr;
     archive_entry* m_entry = nullptr;
     QString m_error;
+    std::atomic<qint64> m_consumed = 0;
 };
 
 // The current member of an ArchiveInput as a sequential device, for QXmlStreamReader.

@@ -5,13 +5,10 @@
 
 #include <QString>
 
-class QXmlStreamReader;
-class SheetRow;
-
 // An OpenDocument spreadsheet (.ods): each table in document order, each row a record, each cell
 // as the sheet shows it (its displayed paragraphs; else its value). Repeated rows and cells are
-// written out, except the empty ones a sheet ends with. content.xml is read with a streaming XML
-// reader.
+// written out, except the empty ones a sheet ends with. content.xml is read by expat as UTF-8
+// bytes, element and attribute names compared with their prefix as the file writes them.
 class OdsReader final
 {
 public:
@@ -20,10 +17,9 @@ public:
     ConversionOutcome convert();
 
 private:
-    bool readContent(QXmlStreamReader& xml, ArchiveInput& input);
-    bool readRow(QXmlStreamReader& xml, QByteArray& text);
-    QString cellText(QXmlStreamReader& xml);
     ConversionOutcome failure(const QString& why) const;
+
+    friend struct OdsContentParse;
 
     QString m_path;
     QString m_member;

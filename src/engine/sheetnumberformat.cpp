@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -55,16 +57,63 @@ QStringView builtinCode(int id)
     }
 }
 
-QByteArray withThousands(const QByteArray& digits)
+// Appends value (not negative) with exactly decimals decimals, as QByteArray::number(value, 'f',
+// decimals) writes it. When the shortest text that reads back as value has no more decimals than
+// that, padding it with zeros is the rounding (value is then closer to it than to any other number
+// of those decimals), and std::to_chars writes it far faster; otherwise Qt writes it.
+void appendFixed(double value, int decimals, QByteArray& out)
 {
-    QByteArray out;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
+    static constexpr double Limits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                        1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1, 1e0};
+    if (decimals >= 0 && decimals <= 15 && value < Limits[decimals]) {
+        char digits[32];
+        const std::to_chars_result written =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+        if (written.ec == std::errc()) {
+            const char* point = std::find(digits, written.ptr, '.');
+            const int has = point == written.ptr ? 0 : int(written.ptr - point - 1);
+            if (has <= decimals) {
+                out.append(digits, written.ptr - digits);
+                if (decimals > 0) {
+                    if (has == 0)
+                        out.append('.');
+                    out.append(decimals - has, '0');
+                }
+                return;
+            }
+        }
     }
-    return out;
+    out.append(QByteArray::number(value, 'f', decimals));
+}
+
+// Puts a comma between each three digits of the whole part of the number from start on.
+void groupThousands(QByteArray& out, qsizetype start)
+{
+    qsizetype end = out.indexOf('.', start);
+    if (end < 0)
+        end = out.size();
+    const qsizetype n = end - start;
+    if (n <= 3)
+        return;
+    const qsizetype commas = (n - 1) / 3;
+    const qsizetype oldSize = out.size();
+    out.resize(oldSize + commas);
+    char* data = out.data();
+    std::copy_backward(data + end, data + oldSize, data + oldSize + commas); // the decimals
+    char* to = data + end + commas;
+    for (qsizetype i = n - 1, run = 0; i >= 0; --i) {
+        *--to = data[start + i];
+        if (++run == 3 && i > 0) {
+            *--to = ',';
+            run = 0;
+        }
+    }
+}
+
+void appendTwoDigits(QByteArray& out, qint64 value)
+{
+    out.append(char('0' + value / 10 % 10));
+    out.append(char('0' + value % 10));
 }
 
 } // namespace
@@ -167,52 +216,105 @@ SheetNumberFormat SheetNumberFormat::parse(QStringView code)
 
 QByteArray SheetNumberFormat::generalText(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QByteArray::number(qint64(value));
-    return QByteArray::number(value, 'g', 15);
+    QByteArray text;
+    appendGeneralText(value, text);
+    return text;
+}
+
+void SheetNumberFormat::appendGeneralText(double value, QByteArray& out)
+{
+    char digits[32];
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, qint64(value));
+        out.append(digits, written.ptr - digits);
+        return;
+    }
+    // Between 0.001 and 1e14 the General text is the number's fixed notation, to 15 significant
+    // digits: the shortest text that reads back as the number is that whenever it has no more.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-3 && magnitude < 1e14) {
+        const std::to_chars_result written =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+        if (written.ec == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (const char* c = digits; c != written.ptr; ++c) {
+                if (*c < '0' || *c > '9' || (leading && *c == '0'))
+                    continue;
+                leading = false;
+                ++significant;
+            }
+            if (significant <= 15) {
+                out.append(digits, written.ptr - digits);
+                return;
+            }
+        }
+    }
+    out.append(QByteArray::number(value, 'g', 15));
 }
 
 QByteArray SheetNumberFormat::format(double value, bool date1904) const
 {
+    QByteArray text;
+    formatTo(value, date1904, text);
+    return text;
+}
+
+void SheetNumberFormat::formatTo(double value, bool date1904, QByteArray& out) const
+{
+    out.truncate(0); // keeps its room, where clear() would free it
     switch (m_kind) {
     case Kind::General:
     case Kind::Text:
-        return generalText(value);
+        appendGeneralText(value, out);
+        return;
     case Kind::Date:
     case Kind::DateTime:
     case Kind::Time:
-        return formatDate(value, date1904);
+        appendDate(value, date1904, out);
+        return;
     case Kind::Number:
     case Kind::Scientific:
         break;
     }
+    out.append(m_prefix);
+    const qsizetype start = out.size();
+    appendNumber(m_percent ? value * 100 : value, out);
     // A negative number's sign comes before the text that leads it: -$3.50.
-    const QByteArray number = formatNumber(m_percent ? value * 100 : value);
-    if (number.startsWith('-'))
-        return '-' + m_prefix + number.mid(1) + m_suffix;
-    return m_prefix + number + m_suffix;
-}
-
-QByteArray SheetNumberFormat::formatNumber(double value) const
-{
-    if (!std::isfinite(value))
-        return generalText(value);
-    if (m_kind == Kind::Scientific)
-        return QByteArray::number(value, 'E', m_decimals);
-    QByteArray text = QByteArray::number(std::fabs(value), 'f', m_decimals);
-    const bool negative = value < 0 && text.count('0') + text.count('.') != text.size();
-    if (m_thousands) {
-        const qsizetype point = text.indexOf('.');
-        const QByteArray whole = point < 0 ? text : text.left(point);
-        text = withThousands(whole) + (point < 0 ? QByteArray() : text.mid(point));
+    if (start > 0 && out.size() > start && out[start] == '-') {
+        out.remove(start, 1);
+        out.prepend('-');
     }
-    return negative ? '-' + text : text;
+    out.append(m_suffix);
 }
 
-QByteArray SheetNumberFormat::formatDate(double serial, bool date1904) const
+void SheetNumberFormat::appendNumber(double value, QByteArray& out) const
 {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return generalText(serial);
+    if (!std::isfinite(value)) {
+        appendGeneralText(value, out);
+        return;
+    }
+    if (m_kind == Kind::Scientific) {
+        out.append(QByteArray::number(value, 'E', m_decimals));
+        return;
+    }
+    const qsizetype start = out.size();
+    appendFixed(std::fabs(value), m_decimals, out);
+    // No minus before a number that shows as nothing but zeros.
+    const bool negative = value < 0 && std::any_of(out.cbegin() + start, out.cend(),
+                                                   [](char c) { return c != '0' && c != '.'; });
+    if (m_thousands)
+        groupThousands(out, start);
+    if (negative)
+        out.insert(start, '-');
+}
+
+void SheetNumberFormat::appendDate(double serial, bool date1904, QByteArray& out) const
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) {
+        appendGeneralText(serial, out);
+        return;
+    }
     // Day 0 is 1899-12-31 and the 1900 system counts a 29 February 1900 that never was.
     qint64 days = qint64(std::floor(serial));
     qint64 seconds = qint64(std::llround((serial - double(days)) * 86400.0));
@@ -220,15 +322,27 @@ QByteArray SheetNumberFormat::formatDate(double serial, bool date1904) const
         ++days;
         seconds -= 86400;
     }
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    const QDate date = base.addDays(!date1904 && days < 61 ? days + 1 : days);
-    const QByteArray time = QStringLiteral("%1:%2:%3")
-                                .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                                .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                                .toLatin1();
-    if (m_kind == Kind::Time)
-        return time;
-    const QByteArray day = date.toString(Qt::ISODate).toLatin1();
-    return m_kind == Kind::DateTime ? day + ' ' + time : day;
+    if (m_kind != Kind::Time) {
+        const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+        const QDate date = base.addDays(!date1904 && days < 61 ? days + 1 : days);
+        // Past 9999 the ISO form of a date is nothing.
+        if (date.year() <= 9999) {
+            int year = 0, month = 0, day = 0;
+            date.getDate(&year, &month, &day);
+            appendTwoDigits(out, year / 100);
+            appendTwoDigits(out, year % 100);
+            out.append('-');
+            appendTwoDigits(out, month);
+            out.append('-');
+            appendTwoDigits(out, day);
+        }
+        if (m_kind == Kind::Date)
+            return;
+        out.append(' ');
+    }
+    appendTwoDigits(out, seconds / 3600);
+    out.append(':');
+    appendTwoDigits(out, seconds / 60 % 60);
+    out.append(':');
+    appendTwoDigits(out, seconds % 60);
 }

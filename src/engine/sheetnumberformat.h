@@ -16,8 +16,11 @@ public:
     static SheetNumberFormat parse(QStringView code);
 
     QByteArray format(double value, bool date1904) const;
+    // The same into out, whose room is reused: a sheet formats a number in nearly every cell.
+    void formatTo(double value, bool date1904, QByteArray& out) const;
     // The number as the General format shows it: up to 15 significant digits.
     static QByteArray generalText(double value);
+    static void appendGeneralText(double value, QByteArray& out);
 
 private:
     enum class Kind
@@ -31,8 +34,8 @@ private:
         Text,
     };
 
-    QByteArray formatNumber(double value) const;
-    QByteArray formatDate(double serial, bool date1904) const;
+    void appendNumber(double value, QByteArray& out) const;
+    void appendDate(double serial, bool date1904, QByteArray& out) const;
 
     Kind m_kind = Kind::General;
     int m_decimals = 0;

@@ -9,7 +9,10 @@ void SheetRow::setCell(qint64 column, QByteArrayView text)
 {
     if (text.isEmpty() || column < m_lastColumn)
         return;
-    m_text.append(column - m_lastColumn, '\t');
+    if (column == m_lastColumn + 1)
+        m_text.append('\t');
+    else if (column > m_lastColumn)
+        m_text.append(column - m_lastColumn, '\t');
     m_lastColumn = column;
     const qsizetype start = m_text.size();
     m_text.append(text);
@@ -23,7 +26,7 @@ bool SheetRow::writeTo(CatalogTextSink& sink)
 {
     m_text.append('\n');
     const bool written = sink.write(m_text.constData(), m_text.size());
-    m_text.clear();
+    m_text.truncate(0); // keeps its room for the next row, where clear() would free it
     m_lastColumn = 0;
     return written;
 }

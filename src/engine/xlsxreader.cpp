@@ -2,7 +2,12 @@
 
 #include "sheetrow.h"
 
+#include "xmlpart.h"
+
 #include <QXmlStreamReader>
+
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -17,30 +22,309 @@ bool isElement(const QXmlStreamReader& xml, QStringView name)
     return xml.name() == name;
 }
 
-// The text of an <si> or <is>: its <t> pieces, the phonetic guides (<rPh>) left out.
-QString richText(QXmlStreamReader& xml)
+bool is(const char* name, const char* wanted)
 {
-    const QString end = xml.name().toString();
-    QString text;
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (isElement(xml, u"rPh"))
-                ++phonetic;
-            else if (isElement(xml, u"t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (isElement(xml, u"rPh"))
-                --phonetic;
-            else if (xml.name() == end)
-                break;
-        }
-    }
-    return text;
+    return std::strcmp(name, wanted) == 0;
 }
 
+// The value of an unprefixed attribute; empty when the element has none.
+QByteArrayView attribute(const char** attributes, const char* name)
+{
+    for (; *attributes; attributes += 2) {
+        if (is(attributes[0], name))
+            return QByteArrayView(attributes[1]);
+    }
+    return QByteArrayView();
+}
+
+// A cell's number as QString::toDouble reads it. A value of digits, point, sign and exponent (all
+// but a few) is read from its bytes; anything else (spaces, "NaN", "Inf" in any case) goes
+// through QString, whose reading of those differs from the bytes' one.
+double numberOf(QByteArrayView value, bool* ok)
+{
+    // Nearly every value: -?digits(.digits)?, which both readings take alike and round alike (to
+    // the nearest double), and std::from_chars reads without Qt's locale machinery.
+    if (value.size() <= 24) {
+        const char* c = value.begin();
+        const char* end = value.end();
+        c += c != end && *c == '-';
+        const char* digits = c;
+        while (c != end && *c >= '0' && *c <= '9')
+            ++c;
+        bool plain = c != digits;
+        if (plain && c != end && *c == '.') {
+            const char* decimals = ++c;
+            while (c != end && *c >= '0' && *c <= '9')
+                ++c;
+            plain = c != decimals;
+        }
+        double number = 0;
+        if (plain && c == end && std::from_chars(value.begin(), end, number).ec == std::errc()) {
+            *ok = true;
+            return number;
+        }
+    }
+    for (const char c : value) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return QString::fromUtf8(value).toDouble(ok);
+    }
+    return value.toDouble(ok);
+}
+
+// An integer as QByteArrayView::toLongLong reads it (which also takes signs and spaces), digits
+// alone read here.
+qint64 integerOf(QByteArrayView text, bool* ok = nullptr)
+{
+    if (!text.isEmpty() && text.size() <= 18) {
+        qint64 number = 0;
+        bool digits = true;
+        for (const char c : text) {
+            digits = digits && c >= '0' && c <= '9';
+            number = number * 10 + (c - '0');
+        }
+        if (digits) {
+            if (ok)
+                *ok = true;
+            return number;
+        }
+    }
+    return text.toLongLong(ok);
+}
+
+int smallIntegerOf(QByteArrayView text)
+{
+    return text.size() <= 9 && !text.isEmpty() ? int(integerOf(text)) : text.toInt();
+}
+
+// The text of an <si> or <is>, followed tag by tag: its <t> pieces (with whatever they enclose),
+// the phonetic guides (<rPh>) left out. It ends at the first end tag of the opening element's name.
+class RichText
+{
+public:
+    void begin(const char* opener)
+    {
+        m_opener = opener;
+        m_phonetic = 0;
+        m_textDepth = 0;
+    }
+    // Whether the characters now read are the text's.
+    bool taking() const { return m_textDepth > 0; }
+    void start(const char* name)
+    {
+        if (m_textDepth > 0)
+            ++m_textDepth;
+        else if (is(name, "rPh"))
+            ++m_phonetic;
+        else if (is(name, "t") && m_phonetic == 0)
+            m_textDepth = 1;
+    }
+    // True when this ends the text.
+    bool end(const char* name)
+    {
+        if (m_textDepth > 0) {
+            --m_textDepth;
+            return false;
+        }
+        if (is(name, "rPh"))
+            --m_phonetic;
+        else if (is(name, m_opener))
+            return true;
+        return false;
+    }
+
+private:
+    const char* m_opener = "";
+    int m_phonetic = 0;
+    int m_textDepth = 0;
+};
+
 } // namespace
+
+// A worksheet as expat reads it: rows and cells wherever they are; a cell's children are its value
+// (<v>, a formula's cached one), an inline string (<is>) and what is passed over (<f>, the formula).
+struct SheetParse
+{
+    enum class Mode
+    {
+        Sheet, // outside any cell
+        Cell,  // between a cell's children
+        Value, // inside a <v>: characters only
+        Rich,  // inside an <is>
+        Skip,  // inside another child of a cell
+    };
+
+    SheetParse(XlsxReader& reader, ArchiveInput& input) : reader(reader), input(input) {}
+
+    XlsxReader& reader;
+    ArchiveInput& input;
+    SheetRow row;
+    qint64 nextRow = 1;
+    qint64 column = 0;
+    qint64 rowsSinceProgress = 0;
+    Mode mode = Mode::Sheet;
+    int skipDepth = 0;
+    XlsxReader::CellType type = XlsxReader::CellType::Number;
+    int style = 0;
+    QByteArray value;
+    RichText rich;
+
+    // A cell's t attribute: a number (none, "n"), a shared string, a boolean, or text as it is.
+    static XlsxReader::CellType typeOf(const char* type)
+    {
+        if (!*type || is(type, "n"))
+            return XlsxReader::CellType::Number;
+        if (is(type, "s"))
+            return XlsxReader::CellType::SharedString;
+        if (is(type, "b"))
+            return XlsxReader::CellType::Boolean;
+        return XlsxReader::CellType::Other;
+    }
+
+    void stop(XmlPart& part)
+    {
+        reader.m_stopped = true;
+        part.stop();
+    }
+
+    static void startElement(void* data, const char* name, const char** attributes)
+    {
+        XmlPart& part = *static_cast<XmlPart*>(data);
+        SheetParse& s = *static_cast<SheetParse*>(part.context());
+        const char* local = XmlPart::localName(name);
+        switch (s.mode) {
+        case Mode::Sheet:
+            if (is(local, "c")) {
+                QByteArrayView reference;
+                s.type = XlsxReader::CellType::Number;
+                s.style = 0;
+                for (const char** a = attributes; *a; a += 2) {
+                    if (is(a[0], "r"))
+                        reference = QByteArrayView(a[1]);
+                    else if (is(a[0], "t"))
+                        s.type = typeOf(a[1]);
+                    else if (is(a[0], "s"))
+                        s.style = smallIntegerOf(QByteArrayView(a[1]));
+                }
+                const qint64 given = SheetRow::columnOf(reference);
+                s.column = given >= 0 ? given : s.column;
+                s.value.truncate(0); // its room kept: clear() would free it
+                s.mode = Mode::Cell;
+            } else if (is(local, "row")) {
+                bool numbered = false;
+                const qint64 number = integerOf(attribute(attributes, "r"), &numbered);
+                // Rows left out of the sheet are empty records, so a record's number is its row.
+                if (numbered && number > s.nextRow && !SheetRow::writeEmptyRows(s.reader.m_sink, number - s.nextRow))
+                    return s.stop(part);
+                s.nextRow = numbered && number > s.nextRow ? number : s.nextRow;
+                s.column = 0;
+            }
+            break;
+        case Mode::Cell:
+            // Only the last <v> or <is> counts.
+            if (is(local, "v")) {
+                s.value.truncate(0); // its room kept: clear() would free it
+                s.mode = Mode::Value;
+            } else if (is(local, "is")) {
+                s.value.truncate(0); // its room kept: clear() would free it
+                s.rich.begin("is");
+                s.mode = Mode::Rich;
+            } else {
+                s.skipDepth = 1;
+                s.mode = Mode::Skip;
+            }
+            break;
+        case Mode::Value:
+            part.stop(QStringLiteral("Expected character data."));
+            break;
+        case Mode::Rich:
+            s.rich.start(local);
+            break;
+        case Mode::Skip:
+            ++s.skipDepth;
+            break;
+        }
+    }
+
+    static void endElement(void* data, const char* name)
+    {
+        XmlPart& part = *static_cast<XmlPart*>(data);
+        SheetParse& s = *static_cast<SheetParse*>(part.context());
+        switch (s.mode) {
+        case Mode::Sheet:
+            if (is(XmlPart::localName(name), "row")) {
+                if (!s.row.writeTo(s.reader.m_sink))
+                    return s.stop(part);
+                ++s.nextRow;
+                if (++s.rowsSinceProgress == 4096) {
+                    s.rowsSinceProgress = 0;
+                    if (!s.reader.m_sink.progress(s.input.consumed(), -1))
+                        return s.stop(part);
+                }
+            }
+            break;
+        case Mode::Cell: // the cell's own end tag (or, in a malformed cell, the first end tag met)
+            s.row.setCell(s.column, s.reader.cellText(s.type, s.style, s.value));
+            ++s.column;
+            s.mode = Mode::Sheet;
+            break;
+        case Mode::Value:
+            s.mode = Mode::Cell;
+            break;
+        case Mode::Rich:
+            if (s.rich.end(XmlPart::localName(name)))
+                s.mode = Mode::Cell;
+            break;
+        case Mode::Skip:
+            if (--s.skipDepth == 0)
+                s.mode = Mode::Cell;
+            break;
+        }
+    }
+
+    static void characters(void* data, const char* text, int size)
+    {
+        SheetParse& s = *static_cast<SheetParse*>(static_cast<XmlPart*>(data)->context());
+        if (s.mode == Mode::Value || (s.mode == Mode::Rich && s.rich.taking()))
+            s.value.append(text, size);
+    }
+};
+
+// The shared strings: each <si>'s text appended to the reader's one buffer of them.
+struct SharedStringsParse
+{
+    explicit SharedStringsParse(XlsxReader& reader) : reader(reader) {}
+
+    XlsxReader& reader;
+    bool inString = false;
+    RichText rich;
+
+    static void startElement(void* data, const char* name, const char**)
+    {
+        SharedStringsParse& s = *static_cast<SharedStringsParse*>(static_cast<XmlPart*>(data)->context());
+        const char* local = XmlPart::localName(name);
+        if (s.inString) {
+            s.rich.start(local);
+        } else if (is(local, "si")) {
+            s.reader.m_stringStarts.push_back(s.reader.m_strings.size());
+            s.rich.begin("si");
+            s.inString = true;
+        }
+    }
+
+    static void endElement(void* data, const char* name)
+    {
+        SharedStringsParse& s = *static_cast<SharedStringsParse*>(static_cast<XmlPart*>(data)->context());
+        if (s.inString && s.rich.end(XmlPart::localName(name)))
+            s.inString = false;
+    }
+
+    static void characters(void* data, const char* text, int size)
+    {
+        SharedStringsParse& s = *static_cast<SharedStringsParse*>(static_cast<XmlPart*>(data)->context());
+        if (s.inString && s.rich.taking())
+            s.reader.m_strings.append(text, size);
+    }
+};
 
 XlsxReader::XlsxReader(const QString& path, const QString& member, CatalogTextSink& sink,
                        ArchiveInput::Budget& budget)
@@ -92,6 +376,13 @@ bool XlsxReader::readParts()
             m_error = QStringLiteral("its parts are encrypted");
             return false;
         }
+        if (name == u"xl/sharedStrings.xml") {
+            if (!readSharedStrings(input)) {
+                m_error = input.error().isEmpty() ? name + QStringLiteral(": ") + m_error : input.error();
+                return false;
+            }
+            continue;
+        }
         ArchiveMemberDevice device(input);
         QXmlStreamReader xml(&device);
         if (name == u"xl/workbook.xml") {
@@ -99,10 +390,8 @@ bool XlsxReader::readParts()
             readWorkbook(xml);
         } else if (name == u"xl/_rels/workbook.xml.rels") {
             readRelations(xml);
-        } else if (name == u"xl/styles.xml") {
-            readStyles(xml);
         } else {
-            readSharedStrings(xml);
+            readStyles(xml);
         }
         if (xml.hasError() || !input.error().isEmpty() || input.overBudget()) {
             m_error = input.error().isEmpty() ? QStringLiteral("%1: %2").arg(name, xml.errorString())
@@ -173,14 +462,15 @@ void XlsxReader::readStyles(QXmlStreamReader& xml)
     }
 }
 
-void XlsxReader::readSharedStrings(QXmlStreamReader& xml)
+bool XlsxReader::readSharedStrings(ArchiveInput& input)
 {
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && isElement(xml, u"si")) {
-            m_stringStarts.push_back(m_strings.size());
-            m_strings += richText(xml).toUtf8();
-        }
-    }
+    SharedStringsParse parse(*this);
+    XmlPart part(&parse);
+    XML_SetElementHandler(part.parser(), SharedStringsParse::startElement, SharedStringsParse::endElement);
+    XML_SetCharacterDataHandler(part.parser(), SharedStringsParse::characters);
+    const bool read = part.parse(input);
+    m_error = part.error();
+    return read && !input.overBudget();
 }
 
 bool XlsxReader::convertSheet(const Sheet& sheet)
@@ -195,96 +485,52 @@ bool XlsxReader::convertSheet(const Sheet& sheet)
     while (input.next()) {
         if (input.memberName() != part)
             continue;
-        ArchiveMemberDevice device(input);
-        QXmlStreamReader xml(&device);
-        if (!readSheet(xml, input))
-            return false;
-        if (xml.hasError() || !input.error().isEmpty() || input.overBudget()) {
-            m_error = input.error().isEmpty() ? QStringLiteral("%1: %2").arg(part, xml.errorString())
-                                              : input.error();
-            return false;
-        }
-        return true;
+        return readSheet(input, part);
     }
     m_error =
         input.error().isEmpty() ? QStringLiteral("the sheet %1 is missing").arg(sheet.name) : input.error();
     return false;
 }
 
-bool XlsxReader::readSheet(QXmlStreamReader& xml, ArchiveInput& input)
+bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
 {
-    SheetRow row;
-    qint64 nextRow = 1;
-    qint64 column = 0;
-    qint64 rowsSinceProgress = 0;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (isElement(xml, u"c")) {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const qint64 given = SheetRow::columnOf(attributes.value(QLatin1String("r")).toLatin1());
-                column = given >= 0 ? given : column;
-                const QString type = attributes.value(QLatin1String("t")).toString();
-                const int style = attributes.value(QLatin1String("s")).toInt();
-                QString value;
-                // The cell's children: <v> its value (a formula's cached one), <is> an inline string;
-                // <f>, the formula itself, is passed over.
-                while (xml.readNextStartElement()) {
-                    if (isElement(xml, u"v"))
-                        value = xml.readElementText();
-                    else if (isElement(xml, u"is"))
-                        value = richText(xml);
-                    else
-                        xml.skipCurrentElement();
-                }
-                row.setCell(column, cellText(type, style, value));
-                ++column;
-            } else if (isElement(xml, u"row")) {
-                bool numbered = false;
-                const qint64 number = xml.attributes().value(QLatin1String("r")).toLongLong(&numbered);
-                // Rows left out of the sheet are empty records, so a record's number is its row.
-                if (numbered && number > nextRow && !SheetRow::writeEmptyRows(m_sink, number - nextRow))
-                    return m_stopped = true, false;
-                nextRow = numbered && number > nextRow ? number : nextRow;
-                column = 0;
-            }
-        } else if (token == QXmlStreamReader::EndElement && isElement(xml, u"row")) {
-            if (!row.writeTo(m_sink))
-                return m_stopped = true, false;
-            ++nextRow;
-            if (++rowsSinceProgress == 4096) {
-                rowsSinceProgress = 0;
-                if (!m_sink.progress(input.consumed(), -1))
-                    return m_stopped = true, false;
-            }
-        }
-    }
-    return true;
+    SheetParse parse(*this, input);
+    XmlPart part(&parse);
+    XML_SetElementHandler(part.parser(), SheetParse::startElement, SheetParse::endElement);
+    XML_SetCharacterDataHandler(part.parser(), SheetParse::characters);
+    if (part.parse(input) && !input.overBudget())
+        return true;
+    if (!m_stopped)
+        m_error = input.error().isEmpty() ? name + QStringLiteral(": ") + part.error() : input.error();
+    return false;
 }
 
-QByteArray XlsxReader::cellText(QStringView type, int style, const QString& value) const
+QByteArrayView XlsxReader::cellText(CellType type, int style, QByteArrayView value)
 {
     if (value.isEmpty())
-        return QByteArray();
-    if (type == u"s") {
-        const qint64 index = value.toLongLong();
+        return QByteArrayView();
+    if (type == CellType::SharedString) {
+        const qint64 index = integerOf(value);
         if (index < 0 || index >= qint64(m_stringStarts.size()))
-            return QByteArray();
+            return QByteArrayView();
         const qint64 start = m_stringStarts[size_t(index)];
         const qint64 end =
             size_t(index + 1) < m_stringStarts.size() ? m_stringStarts[size_t(index + 1)] : m_strings.size();
-        return m_strings.sliced(start, end - start);
+        return QByteArrayView(m_strings).sliced(start, end - start);
     }
-    if (type == u"b")
-        return value == u"1" ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
-    if (type.isEmpty() || type == u"n") {
+    if (type == CellType::Boolean)
+        return value == "1" ? QByteArrayView("TRUE") : QByteArrayView("FALSE");
+    if (type == CellType::Number) {
         bool ok = false;
-        const double number = value.toDouble(&ok);
+        const double number = numberOf(value, &ok);
         if (!ok)
-            return value.toUtf8();
+            return value;
         const bool styled = style >= 0 && style < int(m_cellFormats.size());
-        return (styled ? m_cellFormats[size_t(style)] : SheetNumberFormat::general())
-            .format(number, m_date1904);
+        if (styled)
+            m_cellFormats[size_t(style)].formatTo(number, m_date1904, m_cellText);
+        else
+            SheetNumberFormat::general().formatTo(number, m_date1904, m_cellText);
+        return m_cellText;
     }
-    return value.toUtf8(); // str (a formula's text), inlineStr, e (an error such as #DIV/0!), d (ISO date)
+    return value; // str (a formula's text), inlineStr, e (an error such as #DIV/0!), d (ISO date)
 }

@@ -86,9 +86,17 @@ private Q_SLOTS:
     void stopsDecompressionBombs_data();
     void stopsDecompressionBombs();
     void abortStopsConversion();
+    void readsHandWrittenSheetParts_data();
+    void readsHandWrittenSheetParts();
+    void refusesHostileSheetParts_data();
+    void refusesHostileSheetParts();
+    void readsHandWrittenOdsContent_data();
+    void readsHandWrittenOdsContent();
 
 private:
     QString writeWith(const QString& kind, const QString& name);
+    QString writeWorkbook(const QByteArray& sheet, const QByteArray& sharedStrings);
+    QString writeOds(const QByteArray& tables, const QByteArray& prolog);
     QString folder() const { return m_dir.path(); }
 
     QTemporaryDir m_dir;
@@ -400,6 +408,312 @@ void TestCatalogKinds::abortStopsConversion()
     const CatalogSource plain = CatalogSource::resolve(text);
     QVERIFY(!plain.isConverted());
     QCOMPARE(plain.scanPath().qtPath(), text);
+}
+
+namespace {
+
+const QByteArray MainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A worksheet part around the rows given, its elements unprefixed or with the prefix given.
+QByteArray worksheet(const QByteArray& rows, const QByteArray& prefix = QByteArray(),
+                     const QByteArray& prolog = QByteArray())
+{
+    const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
+    const QByteArray xmlns = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + prolog + '<' + p + "worksheet " +
+           xmlns + "=\"" + MainNamespace + "\"><" + p + "sheetData>" + rows + "</" + p + "sheetData></" + p +
+           "worksheet>";
+}
+
+QByteArray sharedStrings(const QByteArray& items, const QByteArray& prolog = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog + "<sst xmlns=\"" + MainNamespace + "\">" + items +
+           "</sst>";
+}
+
+const QByteArray PlainStrings = sharedStrings("<si><t>Steel kettle</t></si><si><t>Glass teapot</t></si>");
+
+} // namespace
+
+// A workbook of one sheet, its parts written here: what outside writers never write (prefixed
+// names, rich text, odd values, hostile parts) is tried part by part.
+QString TestCatalogKinds::writeWorkbook(const QByteArray& sheet, const QByteArray& strings)
+{
+    QDir(m_dir.filePath(QStringLiteral("parts"))).removeRecursively();
+    QFile::remove(m_dir.filePath(QStringLiteral("hand.xlsx")));
+    const auto part = [&](const char* name, const QByteArray& content) {
+        WriteTestFile(m_dir, QStringLiteral("parts/") + QLatin1String(name), content);
+    };
+    part("xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"" + MainNamespace +
+             "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Hand\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    part("xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    // Styles 0..5: General, 0.00, a date, 0.00%, #,##0.00, "$"#,##0.000.
+    part("xl/styles.xml",
+         "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + MainNamespace +
+             "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+             "formatCode=\"&quot;$&quot;#,##0.000\"/></numFmts><cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf "
+             "numFmtId=\"2\"/><xf numFmtId=\"14\"/><xf numFmtId=\"10\"/><xf numFmtId=\"4\"/><xf "
+             "numFmtId=\"164\"/></cellXfs></styleSheet>");
+    if (!strings.isNull())
+        part("xl/sharedStrings.xml", strings);
+    part("xl/worksheets/sheet1.xml", sheet);
+    if (!shell(QStringLiteral("cd parts && zip -q -r ../hand.xlsx ."), folder()))
+        return QString();
+    return m_dir.filePath(QStringLiteral("hand.xlsx"));
+}
+
+void TestCatalogKinds::readsHandWrittenSheetParts_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("strings"); // null: the workbook has no shared strings
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>24.5</v></c>"
+                             "<c r=\"D1\" s=\"1\"><v>24.5</v></c></row>"
+                             "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"C2\" t=\"inlineStr\"><is>"
+                             "<t>in line</t></is></c></row>";
+    const QStringList cellLines = {QStringLiteral("Steel kettle\t\t24.5\t24.50"),
+                                   QStringLiteral("\tGlass teapot\tin line")};
+    QTest::newRow("unprefixed") << worksheet(cells) << PlainStrings << cellLines;
+    QByteArray prefixed = cells;
+    for (const char* name : {"row", "c", "v", "is", "t"}) {
+        prefixed.replace(QByteArray("<") + name + ' ', QByteArray("<x:") + name + ' ')
+            .replace(QByteArray("<") + name + '>', QByteArray("<x:") + name + '>')
+            .replace(QByteArray("</") + name + '>', QByteArray("</x:") + name + '>');
+    }
+    QTest::newRow("prefixed names") << worksheet(prefixed, "x") << PlainStrings << cellLines;
+    QTest::newRow("prefixed shared strings")
+        << worksheet(cells)
+        << QByteArray("<?xml version=\"1.0\"?><s:sst xmlns:s=\"" + MainNamespace +
+                      "\"><s:si><s:t>Steel kettle</s:t></s:si><s:si><s:r><s:t>Glass</s:t></s:r><s:r><s:t "
+                      "xml:space=\"preserve\"> teapot</s:t></s:r></s:si></s:sst>")
+        << cellLines;
+    QTest::newRow("elements known by their local name, whatever their namespace")
+        << worksheet("<row><c><v>1</v></c></row><o:row xmlns:o=\"urn:other\"><o:c><o:v>2</o:v></o:c></o:row>")
+        << QByteArray() << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("rich text runs and phonetic guides")
+        << worksheet("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><r><rPr><b/></rPr>"
+                     "<t>Cast</t></r><r><t xml:space=\"preserve\"> iron</t></r><rPh><t>KANA</t></rPh></is></c>"
+                     "</row>")
+        << sharedStrings("<si><r><rPr><b/></rPr><t>Clay</t></r><r><t xml:space=\"preserve\"> pot</t></r>"
+                         "<rPh sb=\"0\" eb=\"1\"><t>KANA</t></rPh></si><si><t>a<b>b</b>c</t></si>")
+        << QStringList{QStringLiteral("Clay pot\tabc\tCast iron")};
+    QTest::newRow("kinds of cell")
+        << worksheet("<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
+                     "<c t=\"str\"><f>A1</f><v>formula text</v></c><c><f>1+1</f><v>2</v></c>"
+                     "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"s\"><v>7</v></c><c t=\"s\"><v>-1</v></c>"
+                     "<c><v></v></c><c r=\"K1\"><v>end</v></c></row>")
+        << PlainStrings
+        << QStringList{QStringLiteral("TRUE\tFALSE\t#DIV/0!\tformula text\t2\t2024-03-01T00:00:00\t\t\t\t\tend")};
+    QTest::newRow("number formats")
+        << worksheet("<row><c s=\"2\"><v>45352</v></c><c s=\"3\"><v>0.256</v></c><c s=\"4\"><v>-1234567.891</v>"
+                     "</c><c s=\"5\"><v>-3.5</v></c><c s=\"99\"><v>1.5</v></c><c s=\"x\"><v>2.25</v></c>"
+                     "<c s=\"1\"><v>-0.001</v></c><c><v>0.1</v></c><c><v>1E+20</v></c>"
+                     "<c><v>123456789012345678</v></c></row>")
+        << QByteArray()
+        << QStringList{QStringLiteral("2024-03-01\t25.60%\t-1,234,567.89\t-$3.500\t1.5\t2.25\t0.00\t0.1\t1e+20\t"
+                                      "1.23456789012346e+17")};
+    QTest::newRow("values that are not plain numbers")
+        << worksheet("<row><c><v> 12 </v></c><c><v>NaN</v></c><c><v>1e3</v></c><c><v>abc</v></c><c><v> </v></c>"
+                     "<c><v>inf</v></c><c><v>-0</v></c></row>")
+        << QByteArray() << QStringList{QStringLiteral("12\tnan\t1000\tabc\t \tinf\t0")};
+    QTest::newRow("rows and cells left out, or out of order")
+        << worksheet("<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"AB2\"><v>28</v></c>"
+                     "</row><row r=\"1\"><c><v>back</v></c></row><row r=\"x\"><c><v>x</v></c></row><row r=\"6\"/>")
+        << QByteArray()
+        << QStringList{QString(), QStringLiteral("\t\t3") + QString(25, u'\t') + QStringLiteral("28"),
+                       QStringLiteral("back"), QStringLiteral("x"), QString(), QString()};
+    QTest::newRow("entities, character references and CDATA")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&#x263A; &amp; &lt;x&gt;</t></is></c>"
+                     "<c><v><![CDATA[5]]></v></c><c t=\"inlineStr\"><is><t>line&#10;break&#9;tab</t></is></c>"
+                     "</row>")
+        << QByteArray() << QStringList{QStringLiteral("☺ & <x>\t5\tline break tab")};
+    QTest::newRow("children of a cell passed over")
+        << worksheet("<row><c><extLst><v>9</v><row r=\"50\"/></extLst><v>3</v></c><c> text <v>7</v> more </c>"
+                     "<c><v>1</v><is><t>last wins</t></is></c></row>")
+        << QByteArray() << QStringList{QStringLiteral("3\t7\tlast wins")};
+    QTest::newRow("UTF-16 part")
+        << QByteArray("\xFF\xFE", 2) +
+               [] {
+                   const QString text =
+                       QString::fromUtf8(worksheet("<row><c t=\"inlineStr\"><is><t>café ☕</t></is></c></row>"))
+                           .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+                   return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+               }()
+        << QByteArray() << QStringList{QStringLiteral("café ☕")};
+}
+
+void TestCatalogKinds::readsHandWrittenSheetParts()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, strings);
+    QFETCH(QStringList, lines);
+    const QString book = writeWorkbook(sheet, strings);
+    QVERIFY(!book.isEmpty());
+    const CatalogSource source = CatalogSource::resolve(book);
+    QVERIFY2(source.status() == CatalogSource::Status::Ready, qPrintable(source.reason()));
+    QCOMPARE(textLines(source.scanPath().qtPath()), lines);
+}
+
+void TestCatalogKinds::refusesHostileSheetParts_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("strings");
+    QTest::addColumn<QString>("reason"); // a regular expression the reason must match
+
+    // Entities of entities, each ten times the one before: a billion "lol"s if expanded.
+    QByteArray laughs = "<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY lol" + QByteArray::number(i) + " \"" + QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    laughs += "]>";
+    const QByteArray laughingCell = "<row><c t=\"inlineStr\"><is><t>&lol9;</t></is></c></row>";
+    const QByteArray plainSheet = worksheet("<row><c t=\"s\"><v>0</v></c></row>");
+    const QString inSheet = QStringLiteral("^The workbook is damaged or truncated: xl/worksheets/sheet1\\.xml: ");
+    const QString inStrings = QStringLiteral("^The workbook is damaged or truncated: xl/sharedStrings\\.xml: ");
+    const QString doctype = QStringLiteral("it has a document type declaration\\.$");
+
+    QTest::newRow("entity expansion in a sheet")
+        << worksheet(laughingCell, QByteArray(), laughs) << PlainStrings << inSheet + doctype;
+    QTest::newRow("entity expansion in the shared strings")
+        << plainSheet << sharedStrings("<si><t>&lol9;</t></si>", laughs) << inStrings + doctype;
+    QTest::newRow("external entity")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>", QByteArray(),
+                     "<!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>")
+        << PlainStrings << inSheet + doctype;
+    QTest::newRow("internal entity")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>", QByteArray(),
+                     "<!DOCTYPE worksheet [<!ENTITY e \"kettle\">]>")
+        << PlainStrings << inSheet + doctype;
+    QTest::newRow("undeclared entity")
+        << worksheet("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>") << PlainStrings
+        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("element inside a value")
+        << worksheet("<row><c><v>1<x/></v></c></row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("undeclared prefix")
+        << worksheet("<y:row><c><v>1</v></c></y:row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("mismatched tags")
+        << worksheet("<row><c><v>1</v></row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("truncated sheet")
+        << worksheet("<row><c><v>1</v></c></row>").chopped(30) << PlainStrings
+        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("empty sheet part") << QByteArray("") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("content after the document")
+        << worksheet("<row><c><v>1</v></c></row>") + "<more/>" << PlainStrings
+        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("truncated shared strings")
+        << plainSheet << PlainStrings.chopped(12) << inStrings + QStringLiteral(".+\\.$");
+}
+
+void TestCatalogKinds::refusesHostileSheetParts()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, strings);
+    QFETCH(QString, reason);
+    const QString book = writeWorkbook(sheet, strings);
+    QVERIFY(!book.isEmpty());
+    const CatalogSource source = CatalogSource::resolve(book);
+    QCOMPARE(source.status(), CatalogSource::Status::Refused);
+    QVERIFY2(QRegularExpression(reason).match(source.reason()).hasMatch(), qPrintable(source.reason()));
+    QCOMPARE(QDir(ConversionCache::folder()).entryList({QStringLiteral("*.txt")}, QDir::Files),
+             QStringList());
+}
+
+// An OpenDocument spreadsheet whose content.xml holds the tables given.
+QString TestCatalogKinds::writeOds(const QByteArray& tables, const QByteArray& prolog)
+{
+    QDir(m_dir.filePath(QStringLiteral("odsparts"))).removeRecursively();
+    QFile::remove(m_dir.filePath(QStringLiteral("hand.ods")));
+    WriteTestFile(m_dir, QStringLiteral("odsparts/mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    WriteTestFile(m_dir, QStringLiteral("odsparts/content.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog +
+                      "<office:document-content "
+                      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+                      "<office:spreadsheet>" +
+                      tables + "</office:spreadsheet></office:body></office:document-content>");
+    if (!shell(QStringLiteral("cd odsparts && zip -q -X ../hand.ods mimetype && zip -q -r ../hand.ods . -x mimetype"),
+               folder()))
+        return QString();
+    return m_dir.filePath(QStringLiteral("hand.ods"));
+}
+
+void TestCatalogKinds::readsHandWrittenOdsContent_data()
+{
+    QTest::addColumn<QByteArray>("tables");
+    QTest::addColumn<QByteArray>("prolog");
+    QTest::addColumn<QStringList>("lines"); // empty: the file is refused as damaged
+
+    const auto table = [](const QByteArray& rows) {
+        return "<table:table table:name=\"T\">" + rows + "</table:table>";
+    };
+    QTest::newRow("paragraphs, spaces, tabs and spans")
+        << table("<table:table-row><table:table-cell><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c"
+                 "<text:line-break/>d<text:span>e<text:s/>f</text:span></text:p><text:p>second</text:p>"
+                 "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>"
+                 "<table:table-cell><text:p><text:s text:c=\"zz\"/>|</text:p></table:table-cell>"
+                 "</table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("a   b c de f second\t |")};
+    QTest::newRow("values without paragraphs")
+        << table("<table:table-row><table:table-cell office:value-type=\"date\" "
+                 "office:date-value=\"2024-03-01\"/><table:table-cell office:value-type=\"boolean\" "
+                 "office:boolean-value=\"true\"/><table:table-cell office:value-type=\"boolean\" "
+                 "office:boolean-value=\"false\"/><table:table-cell office:value-type=\"string\" "
+                 "office:string-value=\"sv\"/><table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                 "<table:table-cell><text:p/></table:table-cell><table:table-cell><text:p>x</text:p>"
+                 "</table:table-cell></table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("2024-03-01\tTRUE\tFALSE\tsv\t7\t\tx")};
+    QTest::newRow("repeated rows and cells")
+        << table("<table:table-header-rows><table:table-row><table:table-cell><text:p>Head</text:p>"
+                 "</table:table-cell></table:table-row></table:table-header-rows>"
+                 "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                 "table:number-columns-repeated=\"2\"><text:p>x</text:p></table:table-cell>"
+                 "<table:covered-table-cell/><table:table-cell><text:p>z</text:p></table:table-cell>"
+                 "</table:table-row><table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                 "table:number-columns-repeated=\"5\"/></table:table-row><table:table-row><table:table-cell "
+                 "table:number-columns-repeated=\"x\"><text:p>y</text:p></table:table-cell></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
+                 "table:number-columns-repeated=\"1024\"/></table:table-row>")
+        << QByteArray()
+        << QStringList{QStringLiteral("Head"), QStringLiteral("x\tx\t\tz"), QStringLiteral("x\tx\t\tz"),
+                       QString(), QString(), QStringLiteral("y")};
+    QTest::newRow("tables known by their prefix as written")
+        << "<t:table xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" t:name=\"T\"><t:table-row>"
+           "<t:table-cell><text:p>not a table</text:p></t:table-cell></t:table-row></t:table>" +
+               table("<table:table-row><table:table-cell><text:p>read</text:p></table:table-cell>"
+                     "</table:table-row>")
+        << QByteArray() << QStringList{QStringLiteral("read")};
+    QTest::newRow("document type declaration")
+        << table("<table:table-row><table:table-cell><text:p>&e;</text:p></table:table-cell></table:table-row>")
+        << QByteArray("<!DOCTYPE x [<!ENTITY e \"kettle\">]>") << QStringList();
+    QTest::newRow("undeclared prefix")
+        << table("<q:table-row><table:table-cell><text:p>x</text:p></table:table-cell></q:table-row>")
+        << QByteArray() << QStringList();
+}
+
+void TestCatalogKinds::readsHandWrittenOdsContent()
+{
+    QFETCH(QByteArray, tables);
+    QFETCH(QByteArray, prolog);
+    QFETCH(QStringList, lines);
+    const QString ods = writeOds(tables, prolog);
+    QVERIFY(!ods.isEmpty());
+    const CatalogSource source = CatalogSource::resolve(ods);
+    if (lines.isEmpty()) {
+        QCOMPARE(source.status(), CatalogSource::Status::Refused);
+        QVERIFY2(QRegularExpression(QStringLiteral("^The spreadsheet is damaged or truncated: content\\.xml: .+\\.$"))
+                     .match(source.reason())
+                     .hasMatch(),
+                 qPrintable(source.reason()));
+        return;
+    }
+    QVERIFY2(source.status() == CatalogSource::Status::Ready, qPrintable(source.reason()));
+    QCOMPARE(textLines(source.scanPath().qtPath()), lines);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogKinds)
