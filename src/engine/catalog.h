@@ -2,6 +2,7 @@
 
 #include "catalogstamp.h"
 #include "filepath.h"
+#include "indexstore.h"
 #include "pricerange.h"
 #include "results.h"
 
@@ -77,6 +78,10 @@ public:
     static void setRefreshRate(int value);
     static void setLineDelimiter(int code) { s_lineDelimiter = code; }
     static void setProgressBar(QProgressBar* bar) { s_progressBar = bar; }
+    // "Index catalogs for faster repeated searches": a large catalog gets an index after its search
+    // (made in the background), and later searches read only the parts of it that can match.
+    static bool indexing() { return s_indexing; }
+    static void setIndexing(bool on) { s_indexing = on; }
     // The price range every scan keeps to (none set: every keyword match is kept), and the engine
     // that finds a record's price for it.
     static void setPriceRange(const PriceRange& range, const PriceEngine& engine);
@@ -91,6 +96,7 @@ private:
     void reportChangedWhileRead(qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(const ScanReport& report) const;
+    static IndexSettings indexSettings();
 
     QString m_name;
     FilePath m_path;
@@ -108,6 +114,7 @@ private:
     static inline int s_refreshRate = 2000;
     static inline int s_lineDelimiter = 10;
     static inline QProgressBar* s_progressBar = nullptr;
+    static inline bool s_indexing = true;
     static inline PriceRange s_priceRange;
     static inline PriceEngine s_priceEngine{QLocale()};
 };
