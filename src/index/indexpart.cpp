@@ -6,6 +6,7 @@
 #include "trigrams.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -29,12 +30,13 @@ IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint
         m_kind['\r'] = DroppedCr;
     if (RecordReader::DelimiterFindable(options.lineDelimiter))
         m_kind[size_t(options.lineDelimiter)] = Delimiter;
-    m_pieces.assign(size_t(1) << qMax(m_layout.bucketBits - 6, 0), 0);
+    m_marks.assign(size_t(1) << m_layout.bucketBits, 0);
 }
 
 bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
 {
     m_at = start;
+    m_recordStart = start;
     m_starts.assign(1, start);
     // Blocks that a line longer than a block spans up to here are empty.
     while (start >= (m_block + 1) * m_layout.blockSize && !done())
@@ -56,7 +58,7 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
         return false; // the catalog ended before the part did
     // The last block runs to the catalog's end; bytes after the last delimiter may or may not make
     // a record.
-    if (m_lineLength > 0)
+    if (size > m_recordStart)
         m_mustRead = true;
     endBlock(size);
     return true;
@@ -65,44 +67,28 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
 // Reads [begin, end) on from m_at.
 void IndexPart::feed(const char* begin, const char* end, qint64 size)
 {
-    const int bits = m_layout.bucketBits;
-    uint64_t* pieces = m_pieces.data();
-    uint32_t piece = m_piece;
-    int run = m_run;
-    qint64 lineLength = m_lineLength;
-    const auto add = [&](char c) {
-        piece = ((piece << 8) | uint8_t(c)) & Trigrams::Mask;
-        if (++run >= 3) {
-            const uint32_t bucket = Trigrams::bucket(piece, bits);
-            pieces[bucket >> 6] |= uint64_t(1) << (bucket & 63);
-        }
-    };
     for (const char* p = begin; p < end; ++p) {
+        p = hashText(p, end);
+        if (p == end)
+            break;
         const auto byte = uint8_t(*p);
         switch (m_kind[byte]) {
-        case Text:
-            if (m_folding != Folding::None) {
-                // What began as a Kelvin sign or long s was another character.
-                m_folding = Folding::None;
-                run = 0;
-            }
-            add(m_fold[byte]);
-            ++lineLength;
+        case Text: // after the first bytes of what was no Kelvin sign or long s
+            m_folding = Folding::None;
+            m_run = 0;
+            addPiece(m_fold[byte]);
             break;
         case Delimiter:
-            m_lineLength = lineLength;
-            endRecord(m_at + (p - begin) + 1);
+            endRecord(m_at + (p - begin), m_at + (p - begin) + 1);
             if (done()) {
                 m_at += p + 1 - begin;
                 return;
             }
-            lineLength = 0;
-            run = 0;
+            m_run = 0;
             m_folding = Folding::None;
             break;
         case DroppedCr:
             // Not in the record: the characters on either side of it stand side by side there.
-            ++lineLength;
             break;
         case CtrlZ:
             // Nothing after it belongs to the catalog: its block is the last and runs to the end.
@@ -112,16 +98,50 @@ void IndexPart::feed(const char* begin, const char* end, qint64 size)
             endBlock(size);
             return;
         case High:
-            ++lineLength;
-            if (const char letter = foldHigh(byte, &run))
-                add(letter);
+            if (const char letter = foldHigh(byte, &m_run))
+                addPiece(letter);
             break;
         }
     }
     m_at += end - begin;
-    m_piece = piece;
+}
+
+// Hashes the run of plain ASCII text from p on (the bytes nearly every catalog is made of); returns
+// where it ends: end, or a byte that needs a closer look.
+const char* IndexPart::hashText(const char* p, const char* end)
+{
+    if (m_folding != Folding::None)
+        return p;
+    const Kind* kind = m_kind.data();
+    const char* fold = m_fold.data();
+    uint8_t* marks = m_marks.data();
+    const int shift = 32 - m_layout.bucketBits;
+    // The two characters before, each in a register of its own: no step waits for the one before.
+    uint32_t second = (m_piece >> 8) & 0xFF;
+    uint32_t last = m_piece & 0xFF;
+    int run = m_run;
+    for (; p < end; ++p) {
+        const auto byte = uint8_t(*p);
+        if (kind[byte] != Text)
+            break;
+        const uint32_t character = uint8_t(fold[byte]);
+        const uint32_t piece = (second << 16) | (last << 8) | character;
+        second = last;
+        last = character;
+        // A plain store a piece: the block's buckets are gathered when it ends.
+        if (++run >= 3)
+            marks[uint32_t(piece * Trigrams::Multiplier) >> shift] = 1;
+    }
+    m_piece = (second << 8) | last;
     m_run = run;
-    m_lineLength = lineLength;
+    return p;
+}
+
+void IndexPart::addPiece(char c)
+{
+    m_piece = ((m_piece << 8) | uint8_t(c)) & Trigrams::Mask;
+    if (++m_run >= 3)
+        m_marks[Trigrams::bucket(m_piece, m_layout.bucketBits)] = 1;
 }
 
 // A byte beyond ASCII, after those before it: the ASCII letter that a Kelvin sign (E2 84 AA) or a
@@ -150,13 +170,14 @@ char IndexPart::foldHigh(uint8_t byte, int* run)
     return 0;
 }
 
-// A record ended; the next starts at next.
-void IndexPart::endRecord(qint64 next)
+// A record ended at its delimiter, at delimiter; the next starts at next.
+void IndexPart::endRecord(qint64 delimiter, qint64 next)
 {
     ++m_blockRecords;
-    if (m_lineLength > m_limit)
+    // Its bytes, the CRs the scan drops included: more than it keeps may make it over-long.
+    if (delimiter - m_recordStart > m_limit)
         m_mustRead = true;
-    m_lineLength = 0;
+    m_recordStart = next;
     // A block ends at the first record start at or after the next multiple of the block size; one
     // line longer than a block leaves the blocks it spans empty.
     while (next >= (m_block + 1) * m_layout.blockSize && !done())
@@ -171,11 +192,15 @@ void IndexPart::endBlock(qint64 end)
         m_words.resize((group + 1) * buckets, 0);
     uint64_t* words = m_words.data() + group * buckets;
     const uint64_t bit = uint64_t(1) << (m_block & 63);
-    for (size_t w = 0; w < m_pieces.size(); ++w) {
-        for (uint64_t set = m_pieces[w]; set; set &= set - 1)
-            words[w * 64 + size_t(__builtin_ctzll(set))] |= bit;
-        m_pieces[w] = 0;
+    // The marked buckets, eight at a time: most of a block's are not.
+    const uint8_t* marks = m_marks.data();
+    for (size_t b = 0; b < m_marks.size(); b += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, marks + b, 8);
+        for (; eight; eight &= eight - 1)
+            words[b + size_t(__builtin_ctzll(eight)) / 8] |= bit;
     }
+    std::memset(m_marks.data(), 0, m_marks.size());
     m_records.push_back(m_blockRecords | (m_mustRead ? IndexHeader::MustRead : 0));
     m_starts.push_back(end);
     m_blockRecords = 0;

@@ -56,8 +56,10 @@ private:
 
     bool done() const { return m_lastBlock >= 0 && m_block >= m_lastBlock; }
     void feed(const char* begin, const char* end, qint64 size);
+    const char* hashText(const char* p, const char* end);
+    void addPiece(char c);
     char foldHigh(uint8_t byte, int* run);
-    void endRecord(qint64 next);
+    void endRecord(qint64 delimiter, qint64 next);
     void endBlock(qint64 end);
 
     const qint64 m_limit; // the bytes a record keeps; a longer one is over-long
@@ -69,7 +71,7 @@ private:
 
     // The reading so far.
     qint64 m_at = 0;         // where the next byte fed lies in the catalog
-    qint64 m_lineLength = 0; // bytes of the record being read
+    qint64 m_recordStart = 0; // where the record being read starts
     uint32_t m_piece = 0;    // the last three characters
     int m_run = 0;           // ASCII characters in a row in the record
     bool m_ended = false;    // a Ctrl-Z was read
@@ -79,7 +81,7 @@ private:
     qint64 m_block = 0;
     qint64 m_blockRecords = 0;
     bool m_mustRead = false;
-    std::vector<uint64_t> m_pieces; // its buckets, one bit each
+    std::vector<uint8_t> m_marks; // its buckets, a byte each: 1 when it holds a piece of one
 
     std::vector<qint64> m_starts;
     std::vector<qint64> m_records;

@@ -15,11 +15,12 @@ class Trigrams final
 {
 public:
     static constexpr uint32_t Mask = 0xFFFFFF;
+    static constexpr uint32_t Multiplier = 0x9E3779B1u;
 
     static constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
     static uint32_t bucket(uint32_t trigram, int bucketBits)
     {
-        return uint32_t(trigram * 0x9E3779B1u) >> (32 - bucketBits);
+        return uint32_t(trigram * Multiplier) >> (32 - bucketBits);
     }
     // The pieces of a run of ASCII text that every match of it holds, folded, in order.
     static void ofText(QByteArrayView text, std::vector<uint32_t>* trigrams);
