@@ -1,5 +1,7 @@
 #include "catalogfile.h"
 #include "indexbuildqueue.h"
+#include "multiscan.h"
+#include "scansink.h"
 #include "indexstore.h"
 #include "scanharness.h"
 
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void damagedIndexIsRebuilt();
     void smallOrFreshCatalogIsNotIndexed();
     void queueBuildsInTheBackground();
+    void listScanReadsLargeCatalogsThroughTheirIndex();
 
 private:
     struct Search
@@ -245,6 +248,69 @@ void TestIndexStore::queueBuildsInTheBackground()
     QCOMPARE(built.first(), store.indexPathFor(FilePath(m_catalog), options));
     const CatalogFile file{FilePath(m_catalog)};
     QVERIFY(store.hasIndex(FilePath(m_catalog), file.handle(), options));
+}
+
+namespace {
+
+// Writes down what a scan of a list of catalogs reports, catalog by catalog.
+class ListTrace final : public CatalogListClient, public ScanSink
+{
+public:
+    QList<QByteArray> events;
+
+    void unopened(int index, const CatalogFile&) override { events << "x " + QByteArray::number(index); }
+    ScanSink& begin(int index, const CatalogFile&) override
+    {
+        events << "b " + QByteArray::number(index);
+        return *this;
+    }
+    bool end(int index, const ScanReport& report) override
+    {
+        events << "e " + QByteArray::number(index) + ' ' + QByteArray::number(report.recordCount) + ' ' +
+                      QByteArray::number(report.overLongLine);
+        return true;
+    }
+    void match(QByteArrayView record, qint64 number) override
+    {
+        events << "m " + QByteArray::number(number) + ' ' + record.toByteArray();
+    }
+    bool refresh(qint64 count, qint64) override
+    {
+        events << "r " + QByteArray::number(count);
+        return true;
+    }
+};
+
+} // namespace
+
+// tolvane-search's way: a list of catalogs read on every core, the large ones through their index.
+void TestIndexStore::listScanReadsLargeCatalogsThroughTheirIndex()
+{
+    const QList<QByteArray> contents{catalogText(3000), "a sprocket\nnone\n", catalogText(2500, 40)};
+    QList<FilePath> paths;
+    for (qsizetype k = 0; k < contents.size(); ++k) {
+        const QString path = m_dir->filePath(QStringLiteral("list%1.txt").arg(k));
+        QVERIFY(writeFile(path, contents[k]));
+        paths << FilePath(path);
+    }
+    QThread::msleep(SettleMs);
+    IndexStore store(settings());
+    ScanOptions options;
+    options.refreshRate = 50;
+    options.threads = 2;
+    options.splitMinBytes = 1024; // the two large ones are left to the calling thread
+    QVERIFY(store.build(paths[0], options));
+    QVERIFY(store.build(paths[2], options));
+    const KeywordSlots slots({QStringLiteral("sprocket"), {}, {}});
+    ListTrace whole;
+    MultiScan(options, slots.slots()).run(paths, whole);
+    ListTrace indexed;
+    MultiScan scan(options, slots.slots());
+    scan.setLargeCatalogScanner(&store);
+    scan.run(paths, indexed);
+    QVERIFY(store.lastScanIndexed());
+    QCOMPARE(indexed.events, whole.events);
+    QVERIFY(whole.events.size() > 60);
 }
 
 QTEST_GUILESS_MAIN(TestIndexStore)
