@@ -156,6 +156,7 @@ qint64 Catalog::scan()
     const ScanReport report =
         indexes.scan(scanPath, file.handle(), options, KeywordManager::controls().expressionSlots, target);
     m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
+    m_searchedThroughIndex = indexes.lastScanIndexed();
     // A large catalog read whole gets its index made after the search, for the next one.
     if (s_indexing && !report.aborted && !report.readError && !report.catalogChanged &&
         indexes.wantsIndex(scanPath, file.handle(), options))
@@ -180,9 +181,21 @@ qint64 Catalog::scan()
     return m_recordCount;
 }
 
+void Catalog::setIndexTuning(qint64 smallestCatalog, qint64 settleNanoseconds, const IndexLayout& layout)
+{
+    s_indexTuning.smallestCatalog = smallestCatalog;
+    s_indexTuning.settleNanoseconds = settleNanoseconds;
+    s_indexTuning.layout = layout;
+}
+
+void Catalog::waitForIndexBuilds()
+{
+    indexBuilds().waitUntilIdle();
+}
+
 IndexSettings Catalog::indexSettings()
 {
-    IndexSettings settings;
+    IndexSettings settings = s_indexTuning;
     settings.folder = ConversionCache::folder();
     settings.use = s_indexing;
     return settings;

@@ -82,6 +82,13 @@ public:
     // (made in the background), and later searches read only the parts of it that can match.
     static bool indexing() { return s_indexing; }
     static void setIndexing(bool on) { s_indexing = on; }
+    // How small a catalog is left unindexed, how long a changed one waits, and how its index is cut
+    // (the defaults suit real catalogs; tests make small ones indexable at once).
+    static void setIndexTuning(qint64 smallestCatalog, qint64 settleNanoseconds, const IndexLayout& layout);
+    // Waits until the indexes queued after searches are made.
+    static void waitForIndexBuilds();
+    // The last scan read only the blocks its index left to read.
+    bool searchedThroughIndex() const { return m_searchedThroughIndex; }
     // The price range every scan keeps to (none set: every keyword match is kept), and the engine
     // that finds a record's price for it.
     static void setPriceRange(const PriceRange& range, const PriceEngine& engine);
@@ -105,6 +112,7 @@ private:
     qint64 m_fileSize = 0;
     qint64 m_recordCount = 0;
     std::chrono::nanoseconds m_searchTime{0};
+    bool m_searchedThroughIndex = false;
     Results m_results;
     CatalogStamp m_stamp;
     std::deque<qint64> m_lineNumbers;
@@ -115,6 +123,7 @@ private:
     static inline int s_lineDelimiter = 10;
     static inline QProgressBar* s_progressBar = nullptr;
     static inline bool s_indexing = true;
+    static inline IndexSettings s_indexTuning;
     static inline PriceRange s_priceRange;
     static inline PriceEngine s_priceEngine{QLocale()};
 };
