@@ -2,7 +2,18 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+// The idle class of disk priority (linux/ioprio.h): the thread's reads wait while anyone else's
+// are pending.
+constexpr int IoPriorityWhoProcess = 1;
+constexpr int IoPriorityClassIdle = 3;
+constexpr int IoPriorityClassShift = 13;
+
+} // namespace
 
 IndexBuildQueue::IndexBuildQueue(std::function<void(const QString&)> built) : m_built(std::move(built)) {}
 
@@ -39,10 +50,12 @@ void IndexBuildQueue::waitUntilIdle()
 
 void IndexBuildQueue::work()
 {
-    // The lowest priority there is: the thread runs only on a core no one else wants.
+    // The lowest priority there is: the thread runs only on a core no one else wants, and reads the
+    // disk only when no one else does (the threads that read parts of a catalog inherit both).
     ::setpriority(PRIO_PROCESS, 0, 19);
     sched_param none{};
     ::sched_setscheduler(0, SCHED_IDLE, &none);
+    ::syscall(SYS_ioprio_set, IoPriorityWhoProcess, 0, IoPriorityClassIdle << IoPriorityClassShift);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
