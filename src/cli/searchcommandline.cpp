@@ -25,6 +25,9 @@ QString SearchCommandLine::usage()
         "  --refresh-rate N        records between progress points, 1000..32767 (default 2000)\n"
         "  -j, --threads N         read the catalogs on N threads at once, 1..64 (default: one\n"
         "                          per core)\n"
+        "  --no-index              read every catalog whole, not through its index\n"
+        "  --index                 make each catalog's index now (where it has none that fits), then\n"
+        "                          search through it\n"
         "  --count                 print only: <records searched> <matches>\n"
         "  -n, --line-number       print each match's line number in its catalog as an extra first\n"
         "                          field: LINE<TAB>NUMBER<TAB>CATALOG<TAB>RECORD\n"
@@ -122,6 +125,10 @@ bool SearchCommandLine::parse(int argc, char** argv)
         } else if (is(argument, nullptr, "--delimiter")) {
             if (!readNumber(QStringLiteral("--delimiter"), argv[++i], 1, 255, &scanOptions.lineDelimiter))
                 return false;
+        } else if (is(argument, nullptr, "--no-index")) {
+            useIndex = false;
+        } else if (is(argument, nullptr, "--index")) {
+            buildIndex = true;
         } else if (is(argument, nullptr, "--count")) {
             countOnly = true;
         } else if (is(argument, "-n", "--line-number")) {
@@ -147,6 +154,8 @@ bool SearchCommandLine::parse(int argc, char** argv)
         return fail(QStringLiteral("no keyword given (-k TEXT)"));
     if (catalogs.isEmpty())
         return fail(QStringLiteral("no catalog given"));
+    if (buildIndex && !useIndex)
+        return fail(QStringLiteral("--index and --no-index cannot be used together"));
     return checkOutputOptions() && checkListingOptions();
 }
 

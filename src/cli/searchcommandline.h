@@ -33,6 +33,8 @@ public:
     bool countOnly = false;
     bool lineNumbers = false; // --line-number: each match's line in its catalog as an extra first field
     ScanOptions scanOptions;
+    bool useIndex = true;    // --no-index: every catalog is read whole
+    bool buildIndex = false; // --index: each catalog's index is made (or made again) before the search
     // --color=WHEN: the parts of each record that made it match, the catalog name and the numbers in
     // colour; by default only on a terminal.
     TerminalColors::When color = TerminalColors::When::Auto;

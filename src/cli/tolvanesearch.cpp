@@ -4,7 +4,9 @@
 #include "catalogfile.h"
 #include "catalogscan.h"
 #include "catalogsource.h"
+#include "conversioncache.h"
 #include "expressionbuilder.h"
+#include "indexstore.h"
 #include "matchprinter.h"
 #include "multiscan.h"
 #include "pricechangesink.h"
@@ -261,6 +263,21 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
     return written;
 }
 
+// --index: the catalogs large enough to gain get an index now, unless one fits them already.
+void buildIndexes(const IndexStore& indexes, const QList<FilePath>& paths, const ScanOptions& options)
+{
+    for (const FilePath& path : paths) {
+        {
+            const CatalogFile file(path);
+            if (!file.isOpen() || file.size() < indexes.settings().smallestCatalog ||
+                indexes.hasIndex(path, file.handle(), options))
+                continue;
+        }
+        if (indexes.buildWhenSettled(path, options))
+            ConversionCache::trim(indexes.indexPathFor(path, options));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -331,8 +348,17 @@ int main(int argc, char** argv)
     PriceRangeSink inRange(changed, *range.range, priceEngine);
     ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
     CatalogPrinter catalogs(commandLine, printer, priceChange, collector, receiver);
+    // A large catalog is read through its index (kept with the converted catalogs) where one fits.
+    IndexSettings indexing;
+    indexing.folder = ConversionCache::folder();
+    indexing.use = commandLine.useIndex;
+    IndexStore indexes(indexing);
+    if (commandLine.buildIndex)
+        buildIndexes(indexes, catalogs.scanPaths(), commandLine.scanOptions);
     // Every core reads catalogs at once; the matches come out in list order all the same.
-    MultiScan(commandLine.scanOptions, exprSlots).run(catalogs.scanPaths(), catalogs);
+    MultiScan scan(commandLine.scanOptions, exprSlots);
+    scan.setLargeCatalogScanner(&indexes);
+    scan.run(catalogs.scanPaths(), catalogs);
     const qint64 searched = catalogs.searched();
     bool failed = catalogs.failed();
     if (!printer.flush())

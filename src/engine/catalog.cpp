@@ -3,8 +3,10 @@
 #include "catalogfile.h"
 #include "catalogscan.h"
 #include "common.h"
+#include "conversioncache.h"
 #include "conversionfeedback.h"
 #include "dialogservice.h"
+#include "indexbuildqueue.h"
 #include "keywordmanager.h"
 #include "pricerangesink.h"
 #include "scansink.h"
@@ -19,6 +21,14 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The indexes of searched catalogs are made here, in the background, one after another.
+IndexBuildQueue& indexBuilds()
+{
+    // Each index written counts towards the cache folder's limit.
+    static IndexBuildQueue queue([](const QString& indexPath) { ConversionCache::trim(indexPath); });
+    return queue;
+}
 
 // QProgressBar counts in int; a file over 2 GiB is shown in coarser steps.
 int progressShift(qint64 size)
@@ -142,8 +152,15 @@ qint64 Catalog::scan()
     ScanSink& target = s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink;
     QElapsedTimer timer;
     timer.start();
-    const ScanReport report = ScanCatalog(file.handle(), options, KeywordManager::controls().expressionSlots, target);
+    IndexStore indexes(indexSettings());
+    const ScanReport report =
+        indexes.scan(scanPath, file.handle(), options, KeywordManager::controls().expressionSlots, target);
     m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
+    m_searchedThroughIndex = indexes.lastScanIndexed();
+    // A large catalog read whole gets its index made after the search, for the next one.
+    if (s_indexing && !report.aborted && !report.readError && !report.catalogChanged &&
+        indexes.wantsIndex(scanPath, file.handle(), options))
+        indexBuilds().add(scanPath, options, indexes);
     m_recordCount = report.recordCount;
     if (s_progressBar)
         s_progressBar->setValue(0);
@@ -162,6 +179,26 @@ qint64 Catalog::scan()
     if (report.untestableCount > 0)
         reportUntestable(report);
     return m_recordCount;
+}
+
+void Catalog::setIndexTuning(qint64 smallestCatalog, qint64 settleNanoseconds, const IndexLayout& layout)
+{
+    s_indexTuning.smallestCatalog = smallestCatalog;
+    s_indexTuning.settleNanoseconds = settleNanoseconds;
+    s_indexTuning.layout = layout;
+}
+
+void Catalog::waitForIndexBuilds()
+{
+    indexBuilds().waitUntilIdle();
+}
+
+IndexSettings Catalog::indexSettings()
+{
+    IndexSettings settings = s_indexTuning;
+    settings.folder = ConversionCache::folder();
+    settings.use = s_indexing;
+    return settings;
 }
 
 QString Catalog::openErrorMessage(const CatalogFile& file) const

@@ -2,6 +2,7 @@
 
 #include "catalogstamp.h"
 #include "filepath.h"
+#include "indexstore.h"
 #include "pricerange.h"
 #include "results.h"
 
@@ -77,6 +78,17 @@ public:
     static void setRefreshRate(int value);
     static void setLineDelimiter(int code) { s_lineDelimiter = code; }
     static void setProgressBar(QProgressBar* bar) { s_progressBar = bar; }
+    // "Index catalogs for faster repeated searches": a large catalog gets an index after its search
+    // (made in the background), and later searches read only the parts of it that can match.
+    static bool indexing() { return s_indexing; }
+    static void setIndexing(bool on) { s_indexing = on; }
+    // How small a catalog is left unindexed, how long a changed one waits, and how its index is cut
+    // (the defaults suit real catalogs; tests make small ones indexable at once).
+    static void setIndexTuning(qint64 smallestCatalog, qint64 settleNanoseconds, const IndexLayout& layout);
+    // Waits until the indexes queued after searches are made.
+    static void waitForIndexBuilds();
+    // The last scan read only the blocks its index left to read.
+    bool searchedThroughIndex() const { return m_searchedThroughIndex; }
     // The price range every scan keeps to (none set: every keyword match is kept), and the engine
     // that finds a record's price for it.
     static void setPriceRange(const PriceRange& range, const PriceEngine& engine);
@@ -91,6 +103,7 @@ private:
     void reportChangedWhileRead(qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(const ScanReport& report) const;
+    static IndexSettings indexSettings();
 
     QString m_name;
     FilePath m_path;
@@ -99,6 +112,7 @@ private:
     qint64 m_fileSize = 0;
     qint64 m_recordCount = 0;
     std::chrono::nanoseconds m_searchTime{0};
+    bool m_searchedThroughIndex = false;
     Results m_results;
     CatalogStamp m_stamp;
     std::deque<qint64> m_lineNumbers;
@@ -108,6 +122,8 @@ private:
     static inline int s_refreshRate = 2000;
     static inline int s_lineDelimiter = 10;
     static inline QProgressBar* s_progressBar = nullptr;
+    static inline bool s_indexing = true;
+    static inline IndexSettings s_indexTuning;
     static inline PriceRange s_priceRange;
     static inline PriceEngine s_priceEngine{QLocale()};
 };

@@ -80,8 +80,9 @@ void ConversionCache::touch(const QString& textPath)
 void ConversionCache::trim(const QString& keep)
 {
     QDir dir(folder());
-    const QFileInfoList texts =
-        dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Time | QDir::Reversed);
+    // The catalogs' indexes share the folder and its limit with the converted texts.
+    const QFileInfoList texts = dir.entryInfoList({QStringLiteral("*.txt"), QStringLiteral("*.index")}, QDir::Files,
+                                                  QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& text : texts)
         total += text.size();
@@ -94,7 +95,8 @@ void ConversionCache::trim(const QString& keep)
         if (text.absoluteFilePath() == kept)
             continue;
         if (QFile::remove(text.absoluteFilePath())) {
-            QFile::remove(aboutPathFor(text.absoluteFilePath()));
+            if (text.suffix() == u"txt")
+                QFile::remove(aboutPathFor(text.absoluteFilePath()));
             total -= text.size();
         }
     }

@@ -1,6 +1,7 @@
 #include "multiscan.h"
 
 #include "catalogfile.h"
+#include "largecatalogscanner.h"
 #include "partitionbuffer.h"
 #include "partreporter.h"
 #include "recordscanner.h"
@@ -286,6 +287,8 @@ void MultiScan::reportOne(int index, CatalogListClient& client, bool* goOn)
     ScanReport report;
     if (slot.buffer)
         PartReporter(m_options, sink).report(*slot.buffer, &report);
+    else if (m_large)
+        report = m_large->scan(m_paths.at(index), file.handle(), m_options, m_slots, sink);
     else
         report = ScanCatalog(file.handle(), m_options, m_slots, sink);
     *goOn = client.end(index, report);

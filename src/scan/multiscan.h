@@ -16,6 +16,7 @@
 #include <vector>
 
 class CatalogFile;
+class LargeCatalogScanner;
 class RegularExpression;
 class ScanSink;
 
@@ -54,6 +55,9 @@ public:
     MultiScan& operator=(const MultiScan&) = delete;
 
     void run(const QList<FilePath>& paths, CatalogListClient& client);
+    // Reads the catalogs left to the calling thread (those large enough to be split) through
+    // scanner instead of ScanCatalog; nullptr: ScanCatalog.
+    void setLargeCatalogScanner(LargeCatalogScanner* scanner) { m_large = scanner; }
 
 private:
     struct Slot;
@@ -85,4 +89,5 @@ private:
     bool m_stop = false;   // under m_mutex, for the readers' waits
     int m_waiting = 0;     // threads waiting on m_changed: no wake-up is sent when none waits
     std::atomic<bool> m_stopScans{false}; // the read-ahead scans stop at their next refresh
+    LargeCatalogScanner* m_large = nullptr;
 };

@@ -44,6 +44,7 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     : m_options(options), m_slots(exprSlots), m_sink(sink),
       m_reader(options.lineDelimiter, options.maxLineLength)
 {
+    m_lastPulse = coarseMilliseconds();
     m_options.maxLineLength = qMax(m_options.maxLineLength, 1);
     m_options.refreshRate = qMax(m_options.refreshRate, 1);
     // The line index of a read counts its LFs in 32 bits.
@@ -69,8 +70,10 @@ RecordScanner::RecordScanner(const ScanOptions& options, const std::array<Regula
     // The filter's byte pass takes every line within one 64-byte piece for a short one.
     m_filterMode = m_options.blockSearch && m_options.prefilter && delimiter == Lf &&
                    m_options.maxLineLength >= 128 && m_prefilter.prepare(m_slots, m_slotCount);
-    m_blockMode =
-        m_options.blockSearch && delimiter == Lf && (m_filterMode || m_blockSearch.prepare(*m_slots[0]));
+    // The block paths know an over-long line by a whole 64-byte piece without a line feed, which only
+    // a line of 127 bytes or more is sure to hold wherever it starts.
+    m_blockMode = m_options.blockSearch && delimiter == Lf && m_options.maxLineLength >= 128 &&
+                  (m_filterMode || m_blockSearch.prepare(*m_slots[0]));
     // The shortest over-long line holds this many whole 64-byte pieces without a line feed.
     m_longLineChunks = qMax(1, m_options.maxLineLength / 64 - 1);
 }
@@ -92,12 +95,27 @@ ScanReport RecordScanner::runRange(int fd, qint64 from, qint64 to, qint64 origin
     return readAll(fd, from, to);
 }
 
+ScanReport RecordScanner::passRecords(qint64 records, qint64 position)
+{
+    const qint64 rate = m_options.refreshRate;
+    const qint64 target = m_report.recordCount + records;
+    while (!stopped() && m_report.recordCount < target) {
+        const qint64 nextPoint = (m_report.recordCount / rate + 1) * rate;
+        reachCount(qMin(nextPoint, target), position);
+    }
+    m_bufferOffset = position;
+    pulse(position);
+    return m_report;
+}
+
 // from < 0: plain reads from the current position; else positioned reads of [from, to). to < 0: up
 // to the end the catalog had when the scan began.
 ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
 {
     // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
-    m_buffer = std::make_unique_for_overwrite<char[]>(size_t(m_options.readSize));
+    // Kept from one range to the next (an indexed search reads many small ones).
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(size_t(m_options.readSize));
     m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);

@@ -39,6 +39,11 @@ public:
     ScanReport runRange(int fd, qint64 from, qint64 to, qint64 origin);
     // The data ended on a Ctrl-Z: nothing after it belongs to the catalog.
     bool endedOnCtrlZ() const { return m_reader.dataEnded(); }
+    // Counts records known not to match without reading them (a part of the catalog its index rules
+    // out), with the refresh points among them where reading them would bring them; position: where
+    // they end in the catalog. Reading goes on after them with runRange, and the report keeps adding
+    // up across such calls.
+    ScanReport passRecords(qint64 records, qint64 position);
 
 private:
     bool stopped() const { return m_report.aborted || m_reader.dataEnded(); }

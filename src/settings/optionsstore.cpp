@@ -32,6 +32,7 @@ void readCatalogOptions(Registry& registry)
         Catalog::setRefreshRate(registry.readInteger(QStringLiteral("SearchRefreshRate")));
         Catalog::setLineDelimiter(registry.readInteger(QStringLiteral("LineDelimiter")) & 0xFFFF);
         ConversionCache::setLimitMegabytes(registry.readInteger(QStringLiteral("ConversionCacheMB")));
+        Catalog::setIndexing(registry.readBool(QStringLiteral("IndexCatalogs")));
     } catch (const OptionsExceededException&) {
     } catch (const RegistryError&) {
     }
@@ -86,6 +87,7 @@ void WriteOptionsToStore()
     registry.writeInteger(QStringLiteral("SearchRefreshRate"), Catalog::refreshRate());
     registry.writeInteger(QStringLiteral("LineDelimiter"), Catalog::lineDelimiter() & 0xFFFF);
     registry.writeInteger(QStringLiteral("ConversionCacheMB"), ConversionCache::limitMegabytes());
+    registry.writeBool(QStringLiteral("IndexCatalogs"), Catalog::indexing());
 
     registry.openKey(SettingsKey::Keywords, true);
     registry.writeString(QStringLiteral("FontName"), firstKeywordBox().font().family());

@@ -79,6 +79,7 @@ void TFormOptions::ShowOptions()
     ui.txtLineMaxSize->setValue(Catalog::maxLineLength());
     ui.txtRefreshRate->setValue(Catalog::refreshRate());
     ui.txtConversionCache->setValue(ConversionCache::limitMegabytes());
+    ui.chkIndexCatalogs->setChecked(Catalog::indexing());
     ui.txtLineDelimiter->setValue(Catalog::lineDelimiter());
     const bool newLine = Catalog::lineDelimiter() == NewLine;
     (newLine ? ui.rdoNewLine : ui.rdoOther)->setChecked(true);
@@ -110,6 +111,7 @@ void TFormOptions::ApplyOptions()
         // The spin boxes keep their ranges, so this is a value the catalogs refuse: keep theirs.
     }
     ConversionCache::setLimitMegabytes(ui.txtConversionCache->value());
+    Catalog::setIndexing(ui.chkIndexCatalogs->isChecked());
 
     bool charsetOk = false;
     bool sizeOk = false;
@@ -147,6 +149,7 @@ void TFormOptions::cmdDefaultsClick()
     ui.txtLineMaxSize->setValue(2048);
     ui.txtRefreshRate->setValue(2000);
     ui.txtConversionCache->setValue(ConversionCache::DefaultLimitMegabytes);
+    ui.chkIndexCatalogs->setChecked(true);
     ui.txtLineDelimiter->setValue(NewLine);
     ui.rdoNewLine->setChecked(true);
     ui.txtFontName->setText(QStringLiteral("System"));

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void priceRangeKeepsPricesInRange();
     void priceRangeRefusedBeforeTheSearch_data();
     void priceRangeRefusedBeforeTheSearch();
+    void repeatedSearchGoesThroughTheIndex();
 };
 
 void SearchRunTest::init()
@@ -69,6 +70,9 @@ void SearchRunTest::init()
 void SearchRunTest::cleanup()
 {
     Catalog::abortRequested = false;
+    Catalog::waitForIndexBuilds();
+    const IndexSettings defaults;
+    Catalog::setIndexTuning(defaults.smallestCatalog, defaults.settleNanoseconds, defaults.layout);
 }
 
 void SearchRunTest::catalogsFillTheGridInByteOrder()
@@ -608,6 +612,34 @@ void SearchRunTest::priceRangeRefusedBeforeTheSearch()
     QCOMPARE(f.gridColumn(2), QStringList{"kettle $5.00"});
     QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("kettle"));
     QCOMPARE(f.panel.priceBoxes[0]->count() + f.panel.priceBoxes[1]->count(), 0);
+}
+
+// A catalog searched once gets its index in the background; the next search reads through it and
+// fills the grid, the counts and the catalogs' lines exactly as the first.
+void SearchRunTest::repeatedSearchGoesThroughTheIndex()
+{
+    CatalogManagerFixture f;
+    IndexLayout layout;
+    layout.blockSize = 512;
+    layout.bucketBits = 10;
+    Catalog::setIndexTuning(0, 50'000'000, layout);
+    f.manager().addCatalog(f.write(QStringLiteral("big.txt"), lines(20000, "item ", "hit ", 997)), true);
+    QTest::qWait(60); // its times settle, so it may be indexed
+    f.panel.type(QStringLiteral("hit"));
+    f.manager().search();
+    const Catalog& catalog = f.manager().findCatalog(QStringLiteral("big.txt"));
+    QVERIFY(!catalog.searchedThroughIndex());
+    const QStringList records = f.gridColumn(2);
+    const QString matches = f.matches->text();
+    const QString searched = f.searched->text();
+    QCOMPARE(records.size(), 20);
+    Catalog::waitForIndexBuilds();
+
+    f.manager().search();
+    QVERIFY(catalog.searchedThroughIndex());
+    QCOMPARE(f.gridColumn(2), records);
+    QCOMPARE(f.matches->text(), matches);
+    QCOMPARE(f.searched->text(), searched);
 }
 
 QTEST_MAIN(SearchRunTest)

@@ -84,6 +84,33 @@ QList<qint64> ScanTrace::matchedNumbers() const
 
 ScanHarness::ScanHarness(const QByteArray& content) : m_content(content) {}
 
+ScanTrace ScanHarness::trace(const std::function<ScanReport(ScanSink&)>& scan, int abortAtRefresh)
+{
+    ScanTrace trace;
+    TraceSink sink(trace, abortAtRefresh);
+    trace.report = scan(sink);
+    return trace;
+}
+
+void ScanHarness::expectSame(const ScanTrace& got, const ScanTrace& expected, const QByteArray& where)
+{
+    if (got.events != expected.events) {
+        qsizetype first = 0;
+        while (first < got.events.size() && first < expected.events.size() &&
+               got.events[first] == expected.events[first])
+            ++first;
+        qWarning("%s: events differ from call %lld on\n got: %s\nwant: %s", where.constData(), qlonglong(first),
+                 got.events.mid(first).join(" | ").left(2000).constData(),
+                 expected.events.mid(first).join(" | ").left(2000).constData());
+        QTest::qFail("the sink calls differ", __FILE__, __LINE__);
+    }
+    if (!sameReport(got.report, expected.report)) {
+        qWarning("%s: %s, want %s", where.constData(), describe(got.report).constData(),
+                 describe(expected.report).constData());
+        QTest::qFail("the reports differ", __FILE__, __LINE__);
+    }
+}
+
 ScanTrace ScanHarness::scanFile(const QString& path, const ScanOptions& options,
                                 const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh)
 {

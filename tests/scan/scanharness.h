@@ -38,6 +38,11 @@ public:
 
     static ScanTrace scanFile(const QString& path, const ScanOptions& options,
                               const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh = 0);
+    // What scan delivers to a tracing sink (which aborts as abortAtRefresh says).
+    static ScanTrace trace(const std::function<ScanReport(ScanSink&)>& scan, int abortAtRefresh = 0);
+    // Fails the test when got differs from expected in the sink calls or the report (the bytes read
+    // aside); where names the case in the warning.
+    static void expectSame(const ScanTrace& got, const ScanTrace& expected, const QByteArray& where);
 
     // The catalog is written anew before every scan and the hook called with its path, for scans
     // that change it.

@@ -148,6 +148,7 @@ private Q_SLOTS:
     void splitScanHandsOverWhatTheSinkNeeds();
     void splitScanCutsWholeCharactersAtAPartEdge_data();
     void splitScanCutsWholeCharactersAtAPartEdge();
+    void overLongLineUnderAShortLimitIsSeenEveryWay();
 };
 
 void TestCatalogScan::readingRules_data()
@@ -1122,6 +1123,22 @@ void TestCatalogScan::splitScanCutsWholeCharactersAtAPartEdge()
     // Every way of reading gives the same.
     const ScanTrace every = ScanHarness(content).scanEveryWay(options, all->slots());
     QCOMPARE(every.events, split.events);
+}
+
+// With a limit under 128 bytes an over-long line need not hold a whole 64-byte piece without a line
+// feed, which is how the block paths know one: a line that matches nothing is still named.
+void TestCatalogScan::overLongLineUnderAShortLimitIsSeenEveryWay()
+{
+    const KeywordSlots slots({QStringLiteral("zzz"), {}, {}});
+    QVERIFY(slots.ok());
+    for (const int start : {1, 2, 40, 63}) {
+        ScanOptions options;
+        options.maxLineLength = 64;
+        const QByteArray content = QByteArray(start - 1, 'a') + "\n" + QByteArray(100, 'y') + "\nlast\n";
+        const ScanTrace trace = ScanHarness(content).scanEveryWay(options, slots.slots());
+        QCOMPARE(trace.report.overLongLine, qint64(2));
+        QCOMPARE(trace.report.recordCount, qint64(3));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCatalogScan)

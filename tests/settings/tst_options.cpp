@@ -1,6 +1,7 @@
 #include "catalog.h"
 #include "common.h"
 #include "keywordpanelfixture.h"
+#include "optionsstore.h"
 #include "registry.h"
 #include "results.h"
 #include "scripteddialogs.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void newLineAlwaysAppliesTen();
     void clearActsAtOnce();
     void eachShowingStartsAfresh();
+    void indexingOptionIsStored();
     void sampleOutput_data();
     void sampleOutput();
     void fontDialog();
@@ -72,6 +74,7 @@ void OptionsTest::init()
     Catalog::setMaxLineLength(2048);
     Catalog::setRefreshRate(2000);
     Catalog::setLineDelimiter(10);
+    Catalog::setIndexing(true);
     KeywordManager::setKeywordFont(m_designedFont.family(), m_designedFont.pointSize(), 0);
     Results::saveSearchInfo = Results::saveResultNumber = Results::saveFileName = true;
 }
@@ -326,6 +329,32 @@ void OptionsTest::eachShowingStartsAfresh()
     QCOMPARE(control<QTabWidget>(form, "pageControl")->currentIndex(), 0);
     QVERIFY(control<QCheckBox>(form, "chkSaveInfo")->isChecked());
     QCOMPARE(control<QSpinBox>(form, "txtLineMaxSize")->value(), 2048);
+}
+
+// "Index catalogs for faster repeated searches": on by default, applied by OK and kept in the settings.
+void OptionsTest::indexingOptionIsStored()
+{
+    TFormOptions form;
+    form.show();
+    QVERIFY(control<QCheckBox>(form, "chkIndexCatalogs")->isChecked());
+    control<QCheckBox>(form, "chkIndexCatalogs")->setChecked(false);
+    click(form, "cmdOK");
+    QVERIFY(!Catalog::indexing());
+    {
+        Registry registry;
+        QVERIFY(registry.openKey(QStringLiteral("Catalogs"), false));
+        QCOMPARE(registry.readBool(QStringLiteral("IndexCatalogs")), false);
+    }
+    Catalog::setIndexing(true);
+    ReadOptionsFromStore();
+    QVERIFY(!Catalog::indexing());
+
+    form.show();
+    QVERIFY(!control<QCheckBox>(form, "chkIndexCatalogs")->isChecked());
+    click(form, "cmdDefaults");
+    QVERIFY(control<QCheckBox>(form, "chkIndexCatalogs")->isChecked());
+    click(form, "cmdCancel");
+    QVERIFY(!Catalog::indexing());
 }
 
 void OptionsTest::sampleOutput_data()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How an index cuts its catalog and keeps its pieces. The blocks are about blockSize bytes (each
+// ends at the first record end after a multiple of blockSize); the pieces go into 2^bucketBits
+// buckets, so the index takes 2^bucketBits bits a block: with 64 KiB blocks and 15 bits, 1/16 of the
+// catalog.
+struct IndexLayout
+{
+    qint64 blockSize = qint64(1) << 16;
+    int bucketBits = 15;
+    // The catalog is read in parts on this many threads at once (0: one per core), each part at
+    // least smallestPart bytes long.
+    int threads = 0;
+    qint64 smallestPart = qint64(8) << 20;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "indexlayout.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct ScanOptions;
+
+// One part of an index being made: the blocks from firstBlock (a multiple of 64) up to lastBlock,
+// read from where firstBlock starts. For each block it notes the pieces it holds (three ASCII
+// characters in a row of a record, case folded, with the CRs a scan drops left out), its record
+// count, and whether a scan must read it (a Ctrl-Z, a record that may be over-long, an unfinished
+// last record). Block k starts at the first record start at or after k * blockSize, wherever the
+// reading began, so parts read side by side fit together.
+class IndexPart final
+{
+public:
+    // lastBlock < 0: the part runs to the catalog's end.
+    IndexPart(const ScanOptions& options, const IndexLayout& layout, qint64 firstBlock, qint64 lastBlock);
+
+    // Reads the part of the catalog open at fd (size bytes long), from start. False when a read
+    // fails, the catalog ends before the part does, or stop is set.
+    bool read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop);
+
+    // Where each block starts, and after them where the last one ends.
+    const std::vector<qint64>& starts() const { return m_starts; }
+    // Each block's records, with IndexHeader::MustRead.
+    const std::vector<qint64>& records() const { return m_records; }
+    // For each group of 64 blocks, one word a bucket (bit k: block 64 * group + k holds a piece).
+    const std::vector<uint64_t>& words() const { return m_words; }
+    // A Ctrl-Z ended the catalog in the part's last block.
+    bool endedOnCtrlZ() const { return m_ended; }
+
+private:
+    enum Kind : uint8_t
+    {
+        Text,      // an ASCII byte kept in a record
+        Delimiter, // ends a record
+        DroppedCr, // a CR the scan drops
+        CtrlZ,     // ends the catalog
+        High       // a byte beyond ASCII
+    };
+    // How far a Kelvin sign or long s has come (a CR the scan drops may stand inside one).
+    enum class Folding : uint8_t
+    {
+        None,
+        KelvinOne, // E2
+        KelvinTwo, // E2 84
+        LongSOne   // C5
+    };
+
+    bool done() const { return m_lastBlock >= 0 && m_block >= m_lastBlock; }
+    void feed(const char* begin, const char* end, qint64 size);
+    const char* hashText(const char* p, const char* end);
+    void addPiece(char c);
+    char foldHigh(uint8_t byte, int* run);
+    void endRecord(qint64 delimiter, qint64 next);
+    void endBlock(qint64 end);
+
+    const qint64 m_limit; // the bytes a record keeps; a longer one is over-long
+    const IndexLayout m_layout;
+    const qint64 m_firstBlock;
+    const qint64 m_lastBlock;
+    std::array<Kind, 256> m_kind{};
+    std::array<char, 256> m_fold{};
+
+    // The reading so far.
+    qint64 m_at = 0;         // where the next byte fed lies in the catalog
+    qint64 m_recordStart = 0; // where the record being read starts
+    uint32_t m_piece = 0;    // the last three characters
+    int m_run = 0;           // ASCII characters in a row in the record
+    bool m_ended = false;    // a Ctrl-Z was read
+    Folding m_folding = Folding::None;
+
+    // The block being read.
+    qint64 m_block = 0;
+    qint64 m_blockRecords = 0;
+    bool m_mustRead = false;
+    std::vector<uint8_t> m_marks; // its buckets, a byte each: 1 when it holds a piece of one
+
+    std::vector<qint64> m_starts;
+    std::vector<qint64> m_records;
+    std::vector<uint64_t> m_words;
+};

@@ -1,0 +1,3 @@
+#include "largecatalogscanner.h"
+
+LargeCatalogScanner::~LargeCatalogScanner() = default;

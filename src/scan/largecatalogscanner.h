@@ -1,0 +1,22 @@
+#pragma once
+
+#include "catalogscan.h"
+#include "filepath.h"
+
+#include <array>
+
+class RegularExpression;
+class ScanSink;
+
+// Scans a catalog that a list scan reads on the calling thread (one large enough to be read on every
+// core) some way of its own, with the same sink calls and report as ScanCatalog gives: the index
+// layer reads only the parts of an indexed catalog that can hold a match.
+class LargeCatalogScanner
+{
+public:
+    virtual ~LargeCatalogScanner();
+
+    // fd is the catalog at path, open at its start.
+    virtual ScanReport scan(const FilePath& path, int fd, const ScanOptions& options,
+                            const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) = 0;
+};

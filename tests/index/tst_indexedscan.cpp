@@ -1,0 +1,250 @@
+#include "catalogindex.h"
+#include "catalogkey.h"
+#include "indexbuilder.h"
+#include "indexedscan.h"
+#include "indexquery.h"
+#include "scanharness.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Words of a price list, in the readings a catalog may have: ASCII in either case, UTF-8, Windows-1252,
+// a Kelvin sign and a long s (which match k and s without regard to case), punctuation.
+const QList<QByteArray> Words = {
+    "widget", "Gadget", "BOLT", "nut", "screw", "Hammer", "katana", "kilo", "sask", "washer", "pipe-fit",
+    "valve", "caf\xc3\xa9", "caf\xe9", "\xe2\x84\xaa" "atana", "ma\xc5\xbfk", "Gr\xc3\xb6\xc3\x9f" "e",
+    "12.50", "a|b", "x-ray", "WIDGETS", "gad", "ut", "9.99", "na\xefve", "\xe2\x82\xac" "5",
+};
+
+QByteArray randomRecord(QRandomGenerator& random, int maxLineLength)
+{
+    QByteArray record;
+    const int words = int(random.bounded(1, 9));
+    for (int w = 0; w < words; ++w) {
+        if (w > 0)
+            record += random.bounded(5) == 0 ? "\t" : " ";
+        QByteArray word = Words[random.bounded(Words.size())];
+        // A CR inside a record is dropped by the scan: the word around it is whole in the record.
+        if (random.bounded(30) == 0 && word.size() > 2)
+            word.insert(int(random.bounded(1, int(word.size()))), '\r');
+        record += word;
+    }
+    if (random.bounded(25) == 0) {
+        // Over-long: the record is cut, the rest of its line skipped.
+        while (record.size() < maxLineLength + 20)
+            record += ' ' + Words[random.bounded(Words.size())];
+    }
+    if (random.bounded(40) == 0)
+        record.clear();
+    return record;
+}
+
+QByteArray randomCatalog(QRandomGenerator& random, int delimiter, int maxLineLength)
+{
+    QByteArray catalog;
+    const int records = int(random.bounded(1, 400));
+    const bool crlf = random.bounded(3) == 0;
+    for (int r = 0; r < records; ++r) {
+        catalog += randomRecord(random, maxLineLength);
+        if (crlf && delimiter == '\n')
+            catalog += '\r';
+        catalog += char(delimiter);
+        if (random.bounded(600) == 0)
+            catalog += '\x1a'; // the catalog ends here, whatever follows
+    }
+    if (random.bounded(3) == 0)
+        catalog += randomRecord(random, maxLineLength); // no delimiter after the last record
+    return catalog;
+}
+
+QString randomKeyword(QRandomGenerator& random)
+{
+    QByteArray word = Words[random.bounded(Words.size())];
+    word.replace('\r', "");
+    if (word.size() > 3 && random.bounded(2) == 0) {
+        const int from = int(random.bounded(int(word.size()) - 2));
+        word = word.mid(from, int(random.bounded(3, int(word.size()) - from + 1)));
+    }
+    switch (random.bounded(6)) {
+    case 0:
+        word = '*' + word;
+        break;
+    case 1:
+        word[int(random.bounded(int(word.size())))] = '?';
+        break;
+    case 2:
+        word.insert(int(random.bounded(int(word.size()) + 1)), '*');
+        break;
+    default:
+        break;
+    }
+    if (random.bounded(3) == 0)
+        word = word.toUpper();
+    return QString::fromUtf8(word);
+}
+
+} // namespace
+
+class TestIndexedScan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void equalsTheWholeScan();
+    void damagedIndexIsRefused();
+};
+
+// Random catalogs and keyword sets: every search through the index gives the sink what the scan of
+// the whole catalog gives it, refreshes and aborts included.
+void TestIndexedScan::equalsTheWholeScan()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString catalogPath = dir.filePath(QStringLiteral("catalog.txt"));
+    const QString indexPath = dir.filePath(QStringLiteral("catalog.index"));
+    // TOLVANE_INDEX_SEED tries other catalogs and keywords than the suite's own.
+    QRandomGenerator random(26 + qEnvironmentVariableIntValue("TOLVANE_INDEX_SEED"));
+    int narrowed = 0;
+    int cases = 0;
+    for (int round = 0; round < 200; ++round) {
+        ScanOptions options;
+        options.lineDelimiter = random.bounded(6) == 0 ? ';' : '\n';
+        // Short enough for over-long records to be common, both below and above what the block
+        // search paths take.
+        options.maxLineLength = QList<int>{64, 130, 2048}[random.bounded(3)];
+        options.refreshRate = int(random.bounded(1, 40));
+        options.threads = 1;
+        const QByteArray catalog = randomCatalog(random, options.lineDelimiter, options.maxLineLength);
+        {
+            QFile file(catalogPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(catalog), catalog.size());
+        }
+        const int fd = ::open(QFile::encodeName(catalogPath).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        IndexLayout layout;
+        layout.blockSize = qint64(1) << random.bounded(5, 11);
+        layout.bucketBits = int(random.bounded(6, 12));
+        // Read in parts side by side, down to one group of blocks a part.
+        layout.threads = int(random.bounded(1, 4));
+        layout.smallestPart = 1;
+        const CatalogKey key = CatalogKey::ofOpenFile(fd);
+        const QByteArray built = IndexBuilder(options, layout).build(fd, key);
+        QVERIFY(!built.isEmpty());
+        // However many parts it was read in, the index is the one a single reading makes.
+        IndexLayout whole = layout;
+        whole.threads = 1;
+        whole.smallestPart = qint64(1) << 40;
+        QVERIFY(built == IndexBuilder(options, whole).build(fd, key));
+        {
+            QFile file(indexPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(built), built.size());
+        }
+        CatalogIndex index;
+        QVERIFY(index.open(indexPath, key, options));
+        QVERIFY(CatalogIndex::fileSize(index.blockCount(), layout.bucketBits) == built.size());
+        for (int search = 0; search < 8; ++search) {
+            const std::array<QString, 3> keywords{randomKeyword(random),
+                                                  random.bounded(2) ? randomKeyword(random) : QString(),
+                                                  random.bounded(3) == 0 ? randomKeyword(random) : QString()};
+            const std::array<bool, 3> matchCase{random.bounded(2) == 0, random.bounded(2) == 0,
+                                                random.bounded(2) == 0};
+            const std::array<bool, 2> orJoin{random.bounded(2) == 0, random.bounded(2) == 0};
+            QByteArray synonyms;
+            if (random.bounded(4) == 0)
+                synonyms = random.bounded(2) ? QByteArray("washer|valve") : QByteArray("ham+er");
+            const KeywordSlots slots(keywords, matchCase, orJoin, synonyms);
+            if (!slots.ok())
+                continue;
+            const int abortAt = random.bounded(4) == 0 ? int(random.bounded(1, 6)) : 0;
+            const IndexQuery query = IndexQuery::of(slots.slots());
+            const IndexedScan indexed(index, query);
+            ++cases;
+            if (indexed.bytesToRead() < catalog.size())
+                ++narrowed;
+            const ScanTrace expected = ScanHarness::trace(
+                [&](ScanSink& sink) {
+                    ::lseek(fd, 0, SEEK_SET);
+                    return ScanCatalog(fd, options, slots.slots(), sink);
+                },
+                abortAt);
+            const ScanTrace got = ScanHarness::trace(
+                [&](ScanSink& sink) { return indexed.run(fd, options, slots.slots(), sink); }, abortAt);
+            ScanHarness::expectSame(got, expected,
+                                    "round " + QByteArray::number(round) + " keywords " +
+                                        keywords[0].toUtf8() + " / " + keywords[1].toUtf8() + " / " +
+                                        keywords[2].toUtf8() + " synonyms " + synonyms);
+            if (QTest::currentTestFailed()) {
+                ::close(fd);
+                return;
+            }
+        }
+        ::close(fd);
+    }
+    // The searches must have left blocks unread, or the test proves nothing.
+    QVERIFY2(narrowed * 3 > cases, qPrintable(QStringLiteral("%1 of %2").arg(narrowed).arg(cases)));
+}
+
+void TestIndexedScan::damagedIndexIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString catalogPath = dir.filePath(QStringLiteral("catalog.txt"));
+    const QString indexPath = dir.filePath(QStringLiteral("catalog.index"));
+    QByteArray catalog;
+    for (int r = 0; r < 500; ++r)
+        catalog += "widget " + QByteArray::number(r) + " bolt\n";
+    {
+        QFile file(catalogPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(catalog), catalog.size());
+    }
+    const int fd = ::open(QFile::encodeName(catalogPath).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    ScanOptions options;
+    IndexLayout layout;
+    layout.blockSize = 512;
+    layout.bucketBits = 8;
+    const CatalogKey key = CatalogKey::ofOpenFile(fd);
+    const QByteArray built = IndexBuilder(options, layout).build(fd, key);
+    ::close(fd);
+    const auto opens = [&](const QByteArray& bytes, const ScanOptions& with) {
+        QFile file(indexPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        CatalogIndex index;
+        return index.open(indexPath, key, with);
+    };
+    QVERIFY(opens(built, options));
+    QVERIFY(!opens(built.left(built.size() - 1), options));
+    QVERIFY(!opens(built + '\0', options));
+    QByteArray otherVersion = built;
+    otherVersion[8] = char(otherVersion[8] + 1);
+    QVERIFY(!opens(otherVersion, options));
+    QByteArray damagedTable = built;
+    damagedTable[int(sizeof(IndexHeader)) + 12] = char(damagedTable[int(sizeof(IndexHeader)) + 12] ^ 0x40);
+    QVERIFY(!opens(damagedTable, options));
+    ScanOptions otherRules = options;
+    otherRules.maxLineLength = 100;
+    QVERIFY(!opens(built, otherRules));
+    CatalogKey otherKey = key;
+    otherKey.changed += 1;
+    QFile file(indexPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(built);
+    file.close();
+    CatalogIndex index;
+    QVERIFY(!index.open(indexPath, otherKey, options));
+}
+
+QTEST_GUILESS_MAIN(TestIndexedScan)
+#include "tst_indexedscan.moc"
