@@ -14,9 +14,12 @@ size=${SIZE_MIB:-1024}
 export LC_ALL=C.UTF-8
 # The window benchmarks start the program: they keep their settings (catalog list, options) in a
 # folder of their own, so neither the user's settings nor an earlier run's change what they measure.
-export XDG_CONFIG_HOME XDG_DATA_HOME
+# Their cache too: an index left there by an earlier search would make the scan figures those of
+# the index (bench/index.sh measures it), and the window's search would build one in the middle.
+export XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 XDG_CONFIG_HOME=$(mktemp -d)
 XDG_DATA_HOME=$XDG_CONFIG_HOME
+XDG_CACHE_HOME=$XDG_CONFIG_HOME/cache
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 
 for tool in grep rg /usr/bin/time cmake ninja; do

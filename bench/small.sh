@@ -16,9 +16,11 @@ export LC_ALL=C.UTF-8
 mkdir -p "$out/small"
 small=$out/small
 # The window benchmark keeps its settings (the catalog list it is given) in a folder of its own.
-export XDG_CONFIG_HOME XDG_DATA_HOME
+# The cache too, so no index left by an earlier search is read (bench/index.sh measures that).
+export XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 XDG_CONFIG_HOME=$(mktemp -d)
 XDG_DATA_HOME=$XDG_CONFIG_HOME
+XDG_CACHE_HOME=$XDG_CONFIG_HOME/cache
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 
 # The catalogs: one line; 500 of 33 KB cut at line ends from one generated catalog; 16 MiB.
