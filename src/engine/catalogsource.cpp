@@ -6,6 +6,7 @@
 #include "conversionwriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -26,8 +27,15 @@ CatalogSource CatalogSource::resolve(const FilePath& catalogPath, const Progress
     source.m_scanPath = catalogPath;
     if (!CatalogKinds::isConverted(CatalogKinds::ofFile(catalogPath.bytes())))
         return source;
-    // The readers' libraries open a file by a QString; the cache paths are the program's own.
+    // The readers' libraries open a file by a QString, which cannot hold a name that is not UTF-8:
+    // such a catalog is refused, never searched as the compressed bytes it is.
     const QString path = catalogPath.qtPath();
+    if (QFile::encodeName(path) != catalogPath.bytes()) {
+        source.refuse(QStringLiteral("Its file name is not UTF-8, and the readers of workbooks, PDF and "
+                                     "compressed catalogs open files by UTF-8 names only. Renamed, it "
+                                     "can be searched."));
+        return source;
+    }
     const ConversionCache::Key key = ConversionCache::Key::ofFile(path);
     if (!key.isValid())
         return source; // gone since: the scan reports it as unopenable

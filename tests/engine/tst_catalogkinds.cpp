@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <utime.h>
 
 namespace {
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void stopsDecompressionBombs_data();
     void stopsDecompressionBombs();
     void abortStopsConversion();
+    void refusesNameItCannotOpen();
     void readsHandWrittenSheetParts_data();
     void readsHandWrittenSheetParts();
     void refusesHostileSheetParts_data();
@@ -714,6 +716,19 @@ void TestCatalogKinds::readsHandWrittenOdsContent()
     }
     QVERIFY2(source.status() == CatalogSource::Status::Ready, qPrintable(source.reason()));
     QCOMPARE(textLines(source.scanPath().qtPath()), lines);
+}
+
+void TestCatalogKinds::refusesNameItCannotOpen()
+{
+    // "caf\xe9.xlsx": the readers' libraries open by a UTF-8 name, which cannot name this file.
+    const QString written = writeWith(QStringLiteral("xlsx"), QStringLiteral("plain.xlsx"));
+    QVERIFY(!written.isEmpty());
+    const QByteArray bytes = QFile::encodeName(m_dir.path()) + "/caf\xe9.xlsx";
+    QVERIFY(::rename(QFile::encodeName(written).constData(), bytes.constData()) == 0);
+    const CatalogSource source = CatalogSource::resolve(FilePath::fromBytes(bytes));
+    QCOMPARE(source.status(), CatalogSource::Status::Refused);
+    QVERIFY2(source.reason().contains(QStringLiteral("not UTF-8")), qPrintable(source.reason()));
+    QVERIFY(!source.isConverted());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogKinds)
