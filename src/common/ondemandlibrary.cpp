@@ -68,9 +68,3 @@ QString OnDemandLibrary::error() const
     const std::lock_guard lock(m_mutex);
     return m_error;
 }
-
-bool OnDemandLibrary::isLoaded() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_library.isLoaded();
-}

@@ -24,8 +24,6 @@ public:
     // symbol cannot be had: error() then says why, in words for the user.
     QFunctionPointer resolve(const char* symbol);
     QString error() const;
-    // Whether the library was loaded (by an earlier resolve).
-    bool isLoaded() const;
 
     // The folders the program's own libraries are looked for in, in order.
     static QStringList folders();

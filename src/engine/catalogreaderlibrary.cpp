@@ -23,8 +23,3 @@ QString CatalogReaderLibrary::error()
 {
     return readers().error();
 }
-
-bool CatalogReaderLibrary::isLoaded()
-{
-    return readers().isLoaded();
-}

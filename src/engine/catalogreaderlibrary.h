@@ -15,6 +15,4 @@ public:
     // A new reader; null when the module cannot be loaded (error() then says why).
     static std::unique_ptr<CatalogReader> createReader();
     static QString error();
-    // Whether the module has been loaded into this process.
-    static bool isLoaded();
 };
