@@ -46,8 +46,9 @@ IndexBuilder::~IndexBuilder() = default;
 
 QByteArray IndexBuilder::build(int fd, const CatalogKey& key, const std::atomic<bool>* stop)
 {
-    if (!RecordReader::DelimiterFindable(m_options.lineDelimiter) || !key.isValid() || m_layout.blockSize < 1 ||
-        m_layout.bucketBits < 6 || CatalogKey::ofOpenFile(fd) != key)
+    if (!RecordReader::DelimiterFindable(m_options.lineDelimiter) || !key.isValid() ||
+        m_layout.blockSize < 1 || m_layout.readSize < 1 || m_layout.bucketBits < 6 ||
+        CatalogKey::ofOpenFile(fd) != key)
         return {};
     if (!readParts(fd, key.size, plan(fd, key.size), stop) || CatalogKey::ofOpenFile(fd) != key)
         return {};
@@ -57,14 +58,16 @@ QByteArray IndexBuilder::build(int fd, const CatalogKey& key, const std::atomic<
 // Where the parts start: every part but the last holds the same number of whole groups of blocks.
 std::vector<IndexBuilder::PartStart> IndexBuilder::plan(int fd, qint64 size) const
 {
-    const int threads = m_layout.threads > 0 ? m_layout.threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
+    const int threads =
+        m_layout.threads > 0 ? m_layout.threads : int(qBound(1u, std::thread::hardware_concurrency(), 8u));
     const qint64 groupBytes = 64 * m_layout.blockSize;
     const qint64 groups = qMax<qint64>(1, (size + groupBytes - 1) / groupBytes);
     const qint64 leastGroups = qMax<qint64>(1, (m_layout.smallestPart + groupBytes - 1) / groupBytes);
     const qint64 partGroups = qMax((groups + threads - 1) / threads, leastGroups);
     std::vector<PartStart> starts{{0, 0}};
     for (qint64 block = 64 * partGroups; block * m_layout.blockSize < size; block += 64 * partGroups) {
-        const qint64 position = recordStartFrom(fd, block * m_layout.blockSize, size, char(m_options.lineDelimiter));
+        const qint64 position =
+            recordStartFrom(fd, block * m_layout.blockSize, size, char(m_options.lineDelimiter));
         if (position < 0)
             return {{0, 0}};
         if (position >= size)
@@ -74,7 +77,8 @@ std::vector<IndexBuilder::PartStart> IndexBuilder::plan(int fd, qint64 size) con
     return starts;
 }
 
-bool IndexBuilder::readParts(int fd, qint64 size, const std::vector<PartStart>& starts, const std::atomic<bool>* stop)
+bool IndexBuilder::readParts(int fd, qint64 size, const std::vector<PartStart>& starts,
+                             const std::atomic<bool>* stop)
 {
     const size_t parts = starts.size();
     for (size_t k = 0; k < parts; ++k)

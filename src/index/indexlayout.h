@@ -14,4 +14,6 @@ struct IndexLayout
     // least smallestPart bytes long.
     int threads = 0;
     qint64 smallestPart = qint64(8) << 20;
+    // Each part reads this many bytes at a time.
+    qint64 readSize = qint64(1) << 20;
 };

@@ -2,22 +2,43 @@
 
 #include "catalogscan.h"
 #include "indexformat.h"
+#include "piecemarker.h"
 #include "recordreader.h"
 #include "trigrams.h"
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-constexpr qsizetype ReadSize = qsizetype(1) << 20;
+// The read buffer has this many bytes before the bytes read (for the characters before a run of
+// text) and after them (the piece marker reads past a run's end).
+constexpr size_t Slack = 32;
+
+// Turns a 64 x 64 matrix of bits (row r: rows[r], column c: bit c) over its diagonal, by swapping
+// ever smaller blocks of it.
+void transpose(uint64_t* rows)
+{
+    uint64_t mask = 0x00000000FFFFFFFFull;
+    for (int width = 32; width; width >>= 1, mask ^= mask << width) {
+        for (int k = 0; k < 64; k = ((k | width) + 1) & ~width) {
+            const uint64_t swapped = ((rows[k] >> width) ^ rows[k | width]) & mask;
+            rows[k | width] ^= swapped;
+            rows[k] ^= swapped << width;
+        }
+    }
+}
 
 } // namespace
 
-IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint64 firstBlock, qint64 lastBlock)
+IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint64 firstBlock,
+                     qint64 lastBlock)
     : m_limit(qMax(options.maxLineLength, 1) - 1), m_layout(layout), m_firstBlock(firstBlock),
       m_lastBlock(lastBlock), m_block(firstBlock)
 {
@@ -30,7 +51,12 @@ IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint
         m_kind['\r'] = DroppedCr;
     if (RecordReader::DelimiterFindable(options.lineDelimiter))
         m_kind[size_t(options.lineDelimiter)] = Delimiter;
-    m_marks.assign(size_t(1) << m_layout.bucketBits, 0);
+    // The buckets, and the slot the piece marker sends what is no piece to.
+    m_marks.assign((size_t(1) << m_layout.bucketBits) + 1, 0);
+    m_staged.assign(size_t(1) << m_layout.bucketBits, 0); // 64 blocks of a bit a bucket
+    m_buffer = std::make_unique<char[]>(size_t(m_layout.readSize) + 2 * Slack);
+    m_attention.assign(size_t(m_layout.readSize) / 64 + 1, 0);
+    m_markPieces = PieceMarker::best();
 }
 
 bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
@@ -41,106 +67,174 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
     // Blocks that a line longer than a block spans up to here are empty.
     while (start >= (m_block + 1) * m_layout.blockSize && !done())
         endBlock(start);
-    auto buffer = std::make_unique_for_overwrite<char[]>(size_t(ReadSize));
     while (m_at < size && !m_ended && !done()) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        const ssize_t got = ::pread(fd, buffer.get(), size_t(qMin<qint64>(ReadSize, size - m_at)), m_at);
+        const ssize_t got =
+            ::pread(fd, m_buffer.get() + Slack, size_t(qMin<qint64>(m_layout.readSize, size - m_at)), m_at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false;
-        feed(buffer.get(), buffer.get() + got, size);
+        feed(size_t(got), size);
     }
-    if (m_ended || done())
-        return true;
-    if (m_lastBlock >= 0)
-        return false; // the catalog ended before the part did
-    // The last block runs to the catalog's end; bytes after the last delimiter may or may not make
-    // a record.
-    if (size > m_recordStart)
-        m_mustRead = true;
-    endBlock(size);
+    if (!m_ended && !done()) {
+        if (m_lastBlock >= 0)
+            return false; // the catalog ended before the part did
+        // The last block runs to the catalog's end; bytes after the last delimiter may or may not
+        // make a record.
+        if (size > m_recordStart)
+            m_mustRead = true;
+        endBlock(size);
+    }
+    if (m_groupStaged)
+        flushGroup();
     return true;
 }
 
-// Reads [begin, end) on from m_at.
-void IndexPart::feed(const char* begin, const char* end, qint64 size)
+// Reads the length bytes just read, on from m_at. The runs of bytes that need no look of their own (plain
+// ASCII text and most characters beyond it: nearly every byte of a catalog) are marked in bulk; the rest one
+// at a time.
+void IndexPart::feed(size_t length, qint64 size)
 {
-    for (const char* p = begin; p < end; ++p) {
-        p = hashText(p, end);
-        if (p == end)
-            break;
-        const auto byte = uint8_t(*p);
-        switch (m_kind[byte]) {
-        case Text: // after the first bytes of what was no Kelvin sign or long s
-            m_folding = Folding::None;
-            m_run = 0;
-            addPiece(m_fold[byte]);
-            break;
-        case Delimiter:
-            endRecord(m_at + (p - begin), m_at + (p - begin) + 1);
-            if (done()) {
-                m_at += p + 1 - begin;
+    const char* begin = m_buffer.get() + Slack;
+    classify(begin, length);
+    for (size_t at = 0;;) {
+        // The rest of a Kelvin sign or long s begun before, one byte at a time.
+        for (; at < length && m_folding != Folding::None && uint8_t(begin[at]) >= 0x80; ++at) {
+            if (!step(uint8_t(begin[at]), m_at + qint64(at), size))
                 return;
-            }
-            m_run = 0;
-            m_folding = Folding::None;
-            break;
-        case DroppedCr:
-            // Not in the record: the characters on either side of it stand side by side there.
-            break;
-        case CtrlZ:
-            // Nothing after it belongs to the catalog: its block is the last and runs to the end.
-            m_ended = true;
-            m_mustRead = true;
-            m_at += p - begin;
-            endBlock(size);
-            return;
-        case High:
-            if (const char letter = foldHigh(byte, &m_run))
-                addPiece(letter);
-            break;
         }
+        if (at == length)
+            break;
+        const size_t next = nextAttention(at, length);
+        if (next > at)
+            markRun(at, next);
+        if (next == length)
+            break;
+        if (!step(uint8_t(begin[next]), m_at + qint64(next), size))
+            return;
+        at = next + 1;
     }
-    m_at += end - begin;
+    m_at += qint64(length);
 }
 
-// Hashes the run of plain ASCII text from p on (the bytes nearly every catalog is made of); returns
-// where it ends: end, or a byte that needs a closer look.
-const char* IndexPart::hashText(const char* p, const char* end)
+// The byte at offset, one that needs a look of its own. False when the reading ends with it (the
+// part is done, or a Ctrl-Z ended the catalog); m_at is then where it ends.
+bool IndexPart::step(uint8_t byte, qint64 offset, qint64 size)
 {
-    if (m_folding != Folding::None)
-        return p;
-    const Kind* kind = m_kind.data();
-    const char* fold = m_fold.data();
-    uint8_t* marks = m_marks.data();
-    const int shift = 32 - m_layout.bucketBits;
-    // The two characters before, each in a register of its own: no step waits for the one before.
-    uint32_t second = (m_piece >> 8) & 0xFF;
-    uint32_t last = m_piece & 0xFF;
-    int run = m_run;
-    for (; p < end; ++p) {
-        const auto byte = uint8_t(*p);
-        if (kind[byte] != Text)
-            break;
-        const uint32_t character = uint8_t(fold[byte]);
-        const uint32_t piece = (second << 16) | (last << 8) | character;
-        second = last;
-        last = character;
-        // A plain store a piece: the block's buckets are gathered when it ends.
-        if (++run >= 3)
-            marks[uint32_t(piece * Trigrams::Multiplier) >> shift] = 1;
+    switch (m_kind[byte]) {
+    case Text: // no piece ends at it that markRun() would not mark
+        break;
+    case Delimiter:
+        endRecord(offset, offset + 1);
+        if (done()) {
+            m_at = offset + 1;
+            return false;
+        }
+        m_run = 0;
+        m_folding = Folding::None;
+        break;
+    case DroppedCr:
+        // Not in the record: the characters on either side of it stand side by side there.
+        break;
+    case CtrlZ:
+        // Nothing after it belongs to the catalog: its block is the last and runs to the end.
+        m_ended = true;
+        m_mustRead = true;
+        m_at = offset;
+        endBlock(size);
+        return false;
+    case High:
+        if (const char letter = foldHigh(byte, &m_run))
+            addPiece(letter);
+        break;
     }
-    m_piece = (second << 8) | last;
-    m_run = run;
-    return p;
+    return true;
+}
+
+// Sets the bit in m_attention of each byte of [begin, begin + length) that needs a look of its own:
+// the delimiter, a CR, a Ctrl-Z, and the first byte of a Kelvin sign or a long s (E2, C5).
+void IndexPart::classify(const char* begin, size_t length)
+{
+    const auto* in = reinterpret_cast<const uint8_t*>(begin);
+    size_t at = 0;
+#ifdef __SSE2__
+    uint8_t stops[3] = {0xE2, 0xE2, 0xE2};
+    int found = 0;
+    for (int c = 0; c < 0x80 && found < 3; ++c) {
+        if (m_kind[size_t(c)] != Text)
+            stops[found++] = uint8_t(c);
+    }
+    const __m128i stop0 = _mm_set1_epi8(char(stops[0]));
+    const __m128i stop1 = _mm_set1_epi8(char(stops[1]));
+    const __m128i stop2 = _mm_set1_epi8(char(stops[2]));
+    const __m128i kelvin = _mm_set1_epi8(char(0xE2));
+    const __m128i longS = _mm_set1_epi8(char(0xC5));
+    for (; at + 64 <= length; at += 64) {
+        uint64_t attention = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16 * part));
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1)),
+                             _mm_cmpeq_epi8(bytes, stop2));
+            const __m128i high = _mm_or_si128(_mm_cmpeq_epi8(bytes, kelvin), _mm_cmpeq_epi8(bytes, longS));
+            attention |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(stops, high)))) << (16 * part);
+        }
+        m_attention[at / 64] = attention;
+    }
+#endif
+    for (; at < length; at += 64) {
+        uint64_t attention = 0;
+        for (size_t k = 0; k < 64 && at + k < length; ++k) {
+            const uint8_t byte = in[at + k];
+            if ((m_kind[byte] != Text && m_kind[byte] != High) || byte == 0xE2 || byte == 0xC5)
+                attention |= uint64_t(1) << k;
+        }
+        m_attention[at / 64] = attention;
+    }
+}
+
+// The first byte at or after from that needs a look of its own; length when there is none.
+size_t IndexPart::nextAttention(size_t from, size_t length) const
+{
+    size_t word = from / 64;
+    uint64_t bits = m_attention[word] & (~uint64_t(0) << (from % 64));
+    while (!bits) {
+        if (++word * 64 >= length)
+            return length;
+        bits = m_attention[word];
+    }
+    return qMin(length, word * 64 + size_t(__builtin_ctzll(bits)));
+}
+
+// Marks the pieces that end in [begin, end) of the folded bytes (at least one byte), after the
+// characters before it in its record.
+void IndexPart::markRun(size_t begin, size_t end)
+{
+    if (m_folding != Folding::None) {
+        // It follows the first bytes of what was no Kelvin sign or long s: a character beyond ASCII.
+        m_folding = Folding::None;
+        m_run = 0;
+    }
+    // The two characters before the run in its record go just before it (where bytes already read
+    // lie), so every piece ending in the run is three bytes in a row there; where there are fewer, a
+    // byte with its top bit set stands for none.
+    auto* text = reinterpret_cast<uint8_t*>(m_buffer.get() + Slack);
+    text[begin - 2] = m_run >= 2 ? uint8_t(m_piece >> 8) : 0x80;
+    text[begin - 1] = m_run >= 1 ? uint8_t(m_piece >> 16) : 0x80;
+    m_markPieces(text, begin, end, m_marks.data(), m_layout.bucketBits);
+    const auto folded = [&](size_t at) { return uint32_t(uint8_t(m_fold[text[at]])); };
+    m_piece = folded(end - 3) | (folded(end - 2) << 8) | (folded(end - 1) << 16);
+    // The ASCII characters the run ends with, up to three: a byte beyond ASCII breaks a run of them.
+    m_run = (m_piece & 0x800000) ? 0 : (m_piece & 0x8000) ? 1 : (m_piece & 0x80) ? 2 : 3;
 }
 
 void IndexPart::addPiece(char c)
 {
-    m_piece = ((m_piece << 8) | uint8_t(c)) & Trigrams::Mask;
-    if (++m_run >= 3)
+    m_piece = (m_piece >> 8) | (uint32_t(uint8_t(c)) << 16);
+    m_run = qMin(m_run + 1, 3);
+    if (m_run >= 3)
         m_marks[Trigrams::bucket(m_piece, m_layout.bucketBits)] = 1;
 }
 
@@ -186,24 +280,53 @@ void IndexPart::endRecord(qint64 delimiter, qint64 next)
 
 void IndexPart::endBlock(qint64 end)
 {
-    const size_t group = size_t((m_block - m_firstBlock) >> 6);
-    const size_t buckets = size_t(1) << m_layout.bucketBits;
-    if (m_words.size() < (group + 1) * buckets)
-        m_words.resize((group + 1) * buckets, 0);
-    uint64_t* words = m_words.data() + group * buckets;
-    const uint64_t bit = uint64_t(1) << (m_block & 63);
-    // The marked buckets, eight at a time: most of a block's are not.
+    // The block's row of bits, from its marks.
+    const size_t rowWords = m_staged.size() / 64;
+    uint64_t* row = m_staged.data() + size_t(m_block & 63) * rowWords;
     const uint8_t* marks = m_marks.data();
-    for (size_t b = 0; b < m_marks.size(); b += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, marks + b, 8);
-        for (; eight; eight &= eight - 1)
-            words[b + size_t(__builtin_ctzll(eight)) / 8] |= bit;
+    for (size_t word = 0; word < rowWords; ++word) {
+        uint64_t bits = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        for (size_t part = 0; part < 4; ++part) {
+            const __m128i sixteen =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 64 * word + 16 * part));
+            const auto unmarked = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)));
+            bits |= uint64_t(~unmarked & 0xFFFF) << (16 * part);
+        }
+#else
+        for (size_t k = 0; k < 64; ++k)
+            bits |= uint64_t(marks[64 * word + k] != 0) << k;
+#endif
+        row[word] = bits;
     }
     std::memset(m_marks.data(), 0, m_marks.size());
+    m_groupStaged = true;
     m_records.push_back(m_blockRecords | (m_mustRead ? IndexHeader::MustRead : 0));
     m_starts.push_back(end);
     m_blockRecords = 0;
     m_mustRead = false;
+    if ((m_block & 63) == 63)
+        flushGroup();
     ++m_block;
+}
+
+// Turns the staged rows of the group of m_block (a row a block) into its words (a word a bucket,
+// a bit a block).
+void IndexPart::flushGroup()
+{
+    const size_t group = size_t((m_block - m_firstBlock) >> 6);
+    const size_t buckets = m_staged.size(); // 64 rows of buckets / 64 words
+    const size_t rowWords = buckets / 64;
+    m_words.resize((group + 1) * buckets, 0);
+    uint64_t* words = m_words.data() + group * buckets;
+    uint64_t square[64];
+    for (size_t column = 0; column < rowWords; ++column) {
+        for (size_t block = 0; block < 64; ++block)
+            square[block] = m_staged[block * rowWords + column];
+        transpose(square);
+        std::memcpy(words + 64 * column, square, sizeof square);
+    }
+    std::fill(m_staged.begin(), m_staged.end(), 0);
+    m_groupStaged = false;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct ScanOptions;
@@ -55,12 +56,16 @@ private:
     };
 
     bool done() const { return m_lastBlock >= 0 && m_block >= m_lastBlock; }
-    void feed(const char* begin, const char* end, qint64 size);
-    const char* hashText(const char* p, const char* end);
+    void feed(size_t length, qint64 size);
+    bool step(uint8_t byte, qint64 offset, qint64 size);
+    void classify(const char* begin, size_t length);
+    size_t nextAttention(size_t from, size_t length) const;
+    void markRun(size_t begin, size_t end);
     void addPiece(char c);
     char foldHigh(uint8_t byte, int* run);
     void endRecord(qint64 delimiter, qint64 next);
     void endBlock(qint64 end);
+    void flushGroup();
 
     const qint64 m_limit; // the bytes a record keeps; a longer one is over-long
     const IndexLayout m_layout;
@@ -70,11 +75,11 @@ private:
     std::array<char, 256> m_fold{};
 
     // The reading so far.
-    qint64 m_at = 0;         // where the next byte fed lies in the catalog
+    qint64 m_at = 0;          // where the next byte fed lies in the catalog
     qint64 m_recordStart = 0; // where the record being read starts
-    uint32_t m_piece = 0;    // the last three characters
-    int m_run = 0;           // ASCII characters in a row in the record
-    bool m_ended = false;    // a Ctrl-Z was read
+    uint32_t m_piece = 0;     // the last three characters
+    int m_run = 0;            // ASCII characters in a row in the record, up to three
+    bool m_ended = false;     // a Ctrl-Z was read
     Folding m_folding = Folding::None;
 
     // The block being read.
@@ -82,6 +87,15 @@ private:
     qint64 m_blockRecords = 0;
     bool m_mustRead = false;
     std::vector<uint8_t> m_marks; // its buckets, a byte each: 1 when it holds a piece of one
+
+    // The bytes being read, and where those that need a look of their own lie (a bit each).
+    std::unique_ptr<char[]> m_buffer;
+    std::vector<uint64_t> m_attention;
+    void (*m_markPieces)(const uint8_t*, size_t, size_t, uint8_t*, int) = nullptr;
+    // The buckets of the group's blocks read so far, a row of bits a block; turned into the index's
+    // word a bucket when the group is complete.
+    std::vector<uint64_t> m_staged;
+    bool m_groupStaged = false;
 
     std::vector<qint64> m_starts;
     std::vector<qint64> m_records;

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The three-character pieces the index keeps: three ASCII characters in a row of a record, folded to
-// lower case, as one number (the first in the top byte). Only ASCII pieces are kept: an ASCII
+// lower case, as one number (the first in the low byte: the number is the three bytes of folded text
+// read as a little-endian word, so the index maker hashes a piece straight from one load). Only ASCII pieces are kept: an ASCII
 // character of a keyword matches nothing but itself and its other case in either reading of a
 // record (UTF-8 or Windows-1252), except that the Kelvin sign matches k and the long s matches s
 // without regard to case; the index reads those two as k and s, so one index serves a search with

@@ -1,3 +1,4 @@
+#include "bytescan.h"
 #include "catalogindex.h"
 #include "catalogkey.h"
 #include "indexbuilder.h"
@@ -18,9 +19,35 @@ namespace {
 // Words of a price list, in the readings a catalog may have: ASCII in either case, UTF-8, Windows-1252,
 // a Kelvin sign and a long s (which match k and s without regard to case), punctuation.
 const QList<QByteArray> Words = {
-    "widget", "Gadget", "BOLT", "nut", "screw", "Hammer", "katana", "kilo", "sask", "washer", "pipe-fit",
-    "valve", "caf\xc3\xa9", "caf\xe9", "\xe2\x84\xaa" "atana", "ma\xc5\xbfk", "Gr\xc3\xb6\xc3\x9f" "e",
-    "12.50", "a|b", "x-ray", "WIDGETS", "gad", "ut", "9.99", "na\xefve", "\xe2\x82\xac" "5",
+    "widget",
+    "Gadget",
+    "BOLT",
+    "nut",
+    "screw",
+    "Hammer",
+    "katana",
+    "kilo",
+    "sask",
+    "washer",
+    "pipe-fit",
+    "valve",
+    "caf\xc3\xa9",
+    "caf\xe9",
+    "\xe2\x84\xaa"
+    "atana",
+    "ma\xc5\xbfk",
+    "Gr\xc3\xb6\xc3\x9f"
+    "e",
+    "12.50",
+    "a|b",
+    "x-ray",
+    "WIDGETS",
+    "gad",
+    "ut",
+    "9.99",
+    "na\xefve",
+    "\xe2\x82\xac"
+    "5",
 };
 
 QByteArray randomRecord(QRandomGenerator& random, int maxLineLength)
@@ -135,14 +162,20 @@ void TestIndexedScan::equalsTheWholeScan()
         // Read in parts side by side, down to one group of blocks a part.
         layout.threads = int(random.bounded(1, 4));
         layout.smallestPart = 1;
+        // Reads that end anywhere: inside a run of text, a record, a Kelvin sign.
+        layout.readSize = random.bounded(2) ? qint64(random.bounded(1, 300)) : layout.readSize;
         const CatalogKey key = CatalogKey::ofOpenFile(fd);
         const QByteArray built = IndexBuilder(options, layout).build(fd, key);
         QVERIFY(!built.isEmpty());
-        // However many parts it was read in, the index is the one a single reading makes.
+        // However many parts it was read in, the index is the one a single reading makes, and the
+        // one the plainest build of the byte passes makes.
         IndexLayout whole = layout;
         whole.threads = 1;
         whole.smallestPart = qint64(1) << 40;
-        QVERIFY(built == IndexBuilder(options, whole).build(fd, key));
+        ByteScan::ForcePortable(true);
+        const QByteArray plain = IndexBuilder(options, whole).build(fd, key);
+        ByteScan::ForcePortable(false);
+        QVERIFY(built == plain);
         {
             QFile file(indexPath);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,0 +1,24 @@
+#include "piecemarker.h"
+
+#include "bytescan.h"
+#include "trigrams.h"
+
+PieceMarker::Function PieceMarker::best()
+{
+#ifdef TOLVANE_PIECEMARKER_AVX2
+    // The byte scan has checked what the processor runs.
+    if (ByteScan::CurrentLevel() >= ByteScan::Level::Avx2)
+        return markAvx2;
+#endif
+    return markPortable;
+}
+
+void PieceMarker::markPortable(const uint8_t* text, size_t begin, size_t end, uint8_t* marks, int bucketBits)
+{
+    const uint32_t outside = uint32_t(1) << bucketBits;
+    const auto folded = [&](size_t at) { return uint32_t(uint8_t(Trigrams::fold(char(text[at])))); };
+    for (size_t at = begin; at < end; ++at) {
+        const uint32_t piece = folded(at - 2) | (folded(at - 1) << 8) | (folded(at) << 16);
+        marks[(piece & 0x808080) ? outside : Trigrams::bucket(piece, bucketBits)] = 1;
+    }
+}
