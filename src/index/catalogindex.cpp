@@ -70,8 +70,9 @@ bool CatalogIndex::isWhole(const char* data, qint64 size)
     std::memcpy(&header, data, sizeof header);
     if (std::memcmp(header.magic, IndexHeader::Magic, sizeof header.magic) != 0 ||
         header.version != IndexHeader::CurrentVersion || header.bucketBits < FewestBucketBits ||
-        header.bucketBits > MostBucketBits || header.blockCount < 1 || header.blockCount > (qint64(1) << 40) ||
-        header.size < 0 || fileSize(header.blockCount, int(header.bucketBits)) != size ||
+        header.bucketBits > MostBucketBits || header.blockCount < 1 ||
+        header.blockCount > (qint64(1) << 40) || header.size < 0 ||
+        fileSize(header.blockCount, int(header.bucketBits)) != size ||
         checksumOf(data, header.blockCount) != header.checksum)
         return false;
     // The blocks follow one another from the catalog's start to its end.

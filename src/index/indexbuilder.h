@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,14 @@ public:
     IndexBuilder(const IndexBuilder&) = delete;
     IndexBuilder& operator=(const IndexBuilder&) = delete;
 
-    // The index of the catalog open at fd, which is the file key names. Empty when the catalog
-    // cannot be indexed (no delimiter can end its records), a read fails, the file is not key any
-    // more when read, or stop is set meanwhile.
+    // Reads the catalog open at fd, which is the file key names. False when the catalog cannot be
+    // indexed (no delimiter can end its records), a read fails, the file is not key any more when
+    // read, or stop is set meanwhile.
+    bool read(int fd, const CatalogKey& key, const std::atomic<bool>* stop = nullptr);
+    // After a read: writes the index to the empty file open at out, its parts side by side. False
+    // when a write fails.
+    bool writeTo(int out) const;
+    // Both in one, to memory: the index, or empty when the read failed.
     QByteArray build(int fd, const CatalogKey& key, const std::atomic<bool>* stop = nullptr);
 
 private:
@@ -34,11 +40,20 @@ private:
         qint64 position;
     };
 
+    int threads() const;
     std::vector<PartStart> plan(int fd, qint64 size) const;
     bool readParts(int fd, qint64 size, const std::vector<PartStart>& starts, const std::atomic<bool>* stop);
-    QByteArray written(const CatalogKey& key) const;
+    // Where a piece of the index goes, and its bytes; false when it cannot be put there. Called
+    // from several threads at once, for pieces that do not overlap.
+    using Put = std::function<bool(qint64 offset, const char* bytes, size_t size)>;
+    bool produce(const Put& put) const;
+    QByteArray headerAndTables() const;
+    bool emitWords(const Put& put, qint64 offset, size_t firstBucket, size_t lastBucket) const;
 
     const ScanOptions m_options;
     const IndexLayout m_layout;
+    CatalogKey m_key;
     std::vector<std::unique_ptr<IndexPart>> m_parts;
+    std::vector<const uint64_t*> m_groupWords; // each group's words, in the part that made them
+    qint64 m_blocks = 0;
 };

@@ -41,8 +41,8 @@ bool IndexedScan::gains(const ScanOptions& options) const
     return double(m_bytesToRead) < GainingShare * double(size) / ScanThreads(options);
 }
 
-ScanReport IndexedScan::run(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
-                            ScanSink& sink) const
+ScanReport IndexedScan::run(int fd, const ScanOptions& options,
+                            const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) const
 {
     const CatalogExtent before = CatalogExtent::of(fd);
     RecordScanner scanner(options, exprSlots, sink);

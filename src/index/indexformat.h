@@ -15,7 +15,7 @@
 struct IndexHeader
 {
     static constexpr char Magic[8] = {'T', 'L', 'V', 'I', 'D', 'X', '\r', '\n'};
-    static constexpr uint32_t CurrentVersion = 3;
+    static constexpr uint32_t CurrentVersion = 4;
     static constexpr int64_t MustRead = int64_t(1) << 62;
 
     char magic[8];

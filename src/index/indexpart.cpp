@@ -51,15 +51,26 @@ IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint
         m_kind['\r'] = DroppedCr;
     if (RecordReader::DelimiterFindable(options.lineDelimiter))
         m_kind[size_t(options.lineDelimiter)] = Delimiter;
-    // The buckets, and the slot the piece marker sends what is no piece to.
+    m_markPieces = PieceMarker::best(m_layout.bucketBits);
+}
+
+bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
+{
+    // What the reading works in, only while it reads: a builder keeps many parts. The buckets, and
+    // the slot the piece marker sends what is no piece to.
     m_marks.assign((size_t(1) << m_layout.bucketBits) + 1, 0);
     m_staged.assign(size_t(1) << m_layout.bucketBits, 0); // 64 blocks of a bit a bucket
     m_buffer = std::make_unique<char[]>(size_t(m_layout.readSize) + 2 * Slack);
     m_attention.assign(size_t(m_layout.readSize) / 64 + 1, 0);
-    m_markPieces = PieceMarker::best();
+    const bool read = readAll(fd, start, size, stop);
+    m_marks = {};
+    m_staged = {};
+    m_buffer.reset();
+    m_attention = {};
+    return read;
 }
 
-bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
+bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
 {
     m_at = start;
     m_recordStart = start;
@@ -147,7 +158,7 @@ bool IndexPart::step(uint8_t byte, qint64 offset, qint64 size)
         return false;
     case High:
         if (const char letter = foldHigh(byte, &m_run))
-            addPiece(letter);
+            addPiece(Trigrams::fold(letter));
         break;
     }
     return true;

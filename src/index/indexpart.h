@@ -56,6 +56,7 @@ private:
     };
 
     bool done() const { return m_lastBlock >= 0 && m_block >= m_lastBlock; }
+    bool readAll(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop);
     void feed(size_t length, qint64 size);
     bool step(uint8_t byte, qint64 offset, qint64 size);
     void classify(const char* begin, size_t length);

@@ -42,7 +42,8 @@ ScanReport IndexStore::scan(const FilePath& path, int fd, const ScanOptions& opt
         // A catalog too small to be indexed has no index to look for.
         const CatalogKey key = CatalogKey::ofOpenFile(fd);
         CatalogIndex index;
-        const QString indexPath = key.size >= m_settings.smallestCatalog ? indexPathFor(path, options) : QString();
+        const QString indexPath =
+            key.size >= m_settings.smallestCatalog ? indexPathFor(path, options) : QString();
         if (!indexPath.isEmpty() && index.open(indexPath, key, options)) {
             const IndexedScan indexed(index, query);
             if (indexed.gains(options)) {
@@ -102,9 +103,11 @@ bool IndexStore::build(const FilePath& path, const ScanOptions& options, const s
     const CatalogKey key = CatalogKey::ofOpenFile(file.handle());
     if (!key.isValid() || unsettledFor(key.changed) > 0)
         return false;
-    const QByteArray index = IndexBuilder(options, m_settings.layout).build(file.handle(), key, stop);
-    if (index.isEmpty() || !QDir().mkpath(m_settings.folder))
+    IndexBuilder builder(options, m_settings.layout);
+    if (!builder.read(file.handle(), key, stop) || !QDir().mkpath(m_settings.folder))
         return false;
+    // Written straight to the file's descriptor, from two threads at once; nothing goes through the
+    // save file's own buffer.
     QSaveFile out(indexPathFor(path, options));
-    return out.open(QIODevice::WriteOnly) && out.write(index) == index.size() && out.commit();
+    return out.open(QIODevice::WriteOnly) && builder.writeTo(out.handle()) && out.commit();
 }

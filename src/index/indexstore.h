@@ -53,7 +53,8 @@ public:
     bool wantsIndex(const FilePath& path, int fd, const ScanOptions& options) const;
     // Makes the catalog's index now and writes it (atomically); true when it was written. stop: set
     // from another thread to give up.
-    bool build(const FilePath& path, const ScanOptions& options, const std::atomic<bool>* stop = nullptr) const;
+    bool build(const FilePath& path, const ScanOptions& options,
+               const std::atomic<bool>* stop = nullptr) const;
     // Builds it once the catalog has settled, waiting for that if it changed just now.
     bool buildWhenSettled(const FilePath& path, const ScanOptions& options) const;
 

@@ -3,13 +3,14 @@
 #include "bytescan.h"
 #include "trigrams.h"
 
-PieceMarker::Function PieceMarker::best()
+PieceMarker::Function PieceMarker::best(int bucketBits)
 {
 #ifdef TOLVANE_PIECEMARKER_AVX2
     // The byte scan has checked what the processor runs.
-    if (ByteScan::CurrentLevel() >= ByteScan::Level::Avx2)
+    if (ByteScan::CurrentLevel() >= ByteScan::Level::Avx2 && bucketBits <= Avx2MostBucketBits)
         return markAvx2;
 #endif
+    (void)bucketBits;
     return markPortable;
 }
 
