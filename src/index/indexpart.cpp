@@ -42,15 +42,21 @@ IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint
     : m_limit(qMax(options.maxLineLength, 1) - 1), m_layout(layout), m_firstBlock(firstBlock),
       m_lastBlock(lastBlock), m_block(firstBlock)
 {
-    for (int c = 0; c < 256; ++c) {
-        m_fold[size_t(c)] = Trigrams::fold(char(c));
+    for (int c = 0; c < 256; ++c)
         m_kind[size_t(c)] = c >= 0x80 ? High : Text;
-    }
     m_kind[26] = CtrlZ;
     if (options.lineDelimiter != '\r')
         m_kind['\r'] = DroppedCr;
     if (RecordReader::DelimiterFindable(options.lineDelimiter))
         m_kind[size_t(options.lineDelimiter)] = Delimiter;
+    // A run of text may hold the delimiter and the CR before it: no piece holds either.
+    m_breaks = {
+        uint8_t(m_kind[size_t(options.lineDelimiter) & 0xFF] == Delimiter ? options.lineDelimiter : '\r'),
+        uint8_t('\r')};
+    for (int c = 0; c < 256; ++c) {
+        const bool breaks = c == m_breaks[0] || c == m_breaks[1];
+        m_pieceByte[size_t(c)] = breaks ? uint8_t(0x80) : uint8_t(Trigrams::fold(char(c)));
+    }
     m_markPieces = PieceMarker::best(m_layout.bucketBits);
 }
 
@@ -62,11 +68,15 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
     m_staged.assign(size_t(1) << m_layout.bucketBits, 0); // 64 blocks of a bit a bucket
     m_buffer = std::make_unique<char[]>(size_t(m_layout.readSize) + 2 * Slack);
     m_attention.assign(size_t(m_layout.readSize) / 64 + 1, 0);
+    m_delimiters.assign(m_attention.size(), 0);
+    m_crs.assign(m_attention.size(), 0);
     const bool read = readAll(fd, start, size, stop);
     m_marks = {};
     m_staged = {};
     m_buffer.reset();
     m_attention = {};
+    m_delimiters = {};
+    m_crs = {};
     return read;
 }
 
@@ -103,9 +113,9 @@ bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<boo
     return true;
 }
 
-// Reads the length bytes just read, on from m_at. The runs of bytes that need no look of their own (plain
-// ASCII text and most characters beyond it: nearly every byte of a catalog) are marked in bulk; the rest one
-// at a time.
+// Reads the length bytes just read, on from m_at. The runs of bytes that need no look of their own
+// (plain ASCII text, most characters beyond it, the delimiters of records that end no block: nearly
+// every byte of a catalog) are marked and counted in bulk; the rest are looked at one at a time.
 void IndexPart::feed(size_t length, qint64 size)
 {
     const char* begin = m_buffer.get() + Slack;
@@ -118,9 +128,20 @@ void IndexPart::feed(size_t length, qint64 size)
         }
         if (at == length)
             break;
-        const size_t next = nextAttention(at, length);
-        if (next > at)
-            markRun(at, next);
+        const size_t next = nextSet(m_attention, at, length);
+        // The run up to it, cut where a record ends the block.
+        for (;;) {
+            const qint64 blockEnd = (m_block + 1) * m_layout.blockSize - 1 - m_at;
+            const size_t from = qMax(at, size_t(qBound<qint64>(0, blockEnd, qint64(next))));
+            const size_t ender = nextSet(m_delimiters, from, next);
+            if (ender > at)
+                markRun(at, ender);
+            if (ender == next)
+                break;
+            if (!step(uint8_t(begin[ender]), m_at + qint64(ender), size))
+                return;
+            at = ender + 1;
+        }
         if (next == length)
             break;
         if (!step(uint8_t(begin[next]), m_at + qint64(next), size))
@@ -158,69 +179,98 @@ bool IndexPart::step(uint8_t byte, qint64 offset, qint64 size)
         return false;
     case High:
         if (const char letter = foldHigh(byte, &m_run))
-            addPiece(Trigrams::fold(letter));
+            addPiece(letter);
         break;
     }
     return true;
 }
 
-// Sets the bit in m_attention of each byte of [begin, begin + length) that needs a look of its own:
-// the delimiter, a CR, a Ctrl-Z, and the first byte of a Kelvin sign or a long s (E2, C5).
+// Sets a bit for each byte of [begin, begin + length): in m_delimiters for a delimiter, in
+// m_attention for a byte that needs a look of its own (a Ctrl-Z, a CR the scan drops from a record,
+// the first byte of a Kelvin sign or a long s: E2, C5). A CR just before a delimiter ends its record
+// as the delimiter does and needs no look of its own.
 void IndexPart::classify(const char* begin, size_t length)
 {
     const auto* in = reinterpret_cast<const uint8_t*>(begin);
+    const auto byteOf = [this](Kind kind, uint8_t otherwise) {
+        for (int c = 0; c < 0x80; ++c) {
+            if (m_kind[size_t(c)] == kind)
+                return uint8_t(c);
+        }
+        return otherwise; // a byte beyond ASCII, which the compare for it never meets as such
+    };
+    // With no delimiter (the builder indexes no such catalog), no byte is one.
+    const bool anyDelimiter =
+        RecordReader::DelimiterFindable(m_breaks[0]) && m_kind[m_breaks[0]] == Delimiter;
+    const uint8_t delimiter = byteOf(Delimiter, 0xE2);
+    const uint8_t cr = byteOf(DroppedCr, 0xE2);
+    const uint8_t ctrlZ = byteOf(CtrlZ, 0xE2);
+    const size_t words = (length + 63) / 64;
     size_t at = 0;
 #ifdef __SSE2__
-    uint8_t stops[3] = {0xE2, 0xE2, 0xE2};
-    int found = 0;
-    for (int c = 0; c < 0x80 && found < 3; ++c) {
-        if (m_kind[size_t(c)] != Text)
-            stops[found++] = uint8_t(c);
-    }
-    const __m128i stop0 = _mm_set1_epi8(char(stops[0]));
-    const __m128i stop1 = _mm_set1_epi8(char(stops[1]));
-    const __m128i stop2 = _mm_set1_epi8(char(stops[2]));
+    const __m128i delimiters = _mm_set1_epi8(char(delimiter));
+    const __m128i crs = _mm_set1_epi8(char(cr));
+    const __m128i ctrlZs = _mm_set1_epi8(char(ctrlZ));
     const __m128i kelvin = _mm_set1_epi8(char(0xE2));
     const __m128i longS = _mm_set1_epi8(char(0xC5));
     for (; at + 64 <= length; at += 64) {
-        uint64_t attention = 0;
+        uint64_t delimiterBits = 0;
+        uint64_t crBits = 0;
+        uint64_t otherBits = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 16 * part));
-            const __m128i stops =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1)),
-                             _mm_cmpeq_epi8(bytes, stop2));
-            const __m128i high = _mm_or_si128(_mm_cmpeq_epi8(bytes, kelvin), _mm_cmpeq_epi8(bytes, longS));
-            attention |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(stops, high)))) << (16 * part);
+            const auto bitsOf = [](__m128i same) { return uint64_t(uint32_t(_mm_movemask_epi8(same))); };
+            delimiterBits |= bitsOf(_mm_cmpeq_epi8(bytes, delimiters)) << (16 * part);
+            crBits |= bitsOf(_mm_cmpeq_epi8(bytes, crs)) << (16 * part);
+            const __m128i others =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrlZs),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, kelvin), _mm_cmpeq_epi8(bytes, longS)));
+            otherBits |= bitsOf(others) << (16 * part);
         }
-        m_attention[at / 64] = attention;
+        m_delimiters[at / 64] = anyDelimiter ? delimiterBits : 0;
+        m_crs[at / 64] = crBits;
+        m_attention[at / 64] = otherBits;
     }
 #endif
     for (; at < length; at += 64) {
-        uint64_t attention = 0;
+        uint64_t delimiterBits = 0;
+        uint64_t crBits = 0;
+        uint64_t otherBits = 0;
         for (size_t k = 0; k < 64 && at + k < length; ++k) {
             const uint8_t byte = in[at + k];
-            if ((m_kind[byte] != Text && m_kind[byte] != High) || byte == 0xE2 || byte == 0xC5)
-                attention |= uint64_t(1) << k;
+            delimiterBits |= uint64_t(m_kind[byte] == Delimiter) << k;
+            crBits |= uint64_t(m_kind[byte] == DroppedCr) << k;
+            otherBits |= uint64_t(m_kind[byte] == CtrlZ || byte == 0xE2 || byte == 0xC5) << k;
         }
-        m_attention[at / 64] = attention;
+        m_delimiters[at / 64] = delimiterBits;
+        m_crs[at / 64] = crBits;
+        m_attention[at / 64] = otherBits;
+    }
+    // A CR needs a look of its own unless a delimiter follows it (one in the next read is not known).
+    for (size_t word = 0; word < words; ++word) {
+        const uint64_t nextDelimiter = word + 1 < words ? m_delimiters[word + 1] << 63 : 0;
+        const uint64_t beforeDelimiter = (m_delimiters[word] >> 1) | nextDelimiter;
+        m_attention[word] |= m_crs[word] & ~beforeDelimiter;
     }
 }
 
-// The first byte at or after from that needs a look of its own; length when there is none.
-size_t IndexPart::nextAttention(size_t from, size_t length) const
+// The first bit set in bits at or after from and before limit; limit when there is none.
+size_t IndexPart::nextSet(const std::vector<uint64_t>& bits, size_t from, size_t limit)
 {
+    if (from >= limit)
+        return limit;
     size_t word = from / 64;
-    uint64_t bits = m_attention[word] & (~uint64_t(0) << (from % 64));
-    while (!bits) {
-        if (++word * 64 >= length)
-            return length;
-        bits = m_attention[word];
+    uint64_t set = bits[word] & (~uint64_t(0) << (from % 64));
+    while (!set) {
+        if (++word * 64 >= limit)
+            return limit;
+        set = bits[word];
     }
-    return qMin(length, word * 64 + size_t(__builtin_ctzll(bits)));
+    return qMin(limit, word * 64 + size_t(__builtin_ctzll(set)));
 }
 
-// Marks the pieces that end in [begin, end) of the folded bytes (at least one byte), after the
-// characters before it in its record.
+// Marks the pieces that end in [begin, end) (at least one byte), after the characters before it in
+// its record, and counts the records it ends (none of them ends a block).
 void IndexPart::markRun(size_t begin, size_t end)
 {
     if (m_folding != Folding::None) {
@@ -232,18 +282,37 @@ void IndexPart::markRun(size_t begin, size_t end)
     // lie), so every piece ending in the run is three bytes in a row there; where there are fewer, a
     // byte with its top bit set stands for none.
     auto* text = reinterpret_cast<uint8_t*>(m_buffer.get() + Slack);
-    text[begin - 2] = m_run >= 2 ? uint8_t(m_piece >> 8) : 0x80;
-    text[begin - 1] = m_run >= 1 ? uint8_t(m_piece >> 16) : 0x80;
-    m_markPieces(text, begin, end, m_marks.data(), m_layout.bucketBits);
-    const auto folded = [&](size_t at) { return uint32_t(uint8_t(m_fold[text[at]])); };
-    m_piece = folded(end - 3) | (folded(end - 2) << 8) | (folded(end - 1) << 16);
-    // The ASCII characters the run ends with, up to three: a byte beyond ASCII breaks a run of them.
+    // They go as read, not folded: a folded byte may be one that ends a record (a hyphen folds to a
+    // CR), which the marker would take for one.
+    text[begin - 2] = m_run >= 2 ? uint8_t(m_lastTwo) : 0x80;
+    text[begin - 1] = m_run >= 1 ? uint8_t(m_lastTwo >> 8) : 0x80;
+    m_markPieces(text, begin, end, m_marks.data(), m_layout.bucketBits, m_breaks[0], m_breaks[1]);
+    const auto piece = [&](size_t at) { return uint32_t(m_pieceByte[text[at]]); };
+    m_piece = piece(end - 3) | (piece(end - 2) << 8) | (piece(end - 1) << 16);
+    m_lastTwo = uint16_t(text[end - 2] | (text[end - 1] << 8));
+    // The characters the run ends with that may begin a piece, up to three.
     m_run = (m_piece & 0x800000) ? 0 : (m_piece & 0x8000) ? 1 : (m_piece & 0x80) ? 2 : 3;
+    // Its records: as endRecord() counts them.
+    for (size_t word = begin / 64; word * 64 < end; ++word) {
+        uint64_t bits = m_delimiters[word];
+        if (word == begin / 64)
+            bits &= ~uint64_t(0) << (begin % 64);
+        if ((word + 1) * 64 > end)
+            bits &= (uint64_t(1) << (end % 64)) - 1;
+        for (; bits; bits &= bits - 1) {
+            const qint64 delimiter = m_at + qint64(word * 64) + __builtin_ctzll(bits);
+            ++m_blockRecords;
+            if (delimiter - m_recordStart > m_limit)
+                m_mustRead = true;
+            m_recordStart = delimiter + 1;
+        }
+    }
 }
 
 void IndexPart::addPiece(char c)
 {
-    m_piece = (m_piece >> 8) | (uint32_t(uint8_t(c)) << 16);
+    m_piece = (m_piece >> 8) | (uint32_t(uint8_t(Trigrams::fold(c))) << 16);
+    m_lastTwo = uint16_t((m_lastTwo >> 8) | (uint8_t(c) << 8));
     m_run = qMin(m_run + 1, 3);
     if (m_run >= 3)
         m_marks[Trigrams::bucket(m_piece, m_layout.bucketBits)] = 1;

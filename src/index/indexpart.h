@@ -60,7 +60,7 @@ private:
     void feed(size_t length, qint64 size);
     bool step(uint8_t byte, qint64 offset, qint64 size);
     void classify(const char* begin, size_t length);
-    size_t nextAttention(size_t from, size_t length) const;
+    static size_t nextSet(const std::vector<uint64_t>& bits, size_t from, size_t limit);
     void markRun(size_t begin, size_t end);
     void addPiece(char c);
     char foldHigh(uint8_t byte, int* run);
@@ -73,12 +73,14 @@ private:
     const qint64 m_firstBlock;
     const qint64 m_lastBlock;
     std::array<Kind, 256> m_kind{};
-    std::array<char, 256> m_fold{};
+    std::array<uint8_t, 256> m_pieceByte{}; // what a piece holds for a byte: folded, or 0x80 (none)
+    std::array<uint8_t, 2> m_breaks{};      // the delimiter and the CR, in no piece
 
     // The reading so far.
     qint64 m_at = 0;          // where the next byte fed lies in the catalog
     qint64 m_recordStart = 0; // where the record being read starts
-    uint32_t m_piece = 0;     // the last three characters
+    uint32_t m_piece = 0;     // the last three characters, folded
+    uint16_t m_lastTwo = 0;   // the last two, as read
     int m_run = 0;            // ASCII characters in a row in the record, up to three
     bool m_ended = false;     // a Ctrl-Z was read
     Folding m_folding = Folding::None;
@@ -92,7 +94,9 @@ private:
     // The bytes being read, and where those that need a look of their own lie (a bit each).
     std::unique_ptr<char[]> m_buffer;
     std::vector<uint64_t> m_attention;
-    void (*m_markPieces)(const uint8_t*, size_t, size_t, uint8_t*, int) = nullptr;
+    std::vector<uint64_t> m_delimiters;
+    std::vector<uint64_t> m_crs;
+    void (*m_markPieces)(const uint8_t*, size_t, size_t, uint8_t*, int, uint8_t, uint8_t) = nullptr;
     // The buckets of the group's blocks read so far, a row of bits a block; turned into the index's
     // word a bucket when the group is complete.
     std::vector<uint64_t> m_staged;

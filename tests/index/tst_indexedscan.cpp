@@ -125,6 +125,8 @@ class TestIndexedScan : public QObject
 
 private Q_SLOTS:
     void equalsTheWholeScan();
+    void readSizeDoesNotMatter_data();
+    void readSizeDoesNotMatter();
     void damagedIndexIsRefused();
 };
 
@@ -224,6 +226,52 @@ void TestIndexedScan::equalsTheWholeScan()
     }
     // The searches must have left blocks unread, or the test proves nothing.
     QVERIFY2(narrowed * 3 > cases, qPrintable(QStringLiteral("%1 of %2").arg(narrowed).arg(cases)));
+}
+
+void TestIndexedScan::readSizeDoesNotMatter_data()
+{
+    QTest::addColumn<QByteArray>("catalog");
+    QTest::addColumn<int>("delimiter");
+    // Punctuation that folds to a byte ending a record (a hyphen to CR, an asterisk to LF, a closing
+    // parenthesis to TAB) beside a read's end; a CR before the delimiter and a stray one; a Kelvin
+    // sign and a long s cut by a read; a record that ends no block and one that does.
+    QTest::newRow("hyphen, asterisk, CR LF")
+        << QByteArray("9.99 pipe-fit x*y Hammer\r\nnut-bolt**\r\n-a-\r") << int('\n');
+    QTest::newRow("stray CR") << QByteArray("kata\rna gad\rget\n\rlead\n") << int('\n');
+    QTest::newRow("Kelvin, long s") << QByteArray("5 \xe2\x84\xaa"
+                                                  "g ma\xc5\xbf"
+                                                  "k \xe2\x82\xac"
+                                                  "5\nx\xe2\x84\xaa\n")
+                                    << int('\n');
+    QTest::newRow("tab delimiter") << QByteArray("a)b)c\tpipe-fit\t(x)\t") << int('\t');
+}
+
+// However the catalog is cut into reads, the index is the one made from a single read.
+void TestIndexedScan::readSizeDoesNotMatter()
+{
+    QFETCH(QByteArray, catalog);
+    QFETCH(int, delimiter);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("catalog.txt")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray text = catalog.repeated(9); // more than a block
+    QCOMPARE(file.write(text), text.size());
+    QVERIFY(file.flush());
+    ScanOptions options;
+    options.lineDelimiter = delimiter;
+    IndexLayout layout;
+    layout.blockSize = 32;
+    layout.bucketBits = 10;
+    layout.threads = 1;
+    const CatalogKey key = CatalogKey::ofOpenFile(file.handle());
+    const QByteArray whole = IndexBuilder(options, layout).build(file.handle(), key);
+    QVERIFY(!whole.isEmpty());
+    for (int size = 1; size <= 70; ++size) {
+        layout.readSize = size;
+        QVERIFY2(IndexBuilder(options, layout).build(file.handle(), key) == whole,
+                 qPrintable(QString::number(size)));
+    }
 }
 
 void TestIndexedScan::damagedIndexIsRefused()
