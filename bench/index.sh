@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times searches through a catalog's block index against the same searches reading the whole catalog
 # and against ripgrep (rg -c --no-mmap), on a generated catalog of about 1 GiB from the page cache:
-#   - building the index (tolvane-search --index), against one caseless search without it;
+#   - building the index (tolvane-search --index), against one caseless search without it (medians of
+#     RUNS, taking turns);
 #   - a rare keyword (a few hundred matches): through the index, without it, rg;
 #   - a keyword found in most blocks (the index leaves the whole scan to it): with and without;
 #   - the index's size against the catalog's.
@@ -75,10 +76,18 @@ files="${catalogs[*]}"
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 echo "Catalogs: $copies of $size MiB ($bytes bytes), from the page cache; median wall seconds of $runs runs"
 
-caseless=$(medianOf "$search --no-index --count -k kettle $files")
 # A catalog changed in the last two seconds is not indexed yet (--index would wait for it).
 sleep 2
-read -r build < <(timed "$search --index --count -k Zanzibar --match-case $files")
+# Building and one caseless search take turns, run by run, each build into an emptied cache, so
+# that a slow spell of the shared machine falls on both.
+caselessRuns=() buildRuns=()
+for ((i = 0; i < runs; i++)); do
+    caselessRuns+=("$(timed "$search --no-index --count -k kettle $files")")
+    rm -rf "${XDG_CACHE_HOME:?}"/*
+    buildRuns+=("$(timed "$search --index --count -k Zanzibar --match-case $files")")
+done
+caseless=$(printf '%s\n' "${caselessRuns[@]}" | median)
+build=$(printf '%s\n' "${buildRuns[@]}" | median)
 indexBytes=$(du -cb "$XDG_CACHE_HOME"/Fenwarde/TolvaneDesk/catalogs/*.index | tail -1 | cut -f1)
 printf '%-44s %8s s  %s x one caseless search (%s s)\n' "building the index (+ one rare search)" "$build" \
     "$(ratio "$build" "$caseless")" "$caseless"
