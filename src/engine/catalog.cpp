@@ -121,7 +121,37 @@ void Catalog::setPriceRange(const PriceRange& range, const PriceEngine& engine)
     s_priceEngine = engine;
 }
 
+// What one scan of the catalog keeps from its begin to its end.
+struct Catalog::ActiveScan
+{
+    ActiveScan(Results& results, std::deque<qint64>& lines, QProgressBar* bar, qint64 size)
+        : sink(results, lines, bar, size), inRange(sink, s_priceRange, s_priceEngine)
+    {
+    }
+
+    ScanSink& target() { return s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink; }
+
+    CatalogScanSink sink;
+    PriceRangeSink inRange;
+};
+
 qint64 Catalog::scan()
+{
+    const FilePath scanPath = prepareScan();
+    const CatalogFile file(scanPath);
+    if (!file.isOpen())
+        throw CatalogOpenError(unopened(file));
+    QElapsedTimer timer;
+    timer.start();
+    IndexStore indexes(indexSettings());
+    const ScanReport report =
+        indexes.scan(scanPath, file.handle(), scanOptions(), KeywordManager::controls().expressionSlots,
+                     beginScan(scanPath, file));
+    return finishScan(file, report, std::chrono::nanoseconds(timer.nsecsElapsed()),
+                      indexes.lastScanIndexed());
+}
+
+FilePath Catalog::prepareScan()
 {
     // A workbook, PDF or compressed catalog is searched in its text, converted now or before.
     try {
@@ -131,36 +161,49 @@ qint64 Catalog::scan()
         m_openable = false;
         throw;
     }
-    const FilePath scanPath = m_converted ? FilePath(m_converted->textPath) : m_path;
-    const CatalogFile file(scanPath);
-    if (!file.isOpen()) {
-        m_openable = false;
-        throw CatalogOpenError(openErrorMessage(file));
-    }
-    m_openable = true;
-    m_results.clear();
-    m_results.captureSearchInfo();
-    m_lineNumbers.clear();
+    return m_converted ? FilePath(m_converted->textPath) : m_path;
+}
 
+QString Catalog::unopened(const CatalogFile& file)
+{
+    m_openable = false;
+    return openErrorMessage(file);
+}
+
+ScanOptions Catalog::scanOptions()
+{
     ScanOptions options;
     options.maxLineLength = s_maxLineLength;
     options.refreshRate = s_refreshRate;
     options.lineDelimiter = s_lineDelimiter;
-    m_stamp = CatalogStamp::ofOpenFile(scanPath, file.handle(), options);
-    CatalogScanSink sink(m_results, m_lineNumbers, s_progressBar, std::max(m_fileSize, file.size()));
-    PriceRangeSink inRange(sink, s_priceRange, s_priceEngine);
-    ScanSink& target = s_priceRange.isSet() ? static_cast<ScanSink&>(inRange) : sink;
-    QElapsedTimer timer;
-    timer.start();
-    IndexStore indexes(indexSettings());
-    const ScanReport report =
-        indexes.scan(scanPath, file.handle(), options, KeywordManager::controls().expressionSlots, target);
-    m_searchTime = std::chrono::nanoseconds(timer.nsecsElapsed());
-    m_searchedThroughIndex = indexes.lastScanIndexed();
+    return options;
+}
+
+ScanSink& Catalog::beginScan(const FilePath& scanPath, const CatalogFile& file)
+{
+    m_openable = true;
+    m_results.clear();
+    m_results.captureSearchInfo();
+    m_lineNumbers.clear();
+    m_scanPath = scanPath;
+    m_stamp = CatalogStamp::ofOpenFile(scanPath, file.handle(), scanOptions());
+    m_active = std::make_shared<ActiveScan>(m_results, m_lineNumbers, s_progressBar,
+                                            std::max(m_fileSize, file.size()));
+    return m_active->target();
+}
+
+qint64 Catalog::finishScan(const CatalogFile& file, const ScanReport& report,
+                           std::chrono::nanoseconds searchTime, bool throughIndex)
+{
+    m_active.reset();
+    m_searchTime = searchTime;
+    m_searchedThroughIndex = throughIndex;
     // A large catalog read whole gets its index made after the search, for the next one.
+    const ScanOptions options = scanOptions();
+    IndexStore indexes(indexSettings());
     if (s_indexing && !report.aborted && !report.readError && !report.catalogChanged &&
-        indexes.wantsIndex(scanPath, file.handle(), options))
-        indexBuilds().add(scanPath, options, indexes);
+        indexes.wantsIndex(m_scanPath, file.handle(), options))
+        indexBuilds().add(m_scanPath, options, indexes);
     m_recordCount = report.recordCount;
     if (s_progressBar)
         s_progressBar->setValue(0);
@@ -204,30 +247,32 @@ IndexSettings Catalog::indexSettings()
 QString Catalog::openErrorMessage(const CatalogFile& file) const
 {
     // A pipe or a device is named as such: the user can see why it will never open as a catalog.
-    const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
-                            ? QStringLiteral("It is %1, not a regular file, so it cannot be searched.\n")
-                                  .arg(file.kind())
-                            : QString();
+    const QString why =
+        file.problem() == CatalogFile::Problem::NotRegularFile
+            ? QStringLiteral("It is %1, not a regular file, so it cannot be searched.\n").arg(file.kind())
+            : QString();
     return QStringLiteral("Unable to open catalog file: '") + m_name + QStringLiteral("'\n") + why +
            QStringLiteral("Tolvane has de-selected this file in the catalog list to avoid repeated failure");
 }
 
 void Catalog::reportOverLongLine(qint64 lineNumber) const
 {
-    ShowMessage(QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
-                    QStringLiteral(" of the file '") + m_name +
-                    QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
-                    QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
-                ApplicationTitle(), MessageIcon::Information);
+    ShowMessage(
+        QStringLiteral("The number of characters in line number ") + QString::number(lineNumber) +
+            QStringLiteral(" of the file '") + m_name +
+            QStringLiteral("'\nexceeded the 'Maximum Line Length' option.") +
+            QStringLiteral("\nUse the menu 'Tools | Options' to change this value to a larger number"),
+        ApplicationTitle(), MessageIcon::Information);
 }
 
 void Catalog::reportReadError(int error, qint64 recordCount) const
 {
-    ShowMessage(QStringLiteral("A read error (%1) stopped the search of the file '%2' after record number %3.\n"
-                               "The rest of the file was not searched; the matches found before the error remain "
-                               "in the 'Results Grid'.")
-                    .arg(QString::fromLocal8Bit(std::strerror(error)), m_name, QString::number(recordCount)),
-                ApplicationTitle(), MessageIcon::Warning);
+    ShowMessage(
+        QStringLiteral("A read error (%1) stopped the search of the file '%2' after record number %3.\n"
+                       "The rest of the file was not searched; the matches found before the error remain "
+                       "in the 'Results Grid'.")
+            .arg(QString::fromLocal8Bit(std::strerror(error)), m_name, QString::number(recordCount)),
+        ApplicationTitle(), MessageIcon::Warning);
 }
 
 void Catalog::reportChangedWhileRead(qint64 recordCount) const

@@ -16,6 +16,8 @@
 
 class CatalogFile;
 class ConvertedCatalog;
+class ScanSink;
+struct ScanOptions;
 struct ScanReport;
 
 class QProgressBar;
@@ -49,6 +51,24 @@ public:
     // Throws CatalogOpenError when the file cannot be opened or is no regular file and
     // TolvaneException(SearchAborted) when the user aborted.
     qint64 scan();
+
+    // scan() in its steps, for a run that reads many catalogs at once (MultiScan), which opens and
+    // reads the file itself:
+    // - the file to read: the catalog's own, or its text when it is a workbook, PDF or compressed
+    //   file (converted now, unless its text is in the cache); throws CatalogOpenError when it
+    //   cannot be converted;
+    FilePath prepareScan();
+    // - the file could not be opened: the message for the user;
+    QString unopened(const CatalogFile& file);
+    // - the file open at scanPath is read next: the sink for its matches, refreshes and pulses;
+    ScanSink& beginScan(const FilePath& scanPath, const CatalogFile& file);
+    // - it was read (in searchTime, through its index or not): reports what the scan met, returns
+    //   the records read, and throws TolvaneException(SearchAborted) when the user aborted.
+    qint64 finishScan(const CatalogFile& file, const ScanReport& report, std::chrono::nanoseconds searchTime,
+                      bool throughIndex);
+    // The scan options every catalog is read with.
+    static ScanOptions scanOptions();
+    static IndexSettings indexSettings();
 
     const QString& getName() const { return m_name; }
     const FilePath& getPath() const { return m_path; }
@@ -103,7 +123,8 @@ private:
     void reportChangedWhileRead(qint64 recordCount) const;
     void reportOverLongLine(qint64 lineNumber) const;
     void reportUntestable(const ScanReport& report) const;
-    static IndexSettings indexSettings();
+
+    struct ActiveScan;
 
     QString m_name;
     FilePath m_path;
@@ -117,6 +138,8 @@ private:
     CatalogStamp m_stamp;
     std::deque<qint64> m_lineNumbers;
     std::shared_ptr<const ConvertedCatalog> m_converted;
+    FilePath m_scanPath;                  // what the last scan read
+    std::shared_ptr<ActiveScan> m_active; // between beginScan() and finishScan()
 
     static inline int s_maxLineLength = 2048;
     static inline int s_refreshRate = 2000;

@@ -112,9 +112,12 @@ private:
     explicit CatalogManager(const CatalogControls& controls);
 
     std::optional<PriceRange> readPriceRange() const;
+    class ListRun;
+
     void runSearch();
     void beginRun();
-    void scanOne(Catalog& catalog);
+    // The rows of a catalog just read go to the grid, after those before.
+    void takeRows(Catalog& catalog, qint64 records);
     void showCounts();
     void endRun();
     void setStatus(const QString& text);

@@ -1,14 +1,18 @@
 // The search run of CatalogManager: from the refusal checks to the filled, numbered grid.
 #include "catalogmanager.h"
 
+#include "catalogfile.h"
 #include "common.h"
 #include "convertedcatalog.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
+#include "largecatalogscanner.h"
 #include "matchhighlighter.h"
+#include "multiscan.h"
 #include "tkeyword.h"
 #include "tolvaneexception.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -103,38 +108,126 @@ std::optional<PriceRange> CatalogManager::readPriceRange() const
     return std::nullopt;
 }
 
+// The run's catalogs as MultiScan reads them: every core reads catalogs at once, and the calls come
+// here catalog after catalog in list order, as if they were read one after another. Each catalog's
+// rows go to the grid, and its messages are shown, when its turn comes.
+class CatalogManager::ListRun final : public CatalogListClient
+{
+public:
+    ListRun(CatalogManager& manager, std::vector<Catalog*> catalogs, QList<FilePath> paths)
+        : m_manager(manager), m_catalogs(std::move(catalogs)), m_paths(std::move(paths))
+    {
+        m_sinceMark.start();
+    }
+
+    // Reads the catalogs; true when the user aborted.
+    bool run()
+    {
+        MultiScan scan(Catalog::scanOptions(), KeywordManager::controls().expressionSlots);
+        scan.setLargeCatalogScanner(&m_large);
+        scan.run(m_paths, *this);
+        return m_aborted;
+    }
+
+    void unopened(int index, const CatalogFile& file) override
+    {
+        Catalog& catalog = *m_catalogs[size_t(index)];
+        m_manager.setStatus(QStringLiteral("Searching ") + catalog.getName() + QStringLiteral("..."));
+        const QString message = catalog.unopened(file);
+        m_manager.setCatalogSelected(catalog, false, true);
+        ShowMessage(message, ApplicationTitle(), MessageIcon::Information);
+        m_manager.showCounts();
+        m_sinceMark.start();
+    }
+
+    ScanSink& begin(int index, const CatalogFile& file) override
+    {
+        Catalog& catalog = *m_catalogs[size_t(index)];
+        m_manager.setStatus(QStringLiteral("Searching ") + catalog.getName() + QStringLiteral("..."));
+        m_file = &file;
+        m_large.throughIndex = false;
+        return catalog.beginScan(m_paths.at(index), file);
+    }
+
+    bool end(int index, const ScanReport& report) override
+    {
+        Catalog& catalog = *m_catalogs[size_t(index)];
+        // The catalog's time: since the one before was done with (its rows filled, its messages
+        // answered), for catalogs read ahead are read meanwhile.
+        const std::chrono::nanoseconds time(m_sinceMark.nsecsElapsed());
+        try {
+            const qint64 records = catalog.finishScan(*m_file, report, time, m_large.throughIndex);
+            m_manager.takeRows(catalog, records);
+        } catch (const TolvaneException&) {
+            m_aborted = true;
+        }
+        Results::renumber();
+        m_manager.showCounts();
+        m_sinceMark.start();
+        return !m_aborted;
+    }
+
+private:
+    // The window's indexes read a large catalog (left to this thread), and say whether it went
+    // through one.
+    struct LargeCatalogs final : LargeCatalogScanner
+    {
+        ScanReport scan(const FilePath& path, int fd, const ScanOptions& options,
+                        const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) override
+        {
+            const ScanReport report = indexes.scan(path, fd, options, exprSlots, sink);
+            throughIndex = indexes.lastScanIndexed();
+            return report;
+        }
+
+        IndexStore indexes{Catalog::indexSettings()};
+        bool throughIndex = false;
+    };
+
+    CatalogManager& m_manager;
+    std::vector<Catalog*> m_catalogs;
+    QList<FilePath> m_paths;
+    LargeCatalogs m_large;
+    const CatalogFile* m_file = nullptr;
+    QElapsedTimer m_sinceMark;
+    bool m_aborted = false;
+};
+
 void CatalogManager::runSearch()
 {
     RunningGuard guard(m_running, m_controls.catalogList);
     beginRun();
-    // Walk a copy of the names in byte order, so the walk never depends on the map's iterators.
+    // The ticked catalogs in byte order (a copy of the names: the walk never depends on the map's
+    // iterators), each converted first where it is a workbook, PDF or compressed file.
     QStringList names;
     for (const auto& [name, catalog] : m_catalogs)
         names << name;
+    std::vector<Catalog*> ticked;
+    QList<FilePath> paths;
+    bool aborted = false;
     for (const QString& name : names) {
         const auto it = m_catalogs.find(name);
         if (it == m_catalogs.end() || !it->second.isSelected())
             continue;
-        bool aborted = false;
-        setStatus(QStringLiteral("Searching ") + name + QStringLiteral("..."));
         try {
-            scanOne(it->second);
+            paths << it->second.prepareScan();
+            ticked.push_back(&it->second);
         } catch (const CatalogOpenError& error) {
             setCatalogSelected(it->second, false, true);
             ShowMessage(error.message(), ApplicationTitle(), MessageIcon::Information);
         } catch (const TolvaneException&) {
-            aborted = true;
-        }
-        Results::renumber();
-        showCounts();
-        if (aborted) {
-            while (QGuiApplication::overrideCursor())
-                QGuiApplication::restoreOverrideCursor();
-            if (!m_closing)
-                ShowMessage(QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"),
-                            ApplicationTitle(), MessageIcon::Information);
+            aborted = true; // a conversion aborted
             break;
         }
+    }
+    if (!aborted && !ticked.empty())
+        aborted = ListRun(*this, std::move(ticked), std::move(paths)).run();
+    if (aborted) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        if (!m_closing)
+            ShowMessage(QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"),
+                        ApplicationTitle(), MessageIcon::Information);
     }
     endRun();
 }
@@ -162,9 +255,8 @@ void CatalogManager::beginRun()
         std::make_shared<const MatchHighlighter>(m_masterResults.searchInfo, KeywordManager::synonyms()));
 }
 
-void CatalogManager::scanOne(Catalog& catalog)
+void CatalogManager::takeRows(Catalog& catalog, qint64 records)
 {
-    const qint64 records = catalog.scan();
     const qint64 start = m_masterResults.count() + 1;
     Results::fillColumn(catalog.resultLines(), 1, start, catalog.getName());
     Results::fillColumn(catalog.resultLines(), 2, start, QString());

@@ -7,8 +7,8 @@
 
 #include <QFileInfo>
 #include <QTest>
-#include <QUndoStack>
 #include <QTimer>
+#include <QUndoStack>
 
 Q_DECLARE_METATYPE(ErrorKind)
 
@@ -33,6 +33,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void catalogsFillTheGridInByteOrder();
+    void manyCatalogsReadAtOnce();
     void rowsKeepTheirCatalogLines();
     void unopenableCatalogIsUntickedAndReported();
     void refusals_data();
@@ -103,6 +104,56 @@ void SearchRunTest::catalogsFillTheGridInByteOrder()
     QVERIFY(!f.manager().isRunning());
 }
 
+// More catalogs than there are threads to read them ahead, one a folder by the time of the search and
+// one aborted: the grid is what reading them one after another gives, up to the abort.
+void SearchRunTest::manyCatalogsReadAtOnce()
+{
+    CatalogManagerFixture f;
+    Catalog::setRefreshRate(1000);
+    QStringList names;
+    for (int k = 0; k < 40; ++k) {
+        const QString name = QStringLiteral("c%1.txt").arg(k, 2, 10, QLatin1Char('0'));
+        // Catalog k: k matches among 2k + 1 records (c39 is long enough to be aborted in).
+        const QByteArray text = k == 39 ? lines(5000, "hit ") : lines(2 * k + 1, "item ", "hit ", 2);
+        f.manager().addCatalog(f.write(name, text), true);
+        names << name;
+    }
+    QDir(f.dir.path()).remove(QStringLiteral("c20.txt"));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("c20.txt")));
+    f.panel.type(QStringLiteral("hit"));
+    QTimer abortButton;
+    QObject::connect(&abortButton, &QTimer::timeout, [&] {
+        if (f.status->currentMessage() == QStringLiteral("Searching c39.txt..."))
+            Catalog::abortRequested = true;
+    });
+    abortButton.start(0);
+
+    f.manager().search();
+
+    QStringList catalogs, records;
+    qint64 searched = 0;
+    for (int k = 0; k < 39; ++k) {
+        if (k == 20)
+            continue;
+        for (int hit = 0; hit < k; ++hit) {
+            catalogs << names[k];
+            records << QStringLiteral("hit %1").arg(2 * (hit + 1));
+        }
+        searched += 2 * k + 1;
+    }
+    QCOMPARE(f.gridColumn(1), catalogs);
+    QCOMPARE(f.gridColumn(2), records);
+    QCOMPARE(f.matches->text(), QString::number(catalogs.size()));
+    QCOMPARE(f.searched->text(), QLocale().toString(searched));
+    QCOMPARE(f.dialogs.messages.size(), 2);
+    QCOMPARE(f.dialogs.messages[0].text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Unable to open catalog file: 'c20.txt'"));
+    QCOMPARE(f.dialogs.messages[1].text,
+             QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QVERIFY(!f.manager().findCatalog(QStringLiteral("c20.txt")).isSelected());
+    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
+}
+
 // Each row knows the line its record was found at and the catalog as it was then, through deletions;
 // a row no search filled knows none.
 void SearchRunTest::rowsKeepTheirCatalogLines()
@@ -112,7 +163,8 @@ void SearchRunTest::rowsKeepTheirCatalogLines()
     Catalog::setLineDelimiter(10);
     const QString first =
         f.write(QStringLiteral("a.txt"), "Kettles\r\nsteel kettle\r\n\r\nmug\r\nkettle, glass\r\n");
-    const QString second = f.write(QStringLiteral("b.txt"), "x\n\x1a" "kettle after the end\n");
+    const QString second = f.write(QStringLiteral("b.txt"), "x\n\x1a"
+                                                            "kettle after the end\n");
     const QString third =
         f.write(QStringLiteral("c.txt"), "spoon\n" + QByteArray(2000, 'k') + "\nold kettle");
     f.manager().addCatalog(first, true);
@@ -155,9 +207,10 @@ void SearchRunTest::unopenableCatalogIsUntickedAndReported()
     f.manager().search();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].text,
-             QStringLiteral("Unable to open catalog file: 'gone.txt'\nTolvane has de-selected this file in the "
-                            "catalog list to avoid repeated failure"));
+    QCOMPARE(
+        f.dialogs.messages[0].text,
+        QStringLiteral("Unable to open catalog file: 'gone.txt'\nTolvane has de-selected this file in the "
+                       "catalog list to avoid repeated failure"));
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Tolvane Desk"));
     const Catalog& catalog = f.manager().findCatalog(QStringLiteral("gone.txt"));
     QVERIFY(!catalog.isSelected());
@@ -182,12 +235,14 @@ void SearchRunTest::refusals_data()
     QTest::addColumn<ErrorKind>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty list, No") << 0 << false << "x" << ErrorKind::NoCatalogs << "No catalogs to search"
-                                    << "There are no items in the catalog listbox.\nWould you like to add a catalog "
-                                       "to search now?";
-    QTest::newRow("nothing ticked") << 1 << false << "x" << ErrorKind::NoCatalogsSelected << "No catalogs to search"
-                                    << "There are no catalogs selected. \nPlease select at least one catalog to "
-                                       "search";
+    QTest::newRow("empty list, No")
+        << 0 << false << "x" << ErrorKind::NoCatalogs << "No catalogs to search"
+        << "There are no items in the catalog listbox.\nWould you like to add a catalog "
+           "to search now?";
+    QTest::newRow("nothing ticked")
+        << 1 << false << "x" << ErrorKind::NoCatalogsSelected << "No catalogs to search"
+        << "There are no catalogs selected. \nPlease select at least one catalog to "
+           "search";
     QTest::newRow("no keyword") << 1 << true << "" << ErrorKind::NoKeywords << "No keywords entered"
                                 << "Please enter at least one keyword to search for";
 }
@@ -226,7 +281,8 @@ void SearchRunTest::noCatalogsYesAddsThemTicked()
     CatalogManagerFixture f;
     f.panel.type(QStringLiteral("x"));
     f.dialogs.answerMessage(MessageAnswer::Yes);
-    f.dialogs.answerOpen({f.write(QStringLiteral("one.txt"), "x\n"), f.write(QStringLiteral("two.txt"), "x\n")});
+    f.dialogs.answerOpen(
+        {f.write(QStringLiteral("one.txt"), "x\n"), f.write(QStringLiteral("two.txt"), "x\n")});
     QVERIFY_THROWS_EXCEPTION(TolvaneException, f.manager().search());
     QCOMPARE(f.selectedItems(), (QStringList{"one.txt", "two.txt"}));
     QCOMPARE(Results::rowCount(), 1); // still no search until Search is clicked again
@@ -271,7 +327,8 @@ void SearchRunTest::abortKeepsFinishedCatalogs()
     QCOMPARE(f.manager().elapsedText(), f.time->text());
     QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
     QVERIFY(!Catalog::abortRequested);
 }
 
@@ -296,7 +353,8 @@ void SearchRunTest::abortBetweenRefreshPoints()
     CatalogManagerFixture f;
     // Far fewer records than the refresh rate, each one long to test: a synonym that ends at the
     // expression limits on every record.
-    f.manager().addCatalog(f.write(QStringLiteral("slow.txt"), (QByteArray(2000, 'a') + '\n').repeated(20)), true);
+    f.manager().addCatalog(f.write(QStringLiteral("slow.txt"), (QByteArray(2000, 'a') + '\n').repeated(20)),
+                           true);
     KeywordManager::synonyms()["kettle"] = "(a|aa)+\\d";
     f.panel.type(QStringLiteral("kettle"));
     QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
@@ -304,7 +362,8 @@ void SearchRunTest::abortBetweenRefreshPoints()
     f.manager().search();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
     QVERIFY(f.manager().findCatalog(QStringLiteral("slow.txt")).getRecordCount() < 20);
     QVERIFY(!Catalog::abortRequested);
 }
@@ -326,9 +385,10 @@ void SearchRunTest::readErrorIsReported()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
-             QStringLiteral("A read error (Input/output error) stopped the search of the file 'mem.txt' after record "
-                            "number 0.\nThe rest of the file was not searched; the matches found before the error "
-                            "remain in the 'Results Grid'."));
+             QStringLiteral(
+                 "A read error (Input/output error) stopped the search of the file 'mem.txt' after record "
+                 "number 0.\nThe rest of the file was not searched; the matches found before the error "
+                 "remain in the 'Results Grid'."));
     QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Warning);
     // The search goes on with the other catalogs, and the one that failed stays ticked.
     QCOMPARE(f.gridColumn(1), QStringList{"a.txt"});
@@ -348,9 +408,10 @@ void SearchRunTest::overLongLineWarning()
     QCOMPARE(f.gridColumn(2), (QStringList{QString(999, QLatin1Char('x')), QString(999, QLatin1Char('x'))}));
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
-             QStringLiteral("The number of characters in line number 9 of the file 'long.txt'\nexceeded the 'Maximum "
-                            "Line Length' option.\nUse the menu 'Tools | Options' to change this value to a larger "
-                            "number"));
+             QStringLiteral(
+                 "The number of characters in line number 9 of the file 'long.txt'\nexceeded the 'Maximum "
+                 "Line Length' option.\nUse the menu 'Tools | Options' to change this value to a larger "
+                 "number"));
 }
 
 void SearchRunTest::clearResultsResetsCounts()
@@ -384,8 +445,10 @@ void SearchRunTest::oddCatalogs_data()
     QTest::addColumn<int>("matches");
     QTest::addColumn<QString>("message"); // start of the one message expected, empty: none
     QTest::newRow("empty file") << "empty" << qint64(0) << 0 << "";
-    QTest::newRow("replaced by a folder") << "folder" << qint64(0) << 0 << "Unable to open catalog file: 'odd.txt'";
-    QTest::newRow("one record of 100 MB") << "huge" << qint64(3) << 2 << "The number of characters in line number 2 ";
+    QTest::newRow("replaced by a folder")
+        << "folder" << qint64(0) << 0 << "Unable to open catalog file: 'odd.txt'";
+    QTest::newRow("one record of 100 MB")
+        << "huge" << qint64(3) << 2 << "The number of characters in line number 2 ";
     QTest::newRow("NUL bytes and invalid UTF-8") << "binary" << qint64(2) << 1 << "";
 }
 
@@ -421,7 +484,8 @@ void SearchRunTest::oddCatalogs()
     if (kind == QLatin1String("huge"))
         QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle 3"));
     if (kind == QLatin1String("binary"))
-        QCOMPARE(f.manager().masterResults().getLines().at(0), QByteArrayView("\x00\xff\xfe kettle \x00", 12));
+        QCOMPARE(f.manager().masterResults().getLines().at(0),
+                 QByteArrayView("\x00\xff\xfe kettle \x00", 12));
     QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
 }
 
@@ -429,9 +493,12 @@ void SearchRunTest::irregularCatalogIsRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("what");
-    QTest::newRow("named pipe") << "fifo" << "a named pipe";
-    QTest::newRow("device") << "/dev/null" << "a device";
-    QTest::newRow("socket") << "socket" << "a socket";
+    QTest::newRow("named pipe") << "fifo"
+                                << "a named pipe";
+    QTest::newRow("device") << "/dev/null"
+                            << "a device";
+    QTest::newRow("socket") << "socket"
+                            << "a socket";
 }
 
 void SearchRunTest::irregularCatalogIsRefused()
@@ -451,9 +518,10 @@ void SearchRunTest::irregularCatalogIsRefused()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
-             QStringLiteral("Unable to open catalog file: 'odd.txt'\nIt is %1, not a regular file, so it cannot be "
-                            "searched.\nTolvane has de-selected this file in the catalog list to avoid repeated "
-                            "failure")
+             QStringLiteral(
+                 "Unable to open catalog file: 'odd.txt'\nIt is %1, not a regular file, so it cannot be "
+                 "searched.\nTolvane has de-selected this file in the catalog list to avoid repeated "
+                 "failure")
                  .arg(what));
     const Catalog& catalog = f.manager().findCatalog(QStringLiteral("odd.txt"));
     QVERIFY(!catalog.isSelected());
@@ -466,7 +534,8 @@ void SearchRunTest::catalogTruncatedWhileScanned()
 {
     CatalogManagerFixture f;
     Catalog::setRefreshRate(1000);
-    const QString path = f.write(QStringLiteral("shrinking.txt"), lines(100'000, "a price list line with a kettle in it "));
+    const QString path =
+        f.write(QStringLiteral("shrinking.txt"), lines(100'000, "a price list line with a kettle in it "));
     f.manager().addCatalog(path, true);
     f.panel.type(QStringLiteral("kettle"));
     // Another program cuts the file short while the search is reading it.
@@ -506,7 +575,8 @@ void SearchRunTest::scanOptionBounds()
         QCOMPARE(lineLength ? Catalog::maxLineLength() : Catalog::refreshRate(), value);
     } catch (const OptionsExceededException& e) {
         QVERIFY(!accepted);
-        QCOMPARE(QString::fromLatin1(e.what()), lineLength ? QStringLiteral("nLineMaxSize") : QStringLiteral("nRefreshRate"));
+        QCOMPARE(QString::fromLatin1(e.what()),
+                 lineLength ? QStringLiteral("nLineMaxSize") : QStringLiteral("nRefreshRate"));
         QCOMPARE(lineLength ? Catalog::maxLineLength() : Catalog::refreshRate(), before);
     }
 }
@@ -516,15 +586,17 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QByteArray>("synonyms");
     QTest::addColumn<QString>("message");
-    const QString untestable = QStringLiteral("2 record(s) of the file 'long.txt' could not be tested against the "
-                                              "keywords: the expression needs too much work on them%1.\nThey "
-                                              "were counted as not matching. The first is line number 2.");
+    const QString untestable =
+        QStringLiteral("2 record(s) of the file 'long.txt' could not be tested against the "
+                       "keywords: the expression needs too much work on them%1.\nThey "
+                       "were counted as not matching. The first is line number 2.");
     QTest::newRow("a synonym") << QStringLiteral("kettle") << QByteArray("(a|aa)+\\d")
                                << untestable.arg(QStringLiteral(" (a synonym may be the cause)"));
     // Escapes of the expression's own and wildcards: decided in one pass over the record.
     QTest::newRow("a backslash typed in the keyword")
         << QStringLiteral("\\w*\\w*\\w*\\w*\\w*\\d") << QByteArray() << QString();
-    QTest::newRow("keyword wildcards are always decided") << QStringLiteral("a*a*a*a*c") << QByteArray() << QString();
+    QTest::newRow("keyword wildcards are always decided")
+        << QStringLiteral("a*a*a*a*c") << QByteArray() << QString();
 }
 
 void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
@@ -537,7 +609,8 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
     if (!synonyms.isEmpty())
         KeywordManager::synonyms()[keyword.toUtf8()] = synonyms;
     const QByteArray as(32000, 'a');
-    f.manager().addCatalog(f.write(QStringLiteral("long.txt"), "short\n" + as + "\nshort\n" + as + "\n"), true);
+    f.manager().addCatalog(f.write(QStringLiteral("long.txt"), "short\n" + as + "\nshort\n" + as + "\n"),
+                           true);
     f.panel.type(keyword);
     f.manager().search();
     KeywordManager::synonyms().clear();
@@ -546,12 +619,12 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
         QCOMPARE(f.dialogs.messages[0].text, message);
 }
 
-
 void SearchRunTest::priceRangeKeepsPricesInRange()
 {
     CatalogManagerFixture f;
-    f.manager().addCatalog(f.write(QStringLiteral("p.txt"), "kettle $5.00\nkettle $10.00\nkettle\n"
-                                                            "teapot $20.00\nkettle 1,050.00\nkettle $50.00\n"),
+    f.manager().addCatalog(f.write(QStringLiteral("p.txt"),
+                                   "kettle $5.00\nkettle $10.00\nkettle\n"
+                                   "teapot $20.00\nkettle 1,050.00\nkettle $50.00\n"),
                            true);
     f.panel.type(QStringLiteral("kettle"));
     f.panel.priceBoxes[0]->setEditText(QStringLiteral("10"));
@@ -581,12 +654,18 @@ void SearchRunTest::priceRangeRefusedBeforeTheSearch_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("lower bound") << "abc" << "" << "'abc' in the Price from box is not a price";
-    QTest::newRow("upper bound") << "" << "1..2" << "'1..2' in the Price to box is not a price";
+    QTest::newRow("lower bound") << "abc"
+                                 << ""
+                                 << "'abc' in the Price from box is not a price";
+    QTest::newRow("upper bound") << ""
+                                 << "1..2"
+                                 << "'1..2' in the Price to box is not a price";
     QTest::newRow("separators not in threes") << "1,2,3"
                                               << ""
                                               << "'1,2,3' in the Price from box is not a price";
-    QTest::newRow("from above to") << "9" << "8" << "The lower price in the Price from box (9) is above";
+    QTest::newRow("from above to") << "9"
+                                   << "8"
+                                   << "The lower price in the Price from box (9) is above";
 }
 
 // A bound that cannot be read stops the search before it starts: the earlier results, the counts and
