@@ -31,6 +31,14 @@ bool SheetRow::writeTo(CatalogTextSink& sink)
     return written;
 }
 
+void SheetRow::appendTo(QByteArray& text)
+{
+    text.append(m_text);
+    text.append('\n');
+    m_text.truncate(0);
+    m_lastColumn = 0;
+}
+
 QByteArray SheetRow::takeText()
 {
     m_lastColumn = 0;

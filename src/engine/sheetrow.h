@@ -16,6 +16,8 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     // Writes the row and a line feed, and starts a new row; false when the sink said stop.
     bool writeTo(CatalogTextSink& sink);
+    // Appends the row and a line feed to text, and starts a new row.
+    void appendTo(QByteArray& text);
     // The row's text without a line feed, and a new row begun.
     QByteArray takeText();
     // Writes count empty records; false when the sink said stop.

@@ -1,13 +1,18 @@
 #include "xlsxreader.h"
 
+#include "inflateahead.h"
+#include "sheetcutter.h"
 #include "sheetrow.h"
-
 #include "xmlpart.h"
 
 #include <QXmlStreamReader>
 
 #include <charconv>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,85 @@ private:
 
 } // namespace
 
+// Where a sheet's rows go, as they are read.
+class SheetRows
+{
+public:
+    virtual ~SheetRows() = default;
+    // A row begins, its number given or not (numbered); false: stop.
+    virtual bool begin(bool numbered, qint64 number) = 0;
+    // It ends with these cells; false: stop.
+    virtual bool end(SheetRow& row) = 0;
+};
+
+// The rows written to the catalog's text. Rows left out of the sheet are empty records, so a
+// record's number is its row.
+class SinkRows final : public SheetRows
+{
+public:
+    SinkRows(CatalogTextSink& sink, const ArchiveInput& input) : m_sink(sink), m_input(input) {}
+
+    bool begin(bool numbered, qint64 number) override
+    {
+        if (numbered && number > m_nextRow && !SheetRow::writeEmptyRows(m_sink, number - m_nextRow))
+            return false;
+        m_nextRow = numbered && number > m_nextRow ? number : m_nextRow;
+        return true;
+    }
+    bool end(SheetRow& row) override { return row.writeTo(m_sink) && counted(); }
+    // A row's text read elsewhere (its line feed included).
+    bool end(QByteArrayView text) { return m_sink.write(text.data(), text.size()) && counted(); }
+
+private:
+    bool counted()
+    {
+        ++m_nextRow;
+        if (++m_rowsSinceProgress < 4096)
+            return true;
+        m_rowsSinceProgress = 0;
+        return m_sink.progress(m_input.consumed(), -1);
+    }
+
+    CatalogTextSink& m_sink;
+    const ArchiveInput& m_input;
+    qint64 m_nextRow = 1;
+    qint64 m_rowsSinceProgress = 0;
+};
+
+// The rows of a piece of a sheet read on a thread of its own, kept to be written in turn.
+class PieceRows final : public SheetRows
+{
+public:
+    bool begin(bool numbered, qint64 number) override
+    {
+        m_numbers.push_back(numbered ? number : -1);
+        return true;
+    }
+    bool end(SheetRow& row) override
+    {
+        row.appendTo(m_text);
+        return true;
+    }
+
+    // Writes them to rows; false when it said stop.
+    bool writeTo(SinkRows& rows) const
+    {
+        qsizetype start = 0;
+        for (const qint64 number : m_numbers) {
+            const qsizetype end = m_text.indexOf('\n', start) + 1;
+            if (!rows.begin(number >= 0, number) ||
+                !rows.end(QByteArrayView(m_text).sliced(start, end - start)))
+                return false;
+            start = end;
+        }
+        return true;
+    }
+
+private:
+    std::vector<qint64> m_numbers; // -1: none given
+    QByteArray m_text;             // the rows, a line feed after each
+};
+
 // A worksheet as expat reads it: rows and cells wherever they are; a cell's children are its value
 // (<v>, a formula's cached one), an inline string (<is>) and what is passed over (<f>, the formula).
 struct SheetParse
@@ -153,14 +237,14 @@ struct SheetParse
         Skip,  // inside another child of a cell
     };
 
-    SheetParse(XlsxReader& reader, ArchiveInput& input) : reader(reader), input(input) {}
+    SheetParse(const XlsxReader& reader, SheetRows& rows) : reader(reader), rows(rows) {}
 
-    XlsxReader& reader;
-    ArchiveInput& input;
+    const XlsxReader& reader;
+    SheetRows& rows;
+    bool stopped = false; // the rows said stop
     SheetRow row;
-    qint64 nextRow = 1;
     qint64 column = 0;
-    qint64 rowsSinceProgress = 0;
+    QByteArray scratch; // a cell's number formatted
     Mode mode = Mode::Sheet;
     int skipDepth = 0;
     XlsxReader::CellType type = XlsxReader::CellType::Number;
@@ -182,7 +266,7 @@ struct SheetParse
 
     void stop(XmlPart& part)
     {
-        reader.m_stopped = true;
+        stopped = true;
         part.stop();
     }
 
@@ -212,10 +296,8 @@ struct SheetParse
             } else if (is(local, "row")) {
                 bool numbered = false;
                 const qint64 number = integerOf(attribute(attributes, "r"), &numbered);
-                // Rows left out of the sheet are empty records, so a record's number is its row.
-                if (numbered && number > s.nextRow && !SheetRow::writeEmptyRows(s.reader.m_sink, number - s.nextRow))
+                if (!s.rows.begin(numbered, number))
                     return s.stop(part);
-                s.nextRow = numbered && number > s.nextRow ? number : s.nextRow;
                 s.column = 0;
             }
             break;
@@ -251,19 +333,11 @@ struct SheetParse
         SheetParse& s = *static_cast<SheetParse*>(part.context());
         switch (s.mode) {
         case Mode::Sheet:
-            if (is(XmlPart::localName(name), "row")) {
-                if (!s.row.writeTo(s.reader.m_sink))
-                    return s.stop(part);
-                ++s.nextRow;
-                if (++s.rowsSinceProgress == 4096) {
-                    s.rowsSinceProgress = 0;
-                    if (!s.reader.m_sink.progress(s.input.consumed(), -1))
-                        return s.stop(part);
-                }
-            }
+            if (is(XmlPart::localName(name), "row") && !s.rows.end(s.row))
+                return s.stop(part);
             break;
         case Mode::Cell: // the cell's own end tag (or, in a malformed cell, the first end tag met)
-            s.row.setCell(s.column, s.reader.cellText(s.type, s.style, s.value));
+            s.row.setCell(s.column, s.reader.cellText(s.type, s.style, s.value, s.scratch));
             ++s.column;
             s.mode = Mode::Sheet;
             break;
@@ -492,20 +566,115 @@ bool XlsxReader::convertSheet(const Sheet& sheet)
     return false;
 }
 
+namespace {
+
+// A large sheet's XML in pieces of this size (SheetCutter), this many read at once, each on a thread
+// of its own, beside the one that inflates the part; a small sheet is one piece.
+constexpr qsizetype SheetPieceSize = qsizetype(2) << 20;
+constexpr size_t PiecesAhead = 4;
+
+struct SheetPiece
+{
+    bool read = false;
+    QString error;
+    PieceRows rows;
+};
+
+} // namespace
+
+// The sheet's XML cut into pieces that are read side by side, each on a thread of its own, and
+// written in turn: the text is the one a single reading gives (a small sheet is one piece).
 bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
 {
-    SheetParse parse(*this, input);
-    XmlPart part(&parse);
-    XML_SetElementHandler(part.parser(), SheetParse::startElement, SheetParse::endElement);
-    XML_SetCharacterDataHandler(part.parser(), SheetParse::characters);
-    if (part.parse(input) && !input.overBudget())
+    SinkRows rows(m_sink, input);
+    const auto readPiece = [this](QByteArray xml) {
+        SheetPiece piece;
+        SheetParse parse(*this, piece.rows);
+        XmlPart part(&parse);
+        XML_SetElementHandler(part.parser(), SheetParse::startElement, SheetParse::endElement);
+        XML_SetCharacterDataHandler(part.parser(), SheetParse::characters);
+        piece.read = part.parse(QByteArrayView(xml));
+        piece.error = part.error();
+        return piece;
+    };
+    std::deque<std::future<SheetPiece>> pending;
+    // The oldest piece read, written; false when it could not be read or the sink said stop.
+    const auto writeOldest = [&] {
+        SheetPiece piece = pending.front().get();
+        pending.pop_front();
+        if (!piece.read) {
+            m_error = name + QStringLiteral(": ") + piece.error;
+            return false;
+        }
+        if (!piece.rows.writeTo(rows)) {
+            m_stopped = true;
+            return false;
+        }
         return true;
-    if (!m_stopped)
-        m_error = input.error().isEmpty() ? name + QStringLiteral(": ") + part.error() : input.error();
-    return false;
+    };
+    const auto start = [&](QByteArray xml) {
+        pending.push_back(std::async(std::launch::async, readPiece, std::move(xml)));
+        return pending.size() < PiecesAhead || writeOldest();
+    };
+    SheetCutter cutter(SheetPieceSize);
+    // Where the cutting stops, the rest is read as one stream after the pieces before it.
+    std::unique_ptr<SheetParse> rest;
+    std::unique_ptr<XmlPart> restPart;
+    const auto readRest = [&](QByteArrayView bytes, bool last) {
+        if (!restPart) {
+            while (!pending.empty()) {
+                if (!writeOldest())
+                    return false;
+            }
+            rest = std::make_unique<SheetParse>(*this, rows);
+            restPart = std::make_unique<XmlPart>(rest.get());
+            XML_SetElementHandler(restPart->parser(), SheetParse::startElement, SheetParse::endElement);
+            XML_SetCharacterDataHandler(restPart->parser(), SheetParse::characters);
+        }
+        if (restPart->parseMore(bytes, last))
+            return true;
+        m_stopped = rest->stopped;
+        if (!m_stopped)
+            m_error = name + QStringLiteral(": ") + restPart->error();
+        return false;
+    };
+    {
+        InflateAhead ahead(input);
+        for (bool end = false; !end;) {
+            const InflateAhead::Chunk& chunk = ahead.take();
+            if (chunk.size < 0) {
+                m_error = input.error();
+                return false;
+            }
+            end = chunk.size == 0;
+            bool read = true;
+            if (restPart) {
+                read = readRest(QByteArrayView(chunk.data.get(), chunk.size), end);
+            } else {
+                cutter.add(chunk.data.get(), chunk.size);
+                for (QByteArray piece = cutter.takePiece(); read && !piece.isEmpty();
+                     piece = cutter.takePiece())
+                    read = start(std::move(piece));
+                if (read && !cutter.cutting())
+                    read = readRest(cutter.finish(), end);
+            }
+            ahead.release();
+            if (!read)
+                return false;
+        }
+    }
+    if (input.overBudget())
+        return false;
+    if (!restPart && !start(cutter.finish()))
+        return false;
+    while (!pending.empty()) {
+        if (!writeOldest())
+            return false;
+    }
+    return true;
 }
 
-QByteArrayView XlsxReader::cellText(CellType type, int style, QByteArrayView value)
+QByteArrayView XlsxReader::cellText(CellType type, int style, QByteArrayView value, QByteArray& scratch) const
 {
     if (value.isEmpty())
         return QByteArrayView();
@@ -527,10 +696,10 @@ QByteArrayView XlsxReader::cellText(CellType type, int style, QByteArrayView val
             return value;
         const bool styled = style >= 0 && style < int(m_cellFormats.size());
         if (styled)
-            m_cellFormats[size_t(style)].formatTo(number, m_date1904, m_cellText);
+            m_cellFormats[size_t(style)].formatTo(number, m_date1904, scratch);
         else
-            SheetNumberFormat::general().formatTo(number, m_date1904, m_cellText);
-        return m_cellText;
+            SheetNumberFormat::general().formatTo(number, m_date1904, scratch);
+        return scratch;
     }
     return value; // str (a formula's text), inlineStr, e (an error such as #DIV/0!), d (ISO date)
 }

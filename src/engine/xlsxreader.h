@@ -46,8 +46,9 @@ private:
     bool readSharedStrings(ArchiveInput& input);
     bool convertSheet(const Sheet& sheet);
     bool readSheet(ArchiveInput& input, const QString& part);
-    // The cell as the sheet shows it; a view of the shared strings or of m_cellText.
-    QByteArrayView cellText(CellType type, int style, QByteArrayView value);
+    // The cell as the sheet shows it; a view of the shared strings or of scratch, where a number is
+    // formatted. Called from several threads at once (each with a scratch of its own).
+    QByteArrayView cellText(CellType type, int style, QByteArrayView value, QByteArray& scratch) const;
     ConversionOutcome failure(const QString& why) const;
 
     friend struct SheetParse;
@@ -62,7 +63,6 @@ private:
     std::vector<SheetNumberFormat> m_cellFormats;
     QByteArray m_strings;               // every shared string, one after another
     std::vector<qint64> m_stringStarts; // where each begins in m_strings
-    QByteArray m_cellText; // reused for every cell that is not a shared string
     bool m_date1904 = false;
     QString m_error;
     bool m_stopped = false;

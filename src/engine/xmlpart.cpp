@@ -1,93 +1,13 @@
 #include "xmlpart.h"
 
 #include "archiveinput.h"
+#include "inflateahead.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 constexpr char NamespaceSeparator = '\x01'; // never in a name or a namespace of well-formed XML
-constexpr qint64 ChunkSize = qint64(1) << 18;
-
-// The member inflated on a thread of its own, a few chunks ahead of the parsing: on a machine of
-// two cores zlib then costs the parsing nothing. Only this thread uses the input until it ends.
-class ReadAhead
-{
-public:
-    struct Chunk
-    {
-        std::unique_ptr<char[]> data{new char[ChunkSize]};
-        qint64 size = 0; // bytes; 0 at the member's end, -1 when the input failed
-    };
-
-    explicit ReadAhead(ArchiveInput& input) : m_input(input), m_thread([this] { run(); }) {}
-    ~ReadAhead()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // The next chunk, waited for; it stays the reader's until release().
-    const Chunk& take()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_filled > 0; });
-        return m_chunks[m_head];
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            --m_filled;
-            m_head = (m_head + 1) % Chunks;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    static constexpr int Chunks = 4;
-
-    void run()
-    {
-        for (int tail = 0;; tail = (tail + 1) % Chunks) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_quit || m_filled < Chunks; });
-                if (m_quit)
-                    return;
-            }
-            Chunk& chunk = m_chunks[tail];
-            chunk.size = m_input.read(chunk.data.get(), ChunkSize);
-            {
-                std::lock_guard lock(m_mutex);
-                ++m_filled;
-            }
-            m_changed.notify_all();
-            if (chunk.size <= 0)
-                return;
-        }
-    }
-
-    ArchiveInput& m_input;
-    Chunk m_chunks[Chunks];
-    int m_head = 0;   // the chunk the reader takes next
-    int m_filled = 0; // chunks read and not yet released
-    bool m_quit = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::thread m_thread; // last: it starts once the rest is in place
-};
-
 void refuseDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     static_cast<XmlPart*>(userData)->stop(QStringLiteral("it has a document type declaration"));
@@ -145,25 +65,36 @@ void XmlPart::stop(const QString& why)
 
 bool XmlPart::parse(ArchiveInput& input)
 {
-    ReadAhead ahead(input);
+    InflateAhead ahead(input);
     for (;;) {
-        const ReadAhead::Chunk& chunk = ahead.take();
+        const InflateAhead::Chunk& chunk = ahead.take();
         if (chunk.size < 0)
             return false; // the input knows why
-        const bool parsed = XML_Parse(m_parser, chunk.data.get(), int(chunk.size), chunk.size == 0) == XML_STATUS_OK;
         const bool end = chunk.size == 0;
+        const bool parsed = parseMore(QByteArrayView(chunk.data.get(), chunk.size), end);
         ahead.release();
-        if (!parsed) {
-            if (!m_stopped) {
-                const XML_Error code = XML_GetErrorCode(m_parser);
-                m_error = QStringLiteral("%1 at line %2, column %3")
-                              .arg(QString::fromUtf8(XML_ErrorString(code)))
-                              .arg(XML_GetCurrentLineNumber(m_parser))
-                              .arg(XML_GetCurrentColumnNumber(m_parser) + 1);
-            }
+        if (!parsed)
             return false;
-        }
         if (end)
             return true;
     }
+}
+
+bool XmlPart::parse(QByteArrayView document)
+{
+    return parseMore(document, true);
+}
+
+bool XmlPart::parseMore(QByteArrayView bytes, bool last)
+{
+    if (XML_Parse(m_parser, bytes.data(), int(bytes.size()), last) == XML_STATUS_OK)
+        return true;
+    if (!m_stopped) {
+        const XML_Error code = XML_GetErrorCode(m_parser);
+        m_error = QStringLiteral("%1 at line %2, column %3")
+                      .arg(QString::fromUtf8(XML_ErrorString(code)))
+                      .arg(XML_GetCurrentLineNumber(m_parser))
+                      .arg(XML_GetCurrentColumnNumber(m_parser) + 1);
+    }
+    return false;
 }

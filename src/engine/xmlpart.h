@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <expat.h>
@@ -28,6 +29,10 @@ public:
     // failed or a handler stopped it. error() then says why (empty when a handler stopped it
     // without a reason, or when the input failed: the input says why).
     bool parse(ArchiveInput& input);
+    // Reads a whole document held in memory, as parse(input) reads a member.
+    bool parse(QByteArrayView document);
+    // Reads a document given piece by piece, last true with its last piece.
+    bool parseMore(QByteArrayView bytes, bool last);
     // For a handler: ends the reading; why, when not empty, makes it a damaged part.
     void stop(const QString& why = QString());
     QString error() const { return m_error; }

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <utility>
 #include <utime.h>
 
 namespace {
@@ -422,18 +423,73 @@ QByteArray worksheet(const QByteArray& rows, const QByteArray& prefix = QByteArr
 {
     const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
     const QByteArray xmlns = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix;
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + prolog + '<' + p + "worksheet " +
-           xmlns + "=\"" + MainNamespace + "\"><" + p + "sheetData>" + rows + "</" + p + "sheetData></" + p +
-           "worksheet>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + prolog + '<' + p +
+           "worksheet " + xmlns + "=\"" + MainNamespace + "\"><" + p + "sheetData>" + rows + "</" + p +
+           "sheetData></" + p + "worksheet>";
 }
 
 QByteArray sharedStrings(const QByteArray& items, const QByteArray& prolog = QByteArray())
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog + "<sst xmlns=\"" + MainNamespace + "\">" + items +
-           "</sst>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog + "<sst xmlns=\"" + MainNamespace + "\">" +
+           items + "</sst>";
 }
 
 const QByteArray PlainStrings = sharedStrings("<si><t>Steel kettle</t></si><si><t>Glass teapot</t></si>");
+
+// Rows enough for a sheet part of several megabytes (read in pieces side by side): numbered and
+// unnumbered rows, rows left out, empty rows, a row numbered lower than the one before, cells of
+// every kind, and between those of the middle half what is given; and the lines they give.
+std::pair<QByteArray, QStringList> manyRows(int count, const QByteArray& between = QByteArray())
+{
+    QByteArray rows;
+    QStringList lines;
+    qint64 next = 1;
+    const auto numbered = [&](qint64 number) {
+        for (; next < number; ++next)
+            lines << QString();
+        return QByteArray::number(number);
+    };
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 7) {
+        case 0: {
+            const QByteArray r = numbered(next);
+            rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>item " + n +
+                    "</t></is></c><c r=\"C" + r + "\" s=\"1\"><v>" + n + ".5</v></c></row>";
+            lines << QStringLiteral("item %1\t\t%1.50").arg(i);
+            break;
+        }
+        case 1:
+            rows += "<row><c><v>" + n + "</v></c></row>";
+            lines << QString::number(i);
+            break;
+        case 2: {
+            const QByteArray r = numbered(next + 2);
+            rows += "<row r=\"" + r + "\" spans=\"1:2\"><c r=\"B" + r + "\" t=\"s\"><v>1</v></c></row>";
+            lines << QStringLiteral("\tGlass teapot");
+            break;
+        }
+        case 3:
+            rows += "<row r=\"" + numbered(next) + "\"/>";
+            lines << QString();
+            break;
+        case 4:
+            rows +=
+                "<row r=\"1\"><c t=\"b\"><v>1</v></c></row>"; // lower than the row before: written in turn
+            lines << QStringLiteral("TRUE");
+            break;
+        default:
+            rows += "<row r=\"" + numbered(next) + "\"><c t=\"s\"><v>0</v></c><c><v>" + n + "</v></c></row>";
+            lines << QStringLiteral("Steel kettle\t%1").arg(i);
+            break;
+        }
+        ++next;
+        // Between the rows of the middle half: where a cut would fall.
+        if (i >= count / 4 && i < count * 3 / 4)
+            rows += between;
+    }
+    return {rows, lines};
+}
 
 } // namespace
 
@@ -499,37 +555,48 @@ void TestCatalogKinds::readsHandWrittenSheetParts_data()
         << worksheet("<row><c><v>1</v></c></row><o:row xmlns:o=\"urn:other\"><o:c><o:v>2</o:v></o:c></o:row>")
         << QByteArray() << QStringList{QStringLiteral("1"), QStringLiteral("2")};
     QTest::newRow("rich text runs and phonetic guides")
-        << worksheet("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><r><rPr><b/></rPr>"
-                     "<t>Cast</t></r><r><t xml:space=\"preserve\"> iron</t></r><rPh><t>KANA</t></rPh></is></c>"
-                     "</row>")
+        << worksheet(
+               "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><r><rPr><b/></rPr>"
+               "<t>Cast</t></r><r><t xml:space=\"preserve\"> iron</t></r><rPh><t>KANA</t></rPh></is></c>"
+               "</row>")
         << sharedStrings("<si><r><rPr><b/></rPr><t>Clay</t></r><r><t xml:space=\"preserve\"> pot</t></r>"
                          "<rPh sb=\"0\" eb=\"1\"><t>KANA</t></rPh></si><si><t>a<b>b</b>c</t></si>")
         << QStringList{QStringLiteral("Clay pot\tabc\tCast iron")};
     QTest::newRow("kinds of cell")
-        << worksheet("<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
-                     "<c t=\"str\"><f>A1</f><v>formula text</v></c><c><f>1+1</f><v>2</v></c>"
-                     "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"s\"><v>7</v></c><c t=\"s\"><v>-1</v></c>"
-                     "<c><v></v></c><c r=\"K1\"><v>end</v></c></row>")
+        << worksheet(
+               "<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
+               "<c t=\"str\"><f>A1</f><v>formula text</v></c><c><f>1+1</f><v>2</v></c>"
+               "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"s\"><v>7</v></c><c t=\"s\"><v>-1</v></c>"
+               "<c><v></v></c><c r=\"K1\"><v>end</v></c></row>")
         << PlainStrings
-        << QStringList{QStringLiteral("TRUE\tFALSE\t#DIV/0!\tformula text\t2\t2024-03-01T00:00:00\t\t\t\t\tend")};
+        << QStringList{
+               QStringLiteral("TRUE\tFALSE\t#DIV/0!\tformula text\t2\t2024-03-01T00:00:00\t\t\t\t\tend")};
     QTest::newRow("number formats")
-        << worksheet("<row><c s=\"2\"><v>45352</v></c><c s=\"3\"><v>0.256</v></c><c s=\"4\"><v>-1234567.891</v>"
-                     "</c><c s=\"5\"><v>-3.5</v></c><c s=\"99\"><v>1.5</v></c><c s=\"x\"><v>2.25</v></c>"
-                     "<c s=\"1\"><v>-0.001</v></c><c><v>0.1</v></c><c><v>1E+20</v></c>"
-                     "<c><v>123456789012345678</v></c></row>")
+        << worksheet(
+               "<row><c s=\"2\"><v>45352</v></c><c s=\"3\"><v>0.256</v></c><c s=\"4\"><v>-1234567.891</v>"
+               "</c><c s=\"5\"><v>-3.5</v></c><c s=\"99\"><v>1.5</v></c><c s=\"x\"><v>2.25</v></c>"
+               "<c s=\"1\"><v>-0.001</v></c><c><v>0.1</v></c><c><v>1E+20</v></c>"
+               "<c><v>123456789012345678</v></c></row>")
         << QByteArray()
-        << QStringList{QStringLiteral("2024-03-01\t25.60%\t-1,234,567.89\t-$3.500\t1.5\t2.25\t0.00\t0.1\t1e+20\t"
-                                      "1.23456789012346e+17")};
+        << QStringList{
+               QStringLiteral("2024-03-01\t25.60%\t-1,234,567.89\t-$3.500\t1.5\t2.25\t0.00\t0.1\t1e+20\t"
+                              "1.23456789012346e+17")};
     QTest::newRow("values that are not plain numbers")
-        << worksheet("<row><c><v> 12 </v></c><c><v>NaN</v></c><c><v>1e3</v></c><c><v>abc</v></c><c><v> </v></c>"
-                     "<c><v>inf</v></c><c><v>-0</v></c></row>")
+        << worksheet(
+               "<row><c><v> 12 </v></c><c><v>NaN</v></c><c><v>1e3</v></c><c><v>abc</v></c><c><v> </v></c>"
+               "<c><v>inf</v></c><c><v>-0</v></c></row>")
         << QByteArray() << QStringList{QStringLiteral("12\tnan\t1000\tabc\t \tinf\t0")};
     QTest::newRow("rows and cells left out, or out of order")
-        << worksheet("<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"AB2\"><v>28</v></c>"
-                     "</row><row r=\"1\"><c><v>back</v></c></row><row r=\"x\"><c><v>x</v></c></row><row r=\"6\"/>")
+        << worksheet(
+               "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"AB2\"><v>28</v></c>"
+               "</row><row r=\"1\"><c><v>back</v></c></row><row r=\"x\"><c><v>x</v></c></row><row r=\"6\"/>")
         << QByteArray()
-        << QStringList{QString(), QStringLiteral("\t\t3") + QString(25, u'\t') + QStringLiteral("28"),
-                       QStringLiteral("back"), QStringLiteral("x"), QString(), QString()};
+        << QStringList{QString(),
+                       QStringLiteral("\t\t3") + QString(25, u'\t') + QStringLiteral("28"),
+                       QStringLiteral("back"),
+                       QStringLiteral("x"),
+                       QString(),
+                       QString()};
     QTest::newRow("entities, character references and CDATA")
         << worksheet("<row><c t=\"inlineStr\"><is><t>&#x263A; &amp; &lt;x&gt;</t></is></c>"
                      "<c><v><![CDATA[5]]></v></c><c t=\"inlineStr\"><is><t>line&#10;break&#9;tab</t></is></c>"
@@ -539,15 +606,33 @@ void TestCatalogKinds::readsHandWrittenSheetParts_data()
         << worksheet("<row><c><extLst><v>9</v><row r=\"50\"/></extLst><v>3</v></c><c> text <v>7</v> more </c>"
                      "<c><v>1</v><is><t>last wins</t></is></c></row>")
         << QByteArray() << QStringList{QStringLiteral("3\t7\tlast wins")};
-    QTest::newRow("UTF-16 part")
-        << QByteArray("\xFF\xFE", 2) +
-               [] {
-                   const QString text =
-                       QString::fromUtf8(worksheet("<row><c t=\"inlineStr\"><is><t>café ☕</t></is></c></row>"))
-                           .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
-                   return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-               }()
-        << QByteArray() << QStringList{QStringLiteral("café ☕")};
+    QTest::newRow("UTF-16 part") << QByteArray("\xFF\xFE", 2) + [] {
+        const QString text =
+            QString::fromUtf8(worksheet("<row><c t=\"inlineStr\"><is><t>café ☕</t></is></c></row>"))
+                .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }() << QByteArray() << QStringList{QStringLiteral("café ☕")};
+    // A large sheet is read in pieces side by side; the lines are those of one reading.
+    const auto [rows, rowLines] = manyRows(60000);
+    QTest::newRow("many rows") << worksheet(rows) << PlainStrings << rowLines;
+    QTest::newRow("many rows, namespaces declared on the worksheet")
+        << QByteArray(worksheet(rows)
+                          .replace("<worksheet ",
+                                   "<worksheet xmlns:x14ac=\"urn:x14ac\" mc:Ignorable=\"x14ac\" "
+                                   "xmlns:mc=\"urn:mc\" data-note='a > b' ")
+                          .replace("<row r=", "<row x14ac:dyDescent=\"0.25\" r="))
+        << PlainStrings << rowLines;
+    // Read in one piece: a comment, a processing instruction or CDATA with rows' tags inside, and
+    // prefixed rows.
+    const auto [commented, commentedLines] = manyRows(60000, "<!-- </row><row r=\"5\"> -->");
+    QTest::newRow("many rows, a comment among them")
+        << worksheet(commented) << PlainStrings << commentedLines;
+    const auto [instructed, instructedLines] = manyRows(60000, "<?note </row><row r=\"5\"?>");
+    QTest::newRow("many rows, a processing instruction among them")
+        << worksheet(instructed) << PlainStrings << instructedLines;
+    QByteArray prefixedRows = rows;
+    prefixedRows.replace("<row", "<x:row").replace("</row>", "</x:row>");
+    QTest::newRow("many prefixed rows") << worksheet(prefixedRows, "x") << PlainStrings << rowLines;
 }
 
 void TestCatalogKinds::readsHandWrittenSheetParts()
@@ -571,12 +656,15 @@ void TestCatalogKinds::refusesHostileSheetParts_data()
     // Entities of entities, each ten times the one before: a billion "lol"s if expanded.
     QByteArray laughs = "<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY lol" + QByteArray::number(i) + " \"" + QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+        laughs += "<!ENTITY lol" + QByteArray::number(i) + " \"" +
+                  QByteArray("&lol" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     laughs += "]>";
     const QByteArray laughingCell = "<row><c t=\"inlineStr\"><is><t>&lol9;</t></is></c></row>";
     const QByteArray plainSheet = worksheet("<row><c t=\"s\"><v>0</v></c></row>");
-    const QString inSheet = QStringLiteral("^The workbook is damaged or truncated: xl/worksheets/sheet1\\.xml: ");
-    const QString inStrings = QStringLiteral("^The workbook is damaged or truncated: xl/sharedStrings\\.xml: ");
+    const QString inSheet =
+        QStringLiteral("^The workbook is damaged or truncated: xl/worksheets/sheet1\\.xml: ");
+    const QString inStrings =
+        QStringLiteral("^The workbook is damaged or truncated: xl/sharedStrings\\.xml: ");
     const QString doctype = QStringLiteral("it has a document type declaration\\.$");
 
     QTest::newRow("entity expansion in a sheet")
@@ -587,26 +675,23 @@ void TestCatalogKinds::refusesHostileSheetParts_data()
         << worksheet("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>", QByteArray(),
                      "<!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>")
         << PlainStrings << inSheet + doctype;
-    QTest::newRow("internal entity")
-        << worksheet("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>", QByteArray(),
-                     "<!DOCTYPE worksheet [<!ENTITY e \"kettle\">]>")
-        << PlainStrings << inSheet + doctype;
-    QTest::newRow("undeclared entity")
-        << worksheet("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>") << PlainStrings
-        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("internal entity") << worksheet("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>",
+                                                  QByteArray(),
+                                                  "<!DOCTYPE worksheet [<!ENTITY e \"kettle\">]>")
+                                     << PlainStrings << inSheet + doctype;
+    QTest::newRow("undeclared entity") << worksheet("<row><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>")
+                                       << PlainStrings << inSheet + QStringLiteral(".+\\.$");
     QTest::newRow("element inside a value")
         << worksheet("<row><c><v>1<x/></v></c></row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
     QTest::newRow("undeclared prefix")
         << worksheet("<y:row><c><v>1</v></c></y:row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
-    QTest::newRow("mismatched tags")
-        << worksheet("<row><c><v>1</v></row>") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
-    QTest::newRow("truncated sheet")
-        << worksheet("<row><c><v>1</v></c></row>").chopped(30) << PlainStrings
-        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("mismatched tags") << worksheet("<row><c><v>1</v></row>") << PlainStrings
+                                     << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("truncated sheet") << worksheet("<row><c><v>1</v></c></row>").chopped(30) << PlainStrings
+                                     << inSheet + QStringLiteral(".+\\.$");
     QTest::newRow("empty sheet part") << QByteArray("") << PlainStrings << inSheet + QStringLiteral(".+\\.$");
-    QTest::newRow("content after the document")
-        << worksheet("<row><c><v>1</v></c></row>") + "<more/>" << PlainStrings
-        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("content after the document") << worksheet("<row><c><v>1</v></c></row>") + "<more/>"
+                                                << PlainStrings << inSheet + QStringLiteral(".+\\.$");
     QTest::newRow("truncated shared strings")
         << plainSheet << PlainStrings.chopped(12) << inStrings + QStringLiteral(".+\\.$");
 }
@@ -630,7 +715,8 @@ QString TestCatalogKinds::writeOds(const QByteArray& tables, const QByteArray& p
 {
     QDir(m_dir.filePath(QStringLiteral("odsparts"))).removeRecursively();
     QFile::remove(m_dir.filePath(QStringLiteral("hand.ods")));
-    WriteTestFile(m_dir, QStringLiteral("odsparts/mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
+    WriteTestFile(m_dir, QStringLiteral("odsparts/mimetype"),
+                  "application/vnd.oasis.opendocument.spreadsheet");
     WriteTestFile(m_dir, QStringLiteral("odsparts/content.xml"),
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog +
                       "<office:document-content "
@@ -639,7 +725,8 @@ QString TestCatalogKinds::writeOds(const QByteArray& tables, const QByteArray& p
                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
                       "<office:spreadsheet>" +
                       tables + "</office:spreadsheet></office:body></office:document-content>");
-    if (!shell(QStringLiteral("cd odsparts && zip -q -X ../hand.ods mimetype && zip -q -r ../hand.ods . -x mimetype"),
+    if (!shell(QStringLiteral(
+                   "cd odsparts && zip -q -X ../hand.ods mimetype && zip -q -r ../hand.ods . -x mimetype"),
                folder()))
         return QString();
     return m_dir.filePath(QStringLiteral("hand.ods"));
@@ -666,7 +753,8 @@ void TestCatalogKinds::readsHandWrittenOdsContent_data()
                  "office:date-value=\"2024-03-01\"/><table:table-cell office:value-type=\"boolean\" "
                  "office:boolean-value=\"true\"/><table:table-cell office:value-type=\"boolean\" "
                  "office:boolean-value=\"false\"/><table:table-cell office:value-type=\"string\" "
-                 "office:string-value=\"sv\"/><table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                 "office:string-value=\"sv\"/><table:table-cell office:value-type=\"float\" "
+                 "office:value=\"7\"/>"
                  "<table:table-cell><text:p/></table:table-cell><table:table-cell><text:p>x</text:p>"
                  "</table:table-cell></table:table-row>")
         << QByteArray() << QStringList{QStringLiteral("2024-03-01\tTRUE\tFALSE\tsv\t7\t\tx")};
@@ -681,9 +769,12 @@ void TestCatalogKinds::readsHandWrittenOdsContent_data()
                  "table:number-columns-repeated=\"x\"><text:p>y</text:p></table:table-cell></table:table-row>"
                  "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
                  "table:number-columns-repeated=\"1024\"/></table:table-row>")
-        << QByteArray()
-        << QStringList{QStringLiteral("Head"), QStringLiteral("x\tx\t\tz"), QStringLiteral("x\tx\t\tz"),
-                       QString(), QString(), QStringLiteral("y")};
+        << QByteArray() << QStringList{QStringLiteral("Head"),
+                                       QStringLiteral("x\tx\t\tz"),
+                                       QStringLiteral("x\tx\t\tz"),
+                                       QString(),
+                                       QString(),
+                                       QStringLiteral("y")};
     QTest::newRow("tables known by their prefix as written")
         << "<t:table xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" t:name=\"T\"><t:table-row>"
            "<t:table-cell><text:p>not a table</text:p></t:table-cell></t:table-row></t:table>" +
@@ -691,7 +782,8 @@ void TestCatalogKinds::readsHandWrittenOdsContent_data()
                      "</table:table-row>")
         << QByteArray() << QStringList{QStringLiteral("read")};
     QTest::newRow("document type declaration")
-        << table("<table:table-row><table:table-cell><text:p>&e;</text:p></table:table-cell></table:table-row>")
+        << table(
+               "<table:table-row><table:table-cell><text:p>&e;</text:p></table:table-cell></table:table-row>")
         << QByteArray("<!DOCTYPE x [<!ENTITY e \"kettle\">]>") << QStringList();
     QTest::newRow("undeclared prefix")
         << table("<q:table-row><table:table-cell><text:p>x</text:p></table:table-cell></q:table-row>")
@@ -708,7 +800,8 @@ void TestCatalogKinds::readsHandWrittenOdsContent()
     const CatalogSource source = CatalogSource::resolve(ods);
     if (lines.isEmpty()) {
         QCOMPARE(source.status(), CatalogSource::Status::Refused);
-        QVERIFY2(QRegularExpression(QStringLiteral("^The spreadsheet is damaged or truncated: content\\.xml: .+\\.$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^The spreadsheet is damaged or truncated: content\\.xml: .+\\.$"))
                      .match(source.reason())
                      .hasMatch(),
                  qPrintable(source.reason()));
