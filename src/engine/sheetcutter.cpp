@@ -26,25 +26,30 @@ void SheetCutter::add(const char* data, qsizetype size)
 }
 
 // A comment, CDATA section, processing instruction or document type declaration from here on ends
-// the cutting (the XML declaration at the part's start aside).
+// the cutting (the XML declaration at the part's start aside). Found by their second byte, which is
+// rare in a sheet (where '<' is every few bytes).
 void SheetCutter::checkMarkup(qsizetype from)
 {
-    for (qsizetype at = qMax<qsizetype>(from - 1, m_checked); at + 1 < m_buffer.size(); ++at) {
-        const char* found = static_cast<const char*>(
-            std::memchr(m_buffer.constData() + at, '<', size_t(m_buffer.size() - 1 - at)));
-        if (!found)
-            break;
-        at = found - m_buffer.constData();
-        const char next = found[1];
-        // The XML declaration opens the part (after a byte order mark, if any).
-        const bool declaration =
-            m_opening.isEmpty() && (at == 0 || (at == 3 && m_buffer.startsWith("\xEF\xBB\xBF")));
-        if (next == '!' || (next == '?' && !declaration)) {
-            m_canCut = false;
-            return;
+    const char* data = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    for (const char mark : {'!', '?'}) {
+        for (qsizetype at = qMax<qsizetype>(qMax(from, m_checked), 1); at < size; ++at) {
+            const auto* found = static_cast<const char*>(std::memchr(data + at, mark, size_t(size - at)));
+            if (!found)
+                break;
+            at = found - data;
+            if (data[at - 1] != '<')
+                continue;
+            // The XML declaration opens the part (after a byte order mark, if any).
+            const bool declaration = mark == '?' && m_opening.isEmpty() &&
+                                     (at == 1 || (at == 4 && m_buffer.startsWith("\xEF\xBB\xBF")));
+            if (!declaration) {
+                m_canCut = false;
+                return;
+            }
         }
     }
-    m_checked = qMax<qsizetype>(m_buffer.size() - 1, 0);
+    m_checked = size;
 }
 
 // The worksheet's start tag and the <sheetData> after it, in the first piece: what later pieces
@@ -140,9 +145,13 @@ QByteArray SheetCutter::takePiece()
         return {};
     }
     const qsizetype cut = boundary + 6; // just before "<row"
-    QByteArray piece = m_buffer.left(cut) + m_closing;
-    m_buffer = m_opening + m_buffer.mid(cut);
-    m_checked = m_opening.size();
+    QByteArray rest = m_opening;
+    rest.append(QByteArrayView(m_buffer).sliced(cut));
+    QByteArray piece = std::exchange(m_buffer, std::move(rest));
+    piece.truncate(cut);
+    piece.append(m_closing);
+    // What follows the cut was checked already.
+    m_checked = m_buffer.size();
     m_searched = m_opening.size();
     return piece;
 }

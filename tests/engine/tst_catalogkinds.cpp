@@ -630,6 +630,13 @@ void TestCatalogKinds::readsHandWrittenSheetParts_data()
     const auto [instructed, instructedLines] = manyRows(60000, "<?note </row><row r=\"5\"?>");
     QTest::newRow("many rows, a processing instruction among them")
         << worksheet(instructed) << PlainStrings << instructedLines;
+    // A part in another encoding than UTF-8: read as one stream, whose declaration says how.
+    QByteArray latin = worksheet(rows);
+    latin.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"")
+        .replace("<t>item 59997</t>", "<t>item 59997 \xE9</t>");
+    QStringList latinLines = rowLines;
+    latinLines.replaceInStrings(QStringLiteral("item 59997\t"), QStringLiteral("item 59997 \u00E9\t"));
+    QTest::newRow("many rows, in ISO-8859-1") << latin << PlainStrings << latinLines;
     QByteArray prefixedRows = rows;
     prefixedRows.replace("<row", "<x:row").replace("</row>", "</x:row>");
     QTest::newRow("many prefixed rows") << worksheet(prefixedRows, "x") << PlainStrings << rowLines;
@@ -694,6 +701,16 @@ void TestCatalogKinds::refusesHostileSheetParts_data()
                                                 << PlainStrings << inSheet + QStringLiteral(".+\\.$");
     QTest::newRow("truncated shared strings")
         << plainSheet << PlainStrings.chopped(12) << inStrings + QStringLiteral(".+\\.$");
+    // A large sheet read in pieces: a fault in any piece refuses it.
+    const QByteArray large = worksheet(manyRows(60000).first);
+    QTest::newRow("large sheet, truncated")
+        << large.chopped(300000) << PlainStrings << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("large sheet, mismatched tags in its middle")
+        << QByteArray(large).replace(large.size() / 2, 0, "<c><v>1</v></row><row>") << PlainStrings
+        << inSheet + QStringLiteral(".+\\.$");
+    QTest::newRow("large sheet, undeclared prefix at its end")
+        << QByteArray(large).replace("</sheetData>", "<y:row/></sheetData>") << PlainStrings
+        << inSheet + QStringLiteral("unbound prefix.+\\.$");
 }
 
 void TestCatalogKinds::refusesHostileSheetParts()
