@@ -7,7 +7,7 @@
 #   text search   the same search on the equivalent text catalog (the converted text, copied)
 # Each is timed with /usr/bin/time: elapsed seconds, processor seconds (user + system, steadier on
 # a busy machine) and peak resident memory.
-# Environment: ROWS (default 1000000), RUNS (timed runs of the fast cases, default 5), BUILD (a
+# Environment: ROWS (default 1000000), RUNS (timed runs of all but soffice, default 5), BUILD (a
 # build folder with tolvane-search and the readers, default build-bench, made in Release),
 # BENCH_DIR (where the files go, default bench/out).
 set -euo pipefail
@@ -47,8 +47,12 @@ timed() { # label, command...: prints "label seconds peak-MiB"
 keyword=(-k 'cast iron*kettle' --count)
 echo "workbook: $book ($(du -h "$book" | cut -f1), $rows rows)"
 timed soffice soffice --headless --convert-to csv --outdir "$work/csv" "$book"
-timed "first search" "$search" "${keyword[@]}" "$book"
-first=$(cat "$work/stdout")
+# The first search, each time from an emptied cache (the conversion included).
+for _ in $(seq "$runs"); do
+    rm -rf "${XDG_CACHE_HOME:?}"
+    timed "first search" "$search" "${keyword[@]}" "$book"
+    first=$(cat "$work/stdout")
+done
 text=$work/prices.txt
 cp "$(ls "$XDG_CACHE_HOME"/Fenwarde/TolvaneDesk/catalogs/*.txt)" "$text"
 for _ in $(seq "$runs"); do
