@@ -12,6 +12,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -613,7 +614,12 @@ bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
         return true;
     };
     const auto start = [&](QByteArray xml) {
-        pending.push_back(std::async(std::launch::async, readPiece, std::move(xml)));
+        try {
+            pending.push_back(std::async(std::launch::async, readPiece, xml));
+        } catch (const std::system_error&) {
+            // No thread to be had: the piece is read here, when its turn comes.
+            pending.push_back(std::async(std::launch::deferred, readPiece, std::move(xml)));
+        }
         return pending.size() < PiecesAhead || writeOldest();
     };
     SheetCutter cutter(SheetPieceSize);
