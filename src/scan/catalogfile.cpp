@@ -18,6 +18,8 @@ QString kindOf(unsigned mode)
     return QStringLiteral("not a regular file");
 }
 
+constexpr off_t SequentialHintSize = off_t(1) << 20;
+
 } // namespace
 
 CatalogFile::CatalogFile(const FilePath& path)
@@ -44,8 +46,13 @@ CatalogFile::CatalogFile(const FilePath& path)
         m_problem = Problem::CannotOpen;
         m_error = errno;
     } else if (!refuseUnlessRegular(status.st_mode)) {
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // O_NONBLOCK is the only flag F_SETFL changes that the open set: clearing them all clears it
+        // (without asking for them first: a call less for each of many small catalogs).
+        ::fcntl(m_fd, F_SETFL, 0);
+        // Reading ahead twice as far pays on a large catalog read from disk; a small one is read
+        // whole by the first read anyway.
+        if (status.st_size >= SequentialHintSize)
+            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         m_size = status.st_size;
         return;
     }
