@@ -356,6 +356,13 @@ struct SheetParse
         }
     }
 
+    // Sets the part's handlers to these.
+    static void handle(XmlPart& part)
+    {
+        XML_SetElementHandler(part.parser(), startElement, endElement);
+        XML_SetCharacterDataHandler(part.parser(), characters);
+    }
+
     static void characters(void* data, const char* text, int size)
     {
         SheetParse& s = *static_cast<SheetParse*>(static_cast<XmlPart*>(data)->context());
@@ -592,8 +599,7 @@ bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
         SheetPiece piece;
         SheetParse parse(*this, piece.rows);
         XmlPart part(&parse);
-        XML_SetElementHandler(part.parser(), SheetParse::startElement, SheetParse::endElement);
-        XML_SetCharacterDataHandler(part.parser(), SheetParse::characters);
+        SheetParse::handle(part);
         piece.read = part.parse(QByteArrayView(xml));
         piece.error = part.error();
         return piece;
@@ -634,8 +640,7 @@ bool XlsxReader::readSheet(ArchiveInput& input, const QString& name)
             }
             rest = std::make_unique<SheetParse>(*this, rows);
             restPart = std::make_unique<XmlPart>(rest.get());
-            XML_SetElementHandler(restPart->parser(), SheetParse::startElement, SheetParse::endElement);
-            XML_SetCharacterDataHandler(restPart->parser(), SheetParse::characters);
+            SheetParse::handle(*restPart);
         }
         if (restPart->parseMore(bytes, last))
             return true;
