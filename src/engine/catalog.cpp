@@ -145,7 +145,7 @@ qint64 Catalog::scan()
     timer.start();
     IndexStore indexes(indexSettings());
     const ScanReport report =
-        indexes.scan(scanPath, file.handle(), scanOptions(), KeywordManager::controls().expressionSlots,
+        indexes.scan(scanPath, file, scanOptions(), KeywordManager::controls().expressionSlots,
                      beginScan(scanPath, file));
     return finishScan(file, report, std::chrono::nanoseconds(timer.nsecsElapsed()),
                       indexes.lastScanIndexed());

@@ -172,10 +172,10 @@ private:
     // through one.
     struct LargeCatalogs final : LargeCatalogScanner
     {
-        ScanReport scan(const FilePath& path, int fd, const ScanOptions& options,
+        ScanReport scan(const FilePath& path, const CatalogFile& file, const ScanOptions& options,
                         const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) override
         {
-            const ScanReport report = indexes.scan(path, fd, options, exprSlots, sink);
+            const ScanReport report = indexes.scan(path, file, options, exprSlots, sink);
             throughIndex = indexes.lastScanIndexed();
             return report;
         }

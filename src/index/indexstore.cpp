@@ -31,20 +31,19 @@ QString IndexStore::indexPathFor(const FilePath& catalog, const ScanOptions& opt
            QStringLiteral(".index");
 }
 
-ScanReport IndexStore::scan(const FilePath& path, int fd, const ScanOptions& options,
+ScanReport IndexStore::scan(const FilePath& path, const CatalogFile& file, const ScanOptions& options,
                             const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink)
 {
     m_lastIndexed = false;
-    const IndexQuery query = IndexQuery::of(exprSlots);
+    const int fd = file.handle();
     // Reads through the file position alone (a test's) leave the index aside, as they do a split scan.
     const bool positionedReads = !options.readFunction || options.positionedReadFunction;
-    if (m_settings.use && positionedReads && query.narrows() && ::lseek(fd, 0, SEEK_CUR) == 0) {
-        // A catalog too small to be indexed has no index to look for.
-        const CatalogKey key = CatalogKey::ofOpenFile(fd);
+    // A catalog too small to be indexed has no index to look for.
+    if (m_settings.use && positionedReads && file.size() >= m_settings.smallestCatalog) {
+        const IndexQuery query = IndexQuery::of(exprSlots);
+        const QString indexPath = query.narrows() ? indexPathFor(path, options) : QString();
         CatalogIndex index;
-        const QString indexPath =
-            key.size >= m_settings.smallestCatalog ? indexPathFor(path, options) : QString();
-        if (!indexPath.isEmpty() && index.open(indexPath, key, options)) {
+        if (!indexPath.isEmpty() && index.open(indexPath, CatalogKey::ofOpenFile(fd), options)) {
             const IndexedScan indexed(index, query);
             if (indexed.gains(options)) {
                 m_lastIndexed = true;
@@ -54,7 +53,7 @@ ScanReport IndexStore::scan(const FilePath& path, int fd, const ScanOptions& opt
             }
         }
     }
-    return ScanCatalog(fd, options, exprSlots, sink);
+    return ScanCatalog(fd, 0, file.extent(), options, exprSlots, sink);
 }
 
 qint64 IndexStore::unsettledFor(qint64 changed) const

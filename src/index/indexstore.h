@@ -39,9 +39,9 @@ public:
     const IndexSettings& settings() const { return m_settings; }
     QString indexPathFor(const FilePath& catalog, const ScanOptions& options) const;
 
-    // Scans the catalog at path, open at fd at its start: through its index when that fits and
+    // Scans the catalog at path, opened just now as file: through its index when that fits and
     // gains, else in full (ScanCatalog). The same sink calls and report either way.
-    ScanReport scan(const FilePath& path, int fd, const ScanOptions& options,
+    ScanReport scan(const FilePath& path, const CatalogFile& file, const ScanOptions& options,
                     const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) override;
     // Whether the last scan went through the index.
     bool lastScanIndexed() const { return m_lastIndexed; }

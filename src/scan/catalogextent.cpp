@@ -4,10 +4,17 @@
 
 CatalogExtent CatalogExtent::of(int fd)
 {
-    CatalogExtent extent;
     struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return {};
+    return of(status);
+}
+
+CatalogExtent CatalogExtent::of(const struct stat& status)
+{
+    CatalogExtent extent;
     // A file of the system's own (/proc) says 0 bytes and has more: it is read to its end.
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+    if (!S_ISREG(status.st_mode) || status.st_size == 0)
         return extent;
     extent.known = true;
     extent.size = status.st_size;

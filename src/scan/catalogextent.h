@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+struct stat;
+
 // How much of a catalog there is to read, and whether it changed while it was read: its size and
 // modification time as the system gives them for the open file.
 struct CatalogExtent
@@ -11,6 +13,8 @@ struct CatalogExtent
     qint64 modified = 0; // nanoseconds since the epoch
 
     static CatalogExtent of(int fd);
+    // What the system said of the file in status.
+    static CatalogExtent of(const struct stat& status);
     // The bytes from offset to the end the catalog had; -1 when not known.
     qint64 bytesFrom(qint64 offset) const { return known ? qMax<qint64>(0, size - offset) : -1; }
     // Shrunk or written to since `before` was taken (a file that is only looked at keeps both).

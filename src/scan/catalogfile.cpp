@@ -53,7 +53,7 @@ CatalogFile::CatalogFile(const FilePath& path)
         // whole by the first read anyway.
         if (status.st_size >= SequentialHintSize)
             ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        m_size = status.st_size;
+        m_extent = CatalogExtent::of(status);
         return;
     }
     ::close(m_fd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogextent.h"
 #include "filepath.h"
 
 #include <QString>
@@ -25,7 +26,9 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int handle() const { return m_fd; }
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_extent.size; }
+    // The size and time the open saw; a scan begun at once need not ask for them again.
+    const CatalogExtent& extent() const { return m_extent; }
     Problem problem() const { return m_problem; }
     int error() const { return m_error; }
     // What a refused file is, in words ("a named pipe", "a device", "a socket").
@@ -35,7 +38,7 @@ private:
     bool refuseUnlessRegular(unsigned mode);
 
     int m_fd = -1;
-    qint64 m_size = 0;
+    CatalogExtent m_extent;
     Problem m_problem = Problem::None;
     int m_error = 0;
     QString m_kind;

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 int ScanThreads(const ScanOptions& options)
 {
     if (options.threads > 0)
@@ -16,11 +18,17 @@ int ScanThreads(const ScanOptions& options)
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink)
 {
-    const CatalogExtent before = CatalogExtent::of(fd);
+    const qint64 position = ::lseek(fd, 0, SEEK_CUR);
+    return ScanCatalog(fd, position, CatalogExtent::of(fd), options, exprSlots, sink);
+}
+
+ScanReport ScanCatalog(int fd, qint64 position, const CatalogExtent& before, const ScanOptions& options,
+                       const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink)
+{
     ScanReport report;
-    const std::vector<qint64> starts = SplitScan::plan(fd, options);
-    if (starts.size() < 2 || !SplitScan(options, exprSlots, sink).run(fd, starts, &report))
-        report = RecordScanner(options, exprSlots, sink).run(fd);
+    const std::vector<qint64> starts = SplitScan::plan(fd, options, position, before);
+    if (starts.size() < 2 || !SplitScan(options, exprSlots, sink).run(fd, starts, before, &report))
+        report = RecordScanner(options, exprSlots, sink).run(fd, position, before);
     // Written to under the scan, even where it still had the bytes: records read may mix old and new.
     if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
         report.catalogChanged = true;

@@ -8,6 +8,7 @@
 
 class RegularExpression;
 class ScanSink;
+struct CatalogExtent;
 
 struct ScanOptions
 {
@@ -60,3 +61,7 @@ int ScanThreads(const ScanOptions& options);
 // ever called on the calling thread, and with the same calls as a single reader would make.
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                        ScanSink& sink);
+// The same where the caller knows fd's position and the catalog's extent at the start of the scan (a
+// catalog opened just now: its start, and what its open saw), which spares asking the system again.
+ScanReport ScanCatalog(int fd, qint64 position, const CatalogExtent& before, const ScanOptions& options,
+                       const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink);

@@ -5,6 +5,7 @@
 
 #include <array>
 
+class CatalogFile;
 class RegularExpression;
 class ScanSink;
 
@@ -16,7 +17,7 @@ class LargeCatalogScanner
 public:
     virtual ~LargeCatalogScanner();
 
-    // fd is the catalog at path, open at its start.
-    virtual ScanReport scan(const FilePath& path, int fd, const ScanOptions& options,
+    // file is the catalog at path, opened just now (at its start).
+    virtual ScanReport scan(const FilePath& path, const CatalogFile& file, const ScanOptions& options,
                             const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink) = 0;
 };

@@ -236,6 +236,7 @@ void MultiScan::scanAhead(Reader& reader, int index)
             reader.filter ? std::make_unique<LentFilter>(*reader.filter) : nullptr);
     }
     PartitionBuffer* part = buffer.get();
+    const CatalogFile* slotFile = file.get();
     const int fd = file->handle();
     bool waited = false;
     {
@@ -251,7 +252,11 @@ void MultiScan::scanAhead(Reader& reader, int index)
     if (!part)
         return;
     RecordScanner scanner(m_options, reader.slots, *part);
-    const ScanReport report = scanner.run(fd);
+    const CatalogExtent& before = slotFile->extent();
+    ScanReport report = scanner.run(fd, 0, before);
+    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
+    if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
+        report.catalogChanged = true;
     part->close(report, scanner.endedOnCtrlZ());
 }
 
@@ -288,9 +293,9 @@ void MultiScan::reportOne(int index, CatalogListClient& client, bool* goOn)
     if (slot.buffer)
         PartReporter(m_options, sink).report(*slot.buffer, &report);
     else if (m_large)
-        report = m_large->scan(m_paths.at(index), file.handle(), m_options, m_slots, sink);
+        report = m_large->scan(m_paths.at(index), file, m_options, m_slots, sink);
     else
-        report = ScanCatalog(file.handle(), m_options, m_slots, sink);
+        report = ScanCatalog(file.handle(), 0, file.extent(), m_options, m_slots, sink);
     *goOn = client.end(index, report);
     // A reader whose catalog was reported to its end is done with it; one stopped short may still read.
     if (!report.aborted) {

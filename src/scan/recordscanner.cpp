@@ -86,13 +86,21 @@ RecordScanner::~RecordScanner()
 
 ScanReport RecordScanner::run(int fd)
 {
-    return readAll(fd, -1, -1);
+    const qint64 position = ::lseek(fd, 0, SEEK_CUR);
+    return run(fd, position, CatalogExtent::of(fd));
+}
+
+ScanReport RecordScanner::run(int fd, qint64 position, const CatalogExtent& extent)
+{
+    // A catalog that grows while it is read is read as it was; one that shrinks is cut short.
+    return readAll(fd, false, position, extent.bytesFrom(position));
 }
 
 ScanReport RecordScanner::runRange(int fd, qint64 from, qint64 to, qint64 origin)
 {
     m_bufferOffset = from - origin;
-    return readAll(fd, from, to);
+    const CatalogExtent extent = to >= 0 ? CatalogExtent() : CatalogExtent::of(fd);
+    return readAll(fd, true, from, to >= 0 ? to - from : extent.bytesFrom(from));
 }
 
 ScanReport RecordScanner::passRecords(qint64 records, qint64 position)
@@ -108,9 +116,9 @@ ScanReport RecordScanner::passRecords(qint64 records, qint64 position)
     return m_report;
 }
 
-// from < 0: plain reads from the current position; else positioned reads of [from, to). to < 0: up
-// to the end the catalog had when the scan began.
-ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
+// Plain reads from the current position (at), or positioned reads from at; left: the bytes to read,
+// -1 for all there are.
+ScanReport RecordScanner::readAll(int fd, bool positioned, qint64 at, qint64 left)
 {
     // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
     // Kept from one range to the next (an indexed search reads many small ones).
@@ -121,9 +129,6 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
         m_lineIndex.reserve(m_options.readSize);
     const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
     const auto readFileAt = m_options.positionedReadFunction ? m_options.positionedReadFunction : ::pread;
-    qint64 at = from >= 0 ? from : ::lseek(fd, 0, SEEK_CUR);
-    // A catalog that grows while it is read is read as it was; one that shrinks is cut short.
-    qint64 left = to >= 0 ? to - at : CatalogExtent::of(fd).bytesFrom(at);
     while (!stopped()) {
         size_t wanted = size_t(m_options.readSize);
         if (left >= 0)
@@ -131,7 +136,7 @@ ScanReport RecordScanner::readAll(int fd, qint64 from, qint64 to)
         if (wanted == 0)
             break;
         const ssize_t got =
-            from < 0 ? readFile(fd, m_buffer.get(), wanted) : readFileAt(fd, m_buffer.get(), wanted, at);
+            positioned ? readFileAt(fd, m_buffer.get(), wanted, at) : readFile(fd, m_buffer.get(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

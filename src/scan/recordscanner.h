@@ -13,6 +13,7 @@
 
 class RegularExpression;
 class ScanSink;
+struct CatalogExtent;
 
 // One scan of one catalog: reads large blocks, cuts them into records by the text reading rules
 // (every CR dropped, Ctrl-Z ends the data, over-long records shortened), tests the records and
@@ -34,6 +35,8 @@ public:
 
     // Reads fd from its current position to its end.
     ScanReport run(int fd);
+    // The same where the caller knows fd's position and the catalog's extent (what its open saw).
+    ScanReport run(int fd, qint64 position, const CatalogExtent& extent);
     // Reads the bytes [from, to) of fd without moving its position (to < 0: up to the end), so that
     // several scanners can share one file; the first byte is reported at position from - origin.
     ScanReport runRange(int fd, qint64 from, qint64 to, qint64 origin);
@@ -48,7 +51,7 @@ public:
 private:
     bool stopped() const { return m_report.aborted || m_reader.dataEnded(); }
     qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_buffer.get()); }
-    ScanReport readAll(int fd, qint64 from, qint64 to);
+    ScanReport readAll(int fd, bool positioned, qint64 at, qint64 left);
 
     void scanBuffer(const char* begin, const char* end);
     void scanLines(const char* begin, const char* end);

@@ -53,26 +53,21 @@ bool SplitScan::worthSplitting(qint64 size, const ScanOptions& options)
     return ScanThreads(options) > 1 && size >= 2 * smallestPart(options);
 }
 
-std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options)
+std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options, qint64 start, const CatalogExtent& extent)
 {
     const int delimiter = options.lineDelimiter;
-    // Test reads go through the one file position; without a delimiter the catalog is one record.
-    if ((options.readFunction && !options.positionedReadFunction) ||
-        !RecordReader::DelimiterFindable(delimiter))
+    // Only a regular file of a known size is cut; test reads go through the one file position;
+    // without a delimiter the catalog is one record.
+    if (!extent.known || start < 0 || !worthSplitting(extent.bytesFrom(start), options) ||
+        (options.readFunction && !options.positionedReadFunction) || !RecordReader::DelimiterFindable(delimiter))
         return {};
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    const qint64 start = ::lseek(fd, 0, SEEK_CUR);
-    if (start < 0 || status.st_size <= start)
-        return {};
-    const qint64 length = status.st_size - start;
+    const qint64 length = extent.size - start;
     const qint64 smallest = smallestPart(options);
     const qint64 parts = qMin<qint64>(ScanThreads(options), length / smallest);
     std::vector<qint64> starts{start};
     for (qint64 k = 1; k < parts; ++k) {
         const qint64 cut = recordStartFrom(fd, start + length * k / parts, char(delimiter));
-        if (cut > starts.back() && cut < status.st_size)
+        if (cut > starts.back() && cut < extent.size)
             starts.push_back(cut);
     }
     if (starts.size() < 2)
@@ -104,13 +99,13 @@ bool SplitScan::copyExpressions(int parts)
     return true;
 }
 
-bool SplitScan::run(int fd, const std::vector<qint64>& starts, ScanReport* report)
+bool SplitScan::run(int fd, const std::vector<qint64>& starts, const CatalogExtent& extent, ScanReport* report)
 {
     const int parts = int(starts.size());
     if (parts < 2 || !copyExpressions(parts - 1))
         return false;
     // The last part ends where the catalog ended when the scan began.
-    const qint64 end = CatalogExtent::of(fd).bytesFrom(0);
+    const qint64 end = extent.bytesFrom(0);
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<PartitionBuffer>> buffers;
     std::vector<std::thread> threads;

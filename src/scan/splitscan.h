@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogextent.h"
 #include "catalogscan.h"
 
 #include <array>
@@ -18,9 +19,10 @@ class ScanSink;
 class SplitScan final
 {
 public:
-    // Where the parts of the catalog open at fd start, the first at fd's position; fewer than two when
-    // the catalog is not worth splitting (small, not a regular file, one core, no delimiter to cut at).
-    static std::vector<qint64> plan(int fd, const ScanOptions& options);
+    // Where the parts of the catalog open at fd start, the first at start (fd's position), the catalog
+    // being as extent says; fewer than two when the catalog is not worth splitting (small, not a
+    // regular file, one core, no delimiter to cut at).
+    static std::vector<qint64> plan(int fd, const ScanOptions& options, qint64 start, const CatalogExtent& extent);
     // Whether a catalog of size bytes is large enough to be cut into parts, and the least size of a part.
     static bool worthSplitting(qint64 size, const ScanOptions& options);
     static qint64 smallestPart(const ScanOptions& options);
@@ -32,7 +34,7 @@ public:
 
     // Scans the parts that start at starts. Returns false, having reported nothing, when the threads
     // or the expression copies could not be had: the caller then scans the plain way.
-    bool run(int fd, const std::vector<qint64>& starts, ScanReport* report);
+    bool run(int fd, const std::vector<qint64>& starts, const CatalogExtent& extent, ScanReport* report);
 
 private:
     using Slots = std::array<RegularExpression*, 3>;

@@ -115,7 +115,7 @@ TestIndexStore::Search TestIndexStore::search(IndexStore& store, const std::arra
         return done;
     }
     done.trace = ScanHarness::trace(
-        [&](ScanSink& sink) { return store.scan(FilePath(m_catalog), file.handle(), options, slots.slots(), sink); });
+        [&](ScanSink& sink) { return store.scan(FilePath(m_catalog), file, options, slots.slots(), sink); });
     done.indexed = store.lastScanIndexed();
     ::lseek(file.handle(), 0, SEEK_SET);
     const ScanTrace whole = ScanHarness::trace(

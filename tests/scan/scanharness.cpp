@@ -221,30 +221,50 @@ KeywordSlots::~KeywordSlots()
 
 namespace {
 
-// The reads that fail from a byte on, for the files of a list that ask for it (known by inode, so
-// every thread's reads of that file fail alike).
+// What the reads do to the files of a list that ask for it (known by inode, so every thread's reads
+// of that file do alike): fail from a byte on, or write to the file as they pass a byte.
+struct ReadTrouble
+{
+    qint64 failAt = -1;
+    qint64 touchAt = -1;
+};
 std::mutex g_failingMutex;
-QHash<quint64, qint64> g_failingFrom; // inode -> failAt
+QHash<quint64, ReadTrouble> g_failingFrom; // inode -> trouble
+qint64 g_touches = 0;                      // under g_failingMutex: each touch sets a time of its own
 
-qint64 failingFrom(int fd)
+ReadTrouble troubleOf(int fd)
 {
     struct stat status;
     if (::fstat(fd, &status) != 0)
-        return -1;
+        return {};
     const std::lock_guard lock(g_failingMutex);
-    return g_failingFrom.value(quint64(status.st_ino), -1);
+    return g_failingFrom.value(quint64(status.st_ino));
+}
+
+// Moves the file's modification time on, as a write to it would.
+void touch(int fd)
+{
+    timespec times[2];
+    {
+        const std::lock_guard lock(g_failingMutex);
+        times[0] = times[1] = timespec{1'000'000'000 + ++g_touches, 0};
+    }
+    ::futimens(fd, times);
 }
 
 ssize_t listPread(int fd, void* buffer, size_t size, off_t at)
 {
-    const qint64 failAt = failingFrom(fd);
-    if (failAt < 0)
-        return ::pread(fd, buffer, size, at);
-    if (at >= failAt) {
+    const ReadTrouble trouble = troubleOf(fd);
+    if (trouble.failAt >= 0 && at >= trouble.failAt) {
         errno = EIO;
         return -1;
     }
-    return ::pread(fd, buffer, std::min(size, size_t(failAt - at)), at);
+    if (trouble.failAt >= 0)
+        size = std::min(size, size_t(trouble.failAt - at));
+    const ssize_t got = ::pread(fd, buffer, size, at);
+    if (trouble.touchAt >= at && trouble.touchAt < at + got)
+        touch(fd);
+    return got;
 }
 
 ssize_t listRead(int fd, void* buffer, size_t size)
@@ -306,9 +326,10 @@ ListHarness::ListHarness(QList<ListEntry> entries) : m_entries(std::move(entries
         }
         file.close();
         struct stat status;
-        if (m_entries[i].failAt >= 0 && ::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        const ListEntry& entry = m_entries[i];
+        if ((entry.failAt >= 0 || entry.touchAt >= 0) && ::stat(QFile::encodeName(path).constData(), &status) == 0) {
             const std::lock_guard lock(g_failingMutex);
-            g_failingFrom.insert(quint64(status.st_ino), m_entries[i].failAt);
+            g_failingFrom.insert(quint64(status.st_ino), ReadTrouble{entry.failAt, entry.touchAt});
         }
     }
 }

@@ -57,12 +57,14 @@ private:
 };
 
 // One catalog of a list: its content; or a folder in its place (it cannot be opened); or a file whose
-// reads fail (EIO) from byte failAt on.
+// reads fail (EIO) from byte failAt on; or one written to (its time moved on) by the read that passes
+// byte touchAt.
 struct ListEntry
 {
     QByteArray content;
     bool unopenable = false;
     qint64 failAt = -1;
+    qint64 touchAt = -1;
 };
 
 // Runs a list of catalogs through every way a search reads them (MultiScan): one after another on

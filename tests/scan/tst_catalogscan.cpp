@@ -1,5 +1,6 @@
 #include "blocksearch.h"
 #include "bytescan.h"
+#include "catalogextent.h"
 #include "catalogscan.h"
 #include "lineindex.h"
 #include "prefilter.h"
@@ -1110,7 +1111,7 @@ void TestCatalogScan::splitScanCutsWholeCharactersAtAPartEdge()
     options.threads = 2;
     options.splitMinBytes = 1;
     ::lseek(file.handle(), 0, SEEK_SET);
-    const std::vector<qint64> starts = SplitScan::plan(file.handle(), options);
+    const std::vector<qint64> starts = SplitScan::plan(file.handle(), options, 0, CatalogExtent::of(file.handle()));
     QCOMPARE(starts.size(), size_t(2));
     QCOMPARE(starts[1], qint64(head.size() + (lastOfItsPart ? overLong.size() : 0)));
 

@@ -49,31 +49,39 @@ void TestMultiScan::sameCallsEveryWay_data()
     QTest::addColumn<int>("refreshRate");
     QTest::addColumn<int>("catalogsWithEnds"); // "e" events: catalogs that were opened
     QTest::addColumn<int>("failedReads");      // ends that report a read error
+    QTest::addColumn<int>("changedCatalogs");  // ends that report the catalog changed under the scan
 
-    QTest::newRow("one catalog") << Entries{{lines("only ", 50)}} << 7 << 1 << 0;
-    QTest::newRow("twelve small catalogs, refresh points across them") << smallCatalogs(12) << 5 << 12 << 0;
-    QTest::newRow("refresh rate above every catalog") << smallCatalogs(12) << 2000 << 12 << 0;
+    QTest::newRow("one catalog") << Entries{{lines("only ", 50)}} << 7 << 1 << 0 << 0;
+    QTest::newRow("twelve small catalogs, refresh points across them") << smallCatalogs(12) << 5 << 12 << 0 << 0;
+    QTest::newRow("refresh rate above every catalog") << smallCatalogs(12) << 2000 << 12 << 0 << 0;
     Entries middle = smallCatalogs(7);
     middle[3] = ListEntry{{}, true};
-    QTest::newRow("an unopenable catalog in the middle") << middle << 4 << 6 << 0;
+    QTest::newRow("an unopenable catalog in the middle") << middle << 4 << 6 << 0 << 0;
     Entries first = smallCatalogs(5);
     first[0] = ListEntry{{}, true};
     first[4] = ListEntry{{}, true};
-    QTest::newRow("unopenable first and last") << first << 4 << 3 << 0;
+    QTest::newRow("unopenable first and last") << first << 4 << 3 << 0 << 0;
     Entries failing = smallCatalogs(8);
     failing[2].failAt = failing[2].content.size() / 2;
-    QTest::newRow("a read error in one") << failing << 3 << 8 << 1;
+    QTest::newRow("a read error in one") << failing << 3 << 8 << 1 << 0;
     Entries failingAtOnce = smallCatalogs(6);
     failingAtOnce[4].failAt = 0;
-    QTest::newRow("a read error at the first byte") << failingAtOnce << 3 << 6 << 1;
+    QTest::newRow("a read error at the first byte") << failingAtOnce << 3 << 6 << 1 << 0;
     Entries odd{{QByteArray()}, {QByteArray("kettle without an end")}, {QByteArray("\n\n\n")},
                 {QByteArray("a\r\nkettle\r\n")}, {QByteArray("kettle\x1a kettle after Ctrl-Z\n")},
                 {lines("tail ", 9)}};
-    QTest::newRow("empty, unended, CR LF and Ctrl-Z catalogs") << odd << 2 << 6 << 0;
+    QTest::newRow("empty, unended, CR LF and Ctrl-Z catalogs") << odd << 2 << 6 << 0 << 0;
     Entries mixed = smallCatalogs(6);
     mixed.insert(2, ListEntry{lines("large ", 4000)});
     mixed.insert(5, ListEntry{lines("larger ", 9000)});
-    QTest::newRow("large catalogs among small ones") << mixed << 1000 << 8 << 0;
+    QTest::newRow("large catalogs among small ones") << mixed << 1000 << 8 << 0 << 0;
+    // The first is read by the calling thread, the others may be read ahead; the large one is split.
+    Entries touched = smallCatalogs(8);
+    for (const int i : {0, 5, 7})
+        touched[i].touchAt = touched[i].content.size() / 2;
+    touched.insert(3, ListEntry{lines("large ", 4000)});
+    touched[3].touchAt = touched[3].content.size() - 10;
+    QTest::newRow("catalogs written to while they are read") << touched << 6 << 9 << 0 << 4;
 }
 
 void TestMultiScan::sameCallsEveryWay()
@@ -82,12 +90,13 @@ void TestMultiScan::sameCallsEveryWay()
     QFETCH(int, refreshRate);
     QFETCH(int, catalogsWithEnds);
     QFETCH(int, failedReads);
+    QFETCH(int, changedCatalogs);
     const KeywordSlots slots({QStringLiteral("kettle")});
     QVERIFY(slots.ok());
     ScanOptions options;
     options.refreshRate = refreshRate;
     const ScanTrace trace = ListHarness(entries).scanEveryWay(options, slots.slots());
-    int begins = 0, ends = 0, failed = 0, lastBegun = -1;
+    int begins = 0, ends = 0, failed = 0, changed = 0, lastBegun = -1;
     for (const QByteArray& event : trace.events) {
         if (event.startsWith("b ")) {
             const int index = event.split(' ')[1].toInt();
@@ -99,11 +108,14 @@ void TestMultiScan::sameCallsEveryWay()
             ++ends;
             if (!event.contains(" read error 0 "))
                 ++failed;
+            if (event.endsWith(" changed 1"))
+                ++changed;
         }
     }
     QCOMPARE(begins, catalogsWithEnds);
     QCOMPARE(ends, catalogsWithEnds);
     QCOMPARE(failed, failedReads);
+    QCOMPARE(changed, changedCatalogs);
     // Numbers count within each catalog: the first match of every catalog of lines() is its line 3.
     QVERIFY(!trace.matchedNumbers().isEmpty());
 }
