@@ -1,5 +1,7 @@
 #include "recordtext.h"
 
+#include "processorfeatures.h"
+
 #include <QStringDecoder>
 
 #ifdef TOLVANE_UTF8CHECK_SIMD
@@ -103,9 +105,10 @@ bool RecordText::encodeWindows1252(QStringView text, QByteArray* bytes)
 bool RecordText::isUtf8(QByteArrayView bytes)
 {
 #ifdef TOLVANE_UTF8CHECK_SIMD
-    static const int level = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? 2
-                             : __builtin_cpu_supports("avx2")                                          ? 1
-                                                                                                      : 0;
+    static const int level = [] {
+        const ProcessorFeatures& cpu = ProcessorFeatures::get();
+        return cpu.avx512bw && cpu.avx512vl ? 2 : cpu.avx2 ? 1 : 0;
+    }();
     if (level == 2)
         return Utf8CheckSimd::isUtf8Avx512(bytes.data(), size_t(bytes.size()));
     if (level == 1)

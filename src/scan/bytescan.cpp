@@ -1,6 +1,7 @@
 #include "bytescan.h"
 
 #include "bytescanloops.h"
+#include "processorfeatures.h"
 
 #include <cstring>
 
@@ -179,10 +180,10 @@ struct Dispatch
 
     explicit Dispatch(Level highest)
     {
-        __builtin_cpu_init();
+        const ProcessorFeatures& cpu = ProcessorFeatures::get();
+        (void)cpu;
 #ifdef TOLVANE_BYTESCAN_AVX2
-        if (highest >= Level::Avx2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-            __builtin_cpu_supports("popcnt")) {
+        if (highest >= Level::Avx2 && cpu.avx2 && cpu.bmi1 && cpu.popcnt) {
             scanLines = ByteScan::ScanLinesAvx2;
             countLines = ByteScan::CountLinesAvx2;
             findLiteral = ByteScan::FindLiteralAvx2;
@@ -193,8 +194,7 @@ struct Dispatch
         }
 #endif
 #ifdef TOLVANE_BYTESCAN_AVX512
-        if (level == Level::Avx2 && highest >= Level::Avx512 && __builtin_cpu_supports("avx512f") &&
-            __builtin_cpu_supports("avx512bw")) {
+        if (level == Level::Avx2 && highest >= Level::Avx512 && cpu.avx512f && cpu.avx512bw) {
             scanLines = ByteScan::ScanLinesAvx512;
             findCandidate = ByteScan::FindCandidateAvx512;
             indexLines = ByteScan::IndexLinesAvx512;

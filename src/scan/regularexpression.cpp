@@ -31,8 +31,6 @@ QByteArray withCallout(const QByteArray& expression)
 RegularExpression::RegularExpression()
 {
     m_context = pcre2_match_context_create(nullptr);
-    m_jitStack = pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr);
-    pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
     pcre2_set_depth_limit(m_context, DepthLimit);
     pcre2_set_heap_limit(m_context, HeapLimitKiB);
     pcre2_set_callout(m_context, checkProgress, &m_progressCheck);
@@ -202,6 +200,12 @@ int RegularExpression::compile(const QByteArray& expression)
     }
     // Without the JIT (not built for this CPU) the interpreter gives the same answers, slower.
     m_jit = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE) == 0;
+    // The JIT's own stack is made for the first expression that runs on it: a keyword matched
+    // without the library, or an empty slot, costs no mapping of its 4 MiB.
+    if (m_jit && !m_jitStack) {
+        m_jitStack = pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr);
+        pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
+    }
     m_matchData = pcre2_match_data_create(1, nullptr);
     return 0;
 }
