@@ -78,8 +78,8 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
 class CatalogPrinter final : public CatalogListClient
 {
 public:
-    CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink& priceChange,
-                   ResultsCollector& collector, ScanSink& receiver)
+    CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink* priceChange,
+                   ResultsCollector* collector, ScanSink& receiver)
         : m_maxLineLength(commandLine.scanOptions.maxLineLength), m_printer(printer), m_priceChange(priceChange),
           m_collector(collector), m_receiver(receiver)
     {
@@ -167,8 +167,10 @@ private:
     void nameMatches(const QString& shown, const QByteArray& bytes)
     {
         m_printer.setCatalogName(bytes);
-        m_priceChange.setCatalogName(shown);
-        m_collector.beginCatalog(shown);
+        if (m_priceChange)
+            m_priceChange->setCatalogName(shown);
+        if (m_collector)
+            m_collector->beginCatalog(shown);
     }
 
     QList<FilePath> m_paths;
@@ -177,8 +179,8 @@ private:
     std::optional<SectionSink> m_bySection;
     const int m_maxLineLength;
     MatchPrinter& m_printer;
-    PriceChangeSink& m_priceChange;
-    ResultsCollector& m_collector;
+    PriceChangeSink* m_priceChange; // none without --change-prices
+    ResultsCollector* m_collector;  // none without --save or --append
     ScanSink& m_receiver;
     qint64 m_searched = 0;
     bool m_failed = false;
@@ -317,19 +319,26 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    PriceEngine priceEngine;
-    applyPriceSymbols(commandLine, priceEngine.settings());
-    QString priceError;
-    if (!commandLine.changePrices.isEmpty() && !setUpPriceChange(commandLine, priceEngine, &priceError)) {
-        say(QStringLiteral("tolvane-search: ") + priceError);
-        return 2;
-    }
-    const PriceRange::Reading range =
-        PriceRange::read(priceEngine, commandLine.priceMin, commandLine.priceMax,
-                         QStringLiteral("--price-min"), QStringLiteral("--price-max"));
-    if (!range.range) {
-        say(QStringLiteral("tolvane-search: ") + range.error);
-        return 2;
+    // Only a search that reads or changes prices has a price engine (the system locale's money
+    // symbols, whose asking is a good part of a small search's start).
+    std::optional<PriceEngine> priceEngine;
+    PriceRange range;
+    if (!commandLine.changePrices.isEmpty() || !commandLine.priceMin.isEmpty() || !commandLine.priceMax.isEmpty()) {
+        priceEngine.emplace();
+        applyPriceSymbols(commandLine, priceEngine->settings());
+        QString priceError;
+        if (!commandLine.changePrices.isEmpty() && !setUpPriceChange(commandLine, *priceEngine, &priceError)) {
+            say(QStringLiteral("tolvane-search: ") + priceError);
+            return 2;
+        }
+        const PriceRange::Reading reading =
+            PriceRange::read(*priceEngine, commandLine.priceMin, commandLine.priceMax,
+                             QStringLiteral("--price-min"), QStringLiteral("--price-max"));
+        if (!reading.range) {
+            say(QStringLiteral("tolvane-search: ") + reading.error);
+            return 2;
+        }
+        range = *reading.range;
     }
 
     QElapsedTimer timer;
@@ -340,14 +349,21 @@ int main(int argc, char** argv)
     printer.setLineNumbers(commandLine.lineNumbers);
     const PrinterStyle style(commandLine, synonyms, isatty(STDOUT_FILENO) == 1);
     style.apply(printer);
-    ResultsCollector collector(printer);
-    ScanSink& output = commandLine.writesFile() ? static_cast<ScanSink&>(collector) : printer;
-    PriceChangeSink priceChange(priceEngine, output);
-    ScanSink& changed = commandLine.changePrices.isEmpty() ? output : static_cast<ScanSink&>(priceChange);
+    std::optional<ResultsCollector> collector;
+    if (commandLine.writesFile())
+        collector.emplace(printer);
+    ScanSink& output = collector ? static_cast<ScanSink&>(*collector) : printer;
+    std::optional<PriceChangeSink> priceChange;
+    if (!commandLine.changePrices.isEmpty())
+        priceChange.emplace(*priceEngine, output);
+    ScanSink& changed = priceChange ? static_cast<ScanSink&>(*priceChange) : output;
     // The range looks at the price as the catalog has it, before any change.
-    PriceRangeSink inRange(changed, *range.range, priceEngine);
-    ScanSink& receiver = range.range->isSet() ? static_cast<ScanSink&>(inRange) : changed;
-    CatalogPrinter catalogs(commandLine, printer, priceChange, collector, receiver);
+    std::optional<PriceRangeSink> inRange;
+    if (range.isSet())
+        inRange.emplace(changed, range, *priceEngine);
+    ScanSink& receiver = inRange ? static_cast<ScanSink&>(*inRange) : changed;
+    CatalogPrinter catalogs(commandLine, printer, priceChange ? &*priceChange : nullptr,
+                            collector ? &*collector : nullptr, receiver);
     // A large catalog is read through its index (kept with the converted catalogs) where one fits.
     IndexSettings indexing;
     indexing.folder = ConversionCache::folder();
@@ -363,19 +379,19 @@ int main(int argc, char** argv)
     bool failed = catalogs.failed();
     if (!printer.flush())
         failed = true;
-    if (priceChange.failed()) {
-        say(QStringLiteral("tolvane-search: prices changed up to %1").arg(priceChange.error()));
+    if (priceChange && priceChange->failed()) {
+        say(QStringLiteral("tolvane-search: prices changed up to %1").arg(priceChange->error()));
         failed = true;
     }
     if (commandLine.writesFile()) {
-        collector.finish();
+        collector->finish();
         // A failed run (a catalog unread, a price not changed) would leave a file of half the
         // answer in place of the old one: nothing is written, and the old file stays.
         if (failed) {
             const QString& target =
                 commandLine.appendFile.isEmpty() ? commandLine.saveFile : commandLine.appendFile;
             say(QStringLiteral("tolvane-search: nothing written to '%1': the search failed").arg(target));
-        } else if (!writeResultsFile(commandLine, collector.model())) {
+        } else if (!writeResultsFile(commandLine, collector->model())) {
             failed = true;
         }
     }
