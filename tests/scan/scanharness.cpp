@@ -14,8 +14,11 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -252,8 +255,15 @@ void touch(int fd)
     ::futimens(fd, times);
 }
 
+// While set, every read on a thread other than the one that runs the list scan is held up, as a
+// reader whose core the system gave to something else: the calling thread overtakes the readers.
+std::atomic<bool> g_holdUpReaders{false};
+std::thread::id g_scanningThread;
+
 ssize_t listPread(int fd, void* buffer, size_t size, off_t at)
 {
+    if (g_holdUpReaders && std::this_thread::get_id() != g_scanningThread)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const ReadTrouble trouble = troubleOf(fd);
     if (trouble.failAt >= 0 && at >= trouble.failAt) {
         errno = EIO;
@@ -351,6 +361,7 @@ ScanTrace ListHarness::scan(const ScanOptions& options, const std::array<Regular
     ScanOptions way = options;
     way.readFunction = listRead;
     way.positionedReadFunction = listPread;
+    g_scanningThread = std::this_thread::get_id();
     MultiScan(way, exprSlots).run(m_paths, client);
     return trace;
 }
@@ -380,6 +391,19 @@ ScanTrace ListHarness::scanEveryWay(const ScanOptions& options, const std::array
                     return expected;
                 }
             }
+        }
+    }
+    // The readers held up: the calling thread passes them.
+    for (const int threads : {2, 3}) {
+        ScanOptions way = options;
+        way.threads = threads;
+        g_holdUpReaders = true;
+        const ScanTrace got = scan(way, exprSlots, abortAtRefresh, stopAfter);
+        g_holdUpReaders = false;
+        if (got.events != expected.events) {
+            qWarning("%d threads, readers held up: events differ\n got: %s\nwant: %s", threads,
+                     got.events.join(" | ").left(3000).constData(), expected.events.join(" | ").left(3000).constData());
+            QTest::qFail("list scan ways disagree on the client calls", __FILE__, __LINE__);
         }
     }
     return expected;

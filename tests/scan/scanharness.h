@@ -69,7 +69,8 @@ struct ListEntry
 
 // Runs a list of catalogs through every way a search reads them (MultiScan): one after another on
 // one thread, record by record (the reference); and read ahead on 2, 3 and 4 threads, with reads of
-// a few bytes and of the normal size, with and without the larger catalogs split. Every way must give
+// a few bytes and of the normal size, with and without the larger catalogs split, and with the
+// readers held up so that the calling thread passes them. Every way must give
 // the same calls, in list order: "x 3" for catalog 3 that did not open, "b 3" for its begin, its
 // matches and refreshes as in ScanTrace, and "e 3 <report>" for its end. abortAtRefresh counts the
 // refreshes of the whole run; stopAfter: the client ends the run after that catalog's end (-1 never).

@@ -82,6 +82,11 @@ void TestMultiScan::sameCallsEveryWay_data()
     touched.insert(3, ListEntry{lines("large ", 4000)});
     touched[3].touchAt = touched[3].content.size() - 10;
     QTest::newRow("catalogs written to while they are read") << touched << 6 << 9 << 0 << 4;
+    // More catalogs than the readers may read ahead: the reach moves on with the calling thread.
+    Entries many;
+    for (int i = 0; i < 600; ++i)
+        many.append({lines("m" + QByteArray::number(i) + " item ", 1 + i % 4)});
+    QTest::newRow("six hundred small catalogs") << many << 3 << 600 << 0 << 0;
 }
 
 void TestMultiScan::sameCallsEveryWay()
