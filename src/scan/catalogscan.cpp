@@ -12,7 +12,10 @@ int ScanThreads(const ScanOptions& options)
 {
     if (options.threads > 0)
         return options.threads;
-    return int(qBound(1u, std::thread::hardware_concurrency(), 16u));
+    // Asked once: the library reads the count from a system file at every call, and a list of many
+    // small catalogs asks for every one of them.
+    static const int cores = int(qBound(1u, std::thread::hardware_concurrency(), 16u));
+    return cores;
 }
 
 ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
