@@ -63,8 +63,6 @@ ScanReport IndexedScan::run(int fd, const ScanOptions& options,
         }
         block = next;
     }
-    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
-    if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
-        report.catalogChanged = true;
+    NoteChangeUnderScan(fd, before, &report);
     return report;
 }

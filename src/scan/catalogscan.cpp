@@ -32,8 +32,13 @@ ScanReport ScanCatalog(int fd, qint64 position, const CatalogExtent& before, con
     const std::vector<qint64> starts = SplitScan::plan(fd, options, position, before);
     if (starts.size() < 2 || !SplitScan(options, exprSlots, sink).run(fd, starts, before, &report))
         report = RecordScanner(options, exprSlots, sink).run(fd, position, before);
-    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
-    if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
-        report.catalogChanged = true;
+    NoteChangeUnderScan(fd, before, &report);
     return report;
+}
+
+void NoteChangeUnderScan(int fd, const CatalogExtent& before, ScanReport* report)
+{
+    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
+    if (!report->aborted && CatalogExtent::of(fd).changedSince(before))
+        report->catalogChanged = true;
 }

@@ -65,3 +65,6 @@ ScanReport ScanCatalog(int fd, const ScanOptions& options, const std::array<Regu
 // catalog opened just now: its start, and what its open saw), which spares asking the system again.
 ScanReport ScanCatalog(int fd, qint64 position, const CatalogExtent& before, const ScanOptions& options,
                        const std::array<RegularExpression*, 3>& exprSlots, ScanSink& sink);
+// Sets report's catalogChanged when the catalog open at fd was written to since before was taken; an
+// aborted scan is not looked at. Every way of scanning a catalog ends with it.
+void NoteChangeUnderScan(int fd, const CatalogExtent& before, ScanReport* report);

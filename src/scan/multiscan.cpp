@@ -254,9 +254,7 @@ void MultiScan::scanAhead(Reader& reader, int index)
     RecordScanner scanner(m_options, reader.slots, *part);
     const CatalogExtent& before = slotFile->extent();
     ScanReport report = scanner.run(fd, 0, before);
-    // Written to under the scan, even where it still had the bytes: records read may mix old and new.
-    if (!report.aborted && CatalogExtent::of(fd).changedSince(before))
-        report.catalogChanged = true;
+    NoteChangeUnderScan(fd, before, &report);
     part->close(report, scanner.endedOnCtrlZ());
 }
 
