@@ -180,8 +180,7 @@ struct Dispatch
 
     explicit Dispatch(Level highest)
     {
-        const ProcessorFeatures& cpu = ProcessorFeatures::get();
-        (void)cpu;
+        [[maybe_unused]] const ProcessorFeatures& cpu = ProcessorFeatures::get();
 #ifdef TOLVANE_BYTESCAN_AVX2
         if (highest >= Level::Avx2 && cpu.avx2 && cpu.bmi1 && cpu.popcnt) {
             scanLines = ByteScan::ScanLinesAvx2;

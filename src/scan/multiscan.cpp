@@ -236,7 +236,7 @@ void MultiScan::scanAhead(Reader& reader, int index)
             reader.filter ? std::make_unique<LentFilter>(*reader.filter) : nullptr);
     }
     PartitionBuffer* part = buffer.get();
-    const CatalogFile* slotFile = file.get();
+    const CatalogExtent before = file->extent();
     const int fd = file->handle();
     bool waited = false;
     {
@@ -252,7 +252,6 @@ void MultiScan::scanAhead(Reader& reader, int index)
     if (!part)
         return;
     RecordScanner scanner(m_options, reader.slots, *part);
-    const CatalogExtent& before = slotFile->extent();
     ScanReport report = scanner.run(fd, 0, before);
     NoteChangeUnderScan(fd, before, &report);
     part->close(report, scanner.endedOnCtrlZ());
