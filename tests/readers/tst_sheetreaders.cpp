@@ -296,6 +296,16 @@ void TestSheetReaders::refusesDamagedAndHostile_data()
         << QStringLiteral("strings-bomb") << QList<QByteArray>() << QStringList{QStringLiteral("300")}
         << QStringLiteral("^The workbook's shared strings would take more than 256 MiB of memory, .+, so its "
                           "reading was stopped\\.$");
+    QTest::newRow("long text repeated across a row")
+        << QStringLiteral("ods")
+        << QList<QByteArray>{"<table:table table:name=\"T\"><table:table-row><table:table-cell "
+                             "table:number-columns-repeated=\"16384\"><text:p>" +
+                             QByteArray(100000, 'k') +
+                             "</text:p></table:table-cell></table:table-row></table:table>"}
+        << QStringList()
+        << QStringLiteral(
+               "^A row of the spreadsheet repeats its cells past the limit for a file of its size, so "
+               "its reading was stopped\\.$");
     QTest::newRow("spreadsheet saved with a password")
         << QStringLiteral("ods-encrypted") << QList<QByteArray>() << QStringList()
         << QStringLiteral("^The spreadsheet is protected by a password\\.$");
