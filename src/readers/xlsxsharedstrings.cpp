@@ -4,6 +4,8 @@
 #include "sheetvalues.h"
 #include "xmlpart.h"
 
+#include <algorithm>
+
 namespace {
 
 XlsxSharedStrings& stringsOf(void* data)
@@ -40,7 +42,11 @@ qint64 XlsxSharedStrings::otherIndex(QByteArrayView value)
 
 bool XlsxSharedStrings::fits(qint64 size) const
 {
-    return m_text.size() + size + qint64(m_starts.size() + 1) * qint64(sizeof(quint32)) <= MemoryBudget;
+    // The index counted at the room it holds, or will hold once it grows for one more string (a
+    // vector's room doubles); the text's bytes as they are, its unused room never written to.
+    const size_t room = m_starts.size() < m_starts.capacity() ? m_starts.capacity()
+                                                              : std::max<size_t>(16, m_starts.capacity() * 2);
+    return m_text.size() + size + qint64(room) * qint64(sizeof(quint32)) <= MemoryBudget;
 }
 
 void XlsxSharedStrings::startElement(void* data, const char* name, const char**)

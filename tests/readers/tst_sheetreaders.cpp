@@ -296,6 +296,10 @@ void TestSheetReaders::refusesDamagedAndHostile_data()
         << QStringLiteral("strings-bomb") << QList<QByteArray>() << QStringList{QStringLiteral("300")}
         << QStringLiteral("^The workbook's shared strings would take more than 256 MiB of memory, .+, so its "
                           "reading was stopped\\.$");
+    QTest::newRow("many empty shared strings past the memory budget")
+        << QStringLiteral("strings-bomb") << QList<QByteArray>()
+        << QStringList{QStringLiteral("330"), QStringLiteral("empty")}
+        << QStringLiteral("^The workbook's shared strings would take more than 256 MiB of memory, .+\\.$");
     QTest::newRow("long text repeated across a row")
         << QStringLiteral("ods")
         << QList<QByteArray>{"<table:table table:name=\"T\"><table:table-row><table:table-cell "

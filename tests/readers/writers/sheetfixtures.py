@@ -5,8 +5,8 @@ office suite writes, damaged and hostile parts), openpyxl and odfpy.
 usage: sheetfixtures.py KIND PATH [ARGUMENTS]
   workbook PATH SHEET [STRINGS]  an .xlsx of one sheet whose part is the file SHEET, with the
                                  shared strings of the file STRINGS when given
-  strings-bomb PATH MIB          an .xlsx whose shared strings expand to MIB MiB (one long string
-                                 repeated), its sheet naming the first
+  strings-bomb PATH MIB [empty]  an .xlsx whose shared strings expand to MIB MiB of XML (one long
+                                 string repeated, or an empty one), its sheet naming the first
   formulas PATH                  an .xlsx of formulas openpyxl saves without their values
   ods PATH CONTENT               an .ods whose content.xml holds the tables of the file CONTENT
   ods-encrypted PATH             an .ods as an office suite saves it with a password: its entries'
@@ -46,8 +46,8 @@ def workbook(path, sheet, strings=None):
             book.writestr("xl/sharedStrings.xml", read(strings))
 
 
-def strings_bomb(path, mib):
-    long_string = "<si><t>" + "kettle " * 4096 + "</t></si>"
+def strings_bomb(path, mib, kind="long"):
+    long_string = "<si/>" if kind == "empty" else "<si><t>" + "kettle " * 4096 + "</t></si>"
     repeats = int(mib) * (1 << 20) // len(long_string) + 1
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as book:
         workbook_parts(book, True)
