@@ -20,7 +20,7 @@ public:
     // million rows (as many as a sheet holds) with a distinct name and description of about a
     // hundred bytes in every row has about 100 MB of shared strings; 256 MiB holds that with room
     // to spare, and four workbooks read at once (a search of several catalogs) still fit in 1 GiB
-    // on an ordinary desktop. Workbooks past it are shared-strings bombs, not price lists.
+    // on an ordinary desktop. A workbook past it is refused: nearly always a shared-strings bomb.
     static constexpr qint64 MemoryBudget = qint64(256) << 20;
 
     enum class Lookup
