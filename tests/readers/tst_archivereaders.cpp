@@ -124,6 +124,7 @@ private Q_SLOTS:
     void damagedArchiveReasonsInPlainWords();
     void cacheFolderGivesSystemReason_data();
     void cacheFolderGivesSystemReason();
+    void readOnlyCacheFolderGivesSystemReason();
     void bombsStoppedEarly_data();
     void bombsStoppedEarly();
 
@@ -384,40 +385,70 @@ void TestArchiveReaders::damagedArchiveReasonsInPlainWords()
 void TestArchiveReaders::cacheFolderGivesSystemReason_data()
 {
     QTest::addColumn<QString>("cache");    // XDG_CACHE_HOME, under the test's folder
-    QTest::addColumn<bool>("readOnly");    // the cache home made read-only
     QTest::addColumn<qint64>("fileLimit"); // a limit on file sizes, as a full disk; 0 for none
     QTest::addColumn<QString>("reason");   // the system's words
     QTest::newRow("cache folder under a file")
-        << QStringLiteral("a-file/cache") << false << qint64(0) << QStringLiteral("Not a directory");
-    QTest::newRow("read-only cache folder")
-        << QStringLiteral("read-only") << true << qint64(0) << QStringLiteral("Permission denied");
+        << QStringLiteral("a-file/cache") << qint64(0) << QStringLiteral("Not a directory");
     QTest::newRow("no room for the text")
-        << QStringLiteral("small") << false << qint64(100000) << QStringLiteral("File too large");
+        << QStringLiteral("small") << qint64(100000) << QStringLiteral("File too large");
 }
 
 void TestArchiveReaders::cacheFolderGivesSystemReason()
 {
     QFETCH(QString, cache);
-    QFETCH(bool, readOnly);
     QFETCH(qint64, fileLimit);
     QFETCH(QString, reason);
-    if (readOnly && ::geteuid() == 0)
-        QSKIP("Permissions bind no one running as root; the folder under a file takes the same way.");
-    QVERIFY(shell(QStringLiteral("seq 1 300000 | gzip -1 > list.gz && touch a-file && mkdir -p read-only")));
+    QVERIFY(shell(QStringLiteral("seq 1 300000 | gzip -1 > list.gz && touch a-file")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(cache)));
-    if (readOnly)
-        QVERIFY(QFile::setPermissions(m_dir.filePath(cache), QFile::ReadOwner | QFile::ExeOwner));
     CatalogSource source;
     {
         const std::unique_ptr<FileSizeLimit> limit(fileLimit ? new FileSizeLimit(rlim_t(fileLimit))
                                                              : nullptr);
         source = CatalogSource::resolve(m_dir.filePath(QStringLiteral("list.gz")));
     }
-    QFile::setPermissions(m_dir.filePath(cache), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(source.status(), CatalogSource::Status::Refused);
     QCOMPARE(source.reason(), QStringLiteral("Its text could not be written to the cache folder '%1': %2.")
                                   .arg(ConversionCache::folder(), reason));
     QCOMPARE(filesInCache(), QStringList());
+}
+
+void TestArchiveReaders::readOnlyCacheFolderGivesSystemReason()
+{
+    // Permissions bind no one running as root: then tolvane-search runs as nobody.
+    QVERIFY(
+        shell(QStringLiteral("seq 1 1000 | gzip > list.gz && mkdir -p read-only && chmod 555 read-only")));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther));
+    const QString cache = m_dir.filePath(QStringLiteral("read-only"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir.path());
+    const QStringList search = {QStringLiteral(TOLVANE_SEARCH_EXECUTABLE), QStringLiteral("-k"),
+                                QStringLiteral("100"), QStringLiteral("list.gz")};
+    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+    if (::geteuid() == 0 && QProcess::execute(QStringLiteral("setpriv"),
+                                              asNobody + QStringList{QStringLiteral("test"),
+                                                                     QStringLiteral("-x"), search[0]}) != 0)
+        QSKIP("The build is out of reach of the user nobody here, and root ignores permissions.");
+    if (::geteuid() == 0)
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")} +
+                          search);
+    else
+        process.start(search[0], search.mid(1));
+    const ProcessOutcome outcome = FinishProcess(process);
+    QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(outcome.exitCode, 2);
+    QCOMPARE(
+        QString::fromUtf8(outcome.err.left(outcome.err.indexOf('\n') + 1)),
+        QStringLiteral("tolvane-search: cannot search catalog 'list.gz': Its text could not be written to "
+                       "the cache folder '%1/Fenwarde/TolvaneDesk/catalogs': Permission denied.\n")
+            .arg(cache));
+    QCOMPARE(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestArchiveReaders::bombsStoppedEarly_data()
