@@ -434,10 +434,7 @@ void TestArchiveReaders::readOnlyCacheFolderGivesSystemReason()
                                                                      QStringLiteral("-x"), search[0]}) != 0)
         QSKIP("The build is out of reach of the user nobody here, and root ignores permissions.");
     if (::geteuid() == 0)
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups")} +
-                          search);
+        process.start(QStringLiteral("setpriv"), asNobody + search);
     else
         process.start(search[0], search.mid(1));
     const ProcessOutcome outcome = FinishProcess(process);
