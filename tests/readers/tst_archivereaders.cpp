@@ -4,6 +4,7 @@
 #include "catalogkinds.h"
 #include "catalogsource.h"
 #include "conversioncache.h"
+#include "conversionwriter.h"
 #include "convertedcatalog.h"
 #include "processoutcome.h"
 #include "testfiles.h"
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void readOnlyCacheFolderGivesSystemReason();
     void bombsStoppedEarly_data();
     void bombsStoppedEarly();
+    void scratchAndTextShareOneLimit();
 
 private:
     // The fixture writer's output (the size of the file written); empty when it failed.
@@ -488,6 +490,30 @@ void TestArchiveReaders::bombsStoppedEarly()
              qPrintable(source.reason()));
     // What it wrote is gone: no text, no note, no scratch copy.
     QCOMPARE(filesInCache(), QStringList());
+}
+
+void TestArchiveReaders::scratchAndTextShareOneLimit()
+{
+    const QString textPath = m_dir.filePath(QStringLiteral("writer/text.txt"));
+    ConversionWriter writer(textPath, 1000, {});
+    QVERIFY(writer.open());
+    QVERIFY(writer.writeScratch(600));
+    const QByteArray text(400, 'x');
+    QVERIFY(writer.write(text.constData(), text.size()));
+    QCOMPARE(writer.written(), 1000);
+    // One byte more, of text or of a scratch copy, and the reader is stopped.
+    QVERIFY(!writer.write("x", 1));
+    QCOMPARE(writer.stop(), ConversionWriter::Stop::TooLarge);
+    QVERIFY(!writer.writeScratch(1));
+    QVERIFY(!writer.commit());
+    writer.cancel();
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("writer"))).entryList(QDir::Files), QStringList());
+
+    ConversionWriter scratchFirst(textPath, 1000, {});
+    QVERIFY(scratchFirst.open());
+    QVERIFY(scratchFirst.write(text.constData(), text.size()));
+    QVERIFY(!scratchFirst.writeScratch(601));
+    QCOMPARE(scratchFirst.stop(), ConversionWriter::Stop::TooLarge);
 }
 
 QTEST_GUILESS_MAIN(TestArchiveReaders)
