@@ -166,6 +166,8 @@ void TestIndexedScan::equalsTheWholeScan()
         layout.smallestPart = 1;
         // Reads that end anywhere: inside a run of text, a record, a Kelvin sign.
         layout.readSize = random.bounded(2) ? qint64(random.bounded(1, 300)) : layout.readSize;
+        // The words in sections of one group up to all of them.
+        layout.sectionBytes = (qint64(8) << layout.bucketBits) * random.bounded(1, 4);
         const CatalogKey key = CatalogKey::ofOpenFile(fd);
         const QByteArray built = IndexBuilder(options, layout).build(fd, key);
         QVERIFY(!built.isEmpty());
@@ -185,7 +187,9 @@ void TestIndexedScan::equalsTheWholeScan()
         }
         CatalogIndex index;
         QVERIFY(index.open(indexPath, key, options));
-        QVERIFY(CatalogIndex::fileSize(index.blockCount(), layout.bucketBits) == built.size());
+        QVERIFY(CatalogIndex::fileSize(index.blockCount(), layout.bucketBits, layout.sectionGroups()) ==
+                built.size());
+        QVERIFY(index.allRowsAreWhole());
         for (int search = 0; search < 8; ++search) {
             const std::array<QString, 3> keywords{randomKeyword(random),
                                                   random.bounded(2) ? randomKeyword(random) : QString(),
@@ -311,9 +315,28 @@ void TestIndexedScan::damagedIndexIsRefused()
     QByteArray otherVersion = built;
     otherVersion[8] = char(otherVersion[8] + 1);
     QVERIFY(!opens(otherVersion, options));
+    // The block tables are at the end.
     QByteArray damagedTable = built;
-    damagedTable[int(sizeof(IndexHeader)) + 12] = char(damagedTable[int(sizeof(IndexHeader)) + 12] ^ 0x40);
+    damagedTable[built.size() - 20] = char(damagedTable[built.size() - 20] ^ 0x40);
     QVERIFY(!opens(damagedTable, options));
+    // A row of bucket words changed, or its checksum: the header and tables still open, and the row
+    // alone is found wrong.
+    const qint64 rowsAt = CatalogIndex::sectionOffset(0, layout.sectionGroups(), layout.bucketBits) +
+                          (qint64(8) << layout.bucketBits);
+    for (const qint64 at :
+         {rowsAt + 5 * 8,
+          CatalogIndex::sectionOffset(0, layout.sectionGroups(), layout.bucketBits) + 5 * 8}) {
+        QByteArray damagedRow = built;
+        damagedRow[at + 2] = char(damagedRow[at + 2] ^ 0x08);
+        QVERIFY(opens(damagedRow, options));
+        CatalogIndex index;
+        QVERIFY(index.open(indexPath, key, options));
+        QCOMPARE(index.groupCount(), qint64(1)); // one row a bucket, a word long
+        QVERIFY(!index.rowsAreWhole({5}));
+        QVERIFY(!index.rowsAreWhole({1, 5, 9}));
+        QVERIFY(index.rowsAreWhole({4, 6}));
+        QVERIFY(!index.allRowsAreWhole());
+    }
     ScanOptions otherRules = options;
     otherRules.maxLineLength = 100;
     QVERIFY(!opens(built, otherRules));
