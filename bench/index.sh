@@ -5,7 +5,7 @@
 #     RUNS, taking turns);
 #   - a rare keyword (a few hundred matches): through the index, without it, rg;
 #   - a keyword found in most blocks (the index leaves the whole scan to it): with and without;
-#   - the index's size against the catalog's.
+#   - the index's size against the catalog's, and the most memory building it takes.
 # Every count through the index must equal the count without it.
 # Environment: RUNS (timed runs per case, default 5), SIZE_MIB (default 1024), CATALOGS (how many
 # such catalogs are searched at once, default 1), BENCH_DIR (where the catalogs go, default
@@ -24,7 +24,7 @@ export XDG_CACHE_HOME
 XDG_CACHE_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CACHE_HOME"' EXIT
 
-for tool in rg cmake ninja; do
+for tool in rg cmake ninja python3; do
     command -v "$tool" >/dev/null || { echo "index.sh: $tool is needed" >&2; exit 2; }
 done
 if [[ ! -f $build/build.ninja ]]; then
@@ -93,6 +93,14 @@ printf '%-44s %8s s  %s x one caseless search (%s s)\n' "building the index (+ o
     "$(ratio "$build" "$caseless")" "$caseless"
 printf '%-44s %8s MiB  %s of the catalogs\n' "index size" "$(awk -v b="$indexBytes" 'BEGIN { printf "%.1f", b / 1048576 }')" \
     "$(ratio "$indexBytes" "$bytes")"
+# The largest resident size of the program building the indexes once more, into an emptied cache:
+# the words are written a section at a time, so it does not grow with the catalogs.
+rm -rf "${XDG_CACHE_HOME:?}"/*
+buildMemory=$(python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)' \
+    "$search" --index --count -k Zanzibar --match-case "${catalogs[@]}")
+printf '%-44s %8s MiB\n' "building the index: most memory taken" "$buildMemory"
 
 status=0
 printf '%-30s %10s %10s %10s %10s %10s  %s\n' "keyword" "index" "no index" "rg -c" "index/rg" "index/no" "matches"

@@ -275,8 +275,11 @@ void buildIndexes(const IndexStore& indexes, const QList<FilePath>& paths, const
                 indexes.hasIndex(path, file.handle(), options))
                 continue;
         }
-        if (indexes.buildWhenSettled(path, options))
+        QString writeError;
+        if (indexes.buildWhenSettled(path, options, &writeError))
             ConversionCache::trim(indexes.indexPathFor(path, options));
+        else if (!writeError.isEmpty())
+            say(QStringLiteral("tolvane-search: %1: %2").arg(path.text(), writeError));
     }
 }
 

@@ -19,9 +19,9 @@ namespace {
 constexpr uint32_t FewestBucketBits = 6;
 constexpr uint32_t MostBucketBits = 24;
 
-qint64 tablesSize(qint64 blockCount)
+qint64 rowBytes(int bucketBits)
 {
-    return qint64(sizeof(qint64)) * (2 * blockCount + 1);
+    return qint64(sizeof(uint64_t)) << bucketBits;
 }
 
 } // namespace
@@ -40,13 +40,29 @@ void CatalogIndex::close()
     m_header = nullptr;
 }
 
-qint64 CatalogIndex::fileSize(qint64 blockCount, int bucketBits)
+qint64 CatalogIndex::tablesSize(qint64 blockCount)
 {
-    const qint64 groups = (blockCount + 63) / 64;
-    return qint64(sizeof(IndexHeader)) + tablesSize(blockCount) + (groups << bucketBits) * 8;
+    return qint64(sizeof(qint64)) * (2 * blockCount + 1);
 }
 
-uint64_t CatalogIndex::checksumOf(const char* data, qint64 blockCount)
+qint64 CatalogIndex::sectionOffset(qint64 section, qint64 sectionGroups, int bucketBits)
+{
+    return qint64(sizeof(IndexHeader)) + section * (sectionGroups + 1) * rowBytes(bucketBits);
+}
+
+qint64 CatalogIndex::wordsEnd(qint64 groups, qint64 sectionGroups, int bucketBits)
+{
+    const qint64 sections = (groups + sectionGroups - 1) / sectionGroups;
+    return qint64(sizeof(IndexHeader)) + (groups + sections) * rowBytes(bucketBits);
+}
+
+qint64 CatalogIndex::fileSize(qint64 blockCount, int bucketBits, qint64 sectionGroups)
+{
+    const qint64 groups = (blockCount + 63) / 64;
+    return wordsEnd(groups, sectionGroups, bucketBits) + tablesSize(blockCount);
+}
+
+uint64_t CatalogIndex::checksumOf(const char* header, const char* tables, qint64 blockCount)
 {
     // FNV-1a over 64-bit words: the header before its checksum, then the tables.
     uint64_t hash = 0xCBF29CE484222325ull;
@@ -57,8 +73,21 @@ uint64_t CatalogIndex::checksumOf(const char* data, qint64 blockCount)
             hash = (hash ^ word) * 0x100000001B3ull;
         }
     };
-    add(data, qint64(offsetof(IndexHeader, checksum)));
-    add(data + sizeof(IndexHeader), tablesSize(blockCount));
+    add(header, qint64(offsetof(IndexHeader, checksum)));
+    add(tables, tablesSize(blockCount));
+    return hash;
+}
+
+uint64_t CatalogIndex::rowChecksum(const uint64_t* row, qint64 words, qint64 section, uint64_t bucket)
+{
+    // A multiply and a shift a word: each step mixes the word into every bit and can be undone, so a
+    // word changed alone always changes the sum. The row's place goes in first: a row read from
+    // another place (a misplaced write) does not pass for this one.
+    uint64_t hash = ((uint64_t(section) << 32) ^ bucket ^ (uint64_t(words) << 56)) * 0x9E3779B97F4A7C15ull;
+    for (qint64 i = 0; i < words; ++i) {
+        hash = (hash ^ row[i]) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    }
     return hash;
 }
 
@@ -71,12 +100,16 @@ bool CatalogIndex::isWhole(const char* data, qint64 size)
     if (std::memcmp(header.magic, IndexHeader::Magic, sizeof header.magic) != 0 ||
         header.version != IndexHeader::CurrentVersion || header.bucketBits < FewestBucketBits ||
         header.bucketBits > MostBucketBits || header.blockCount < 1 ||
-        header.blockCount > (qint64(1) << 40) || header.size < 0 ||
-        fileSize(header.blockCount, int(header.bucketBits)) != size ||
-        checksumOf(data, header.blockCount) != header.checksum)
+        header.blockCount > (qint64(1) << 40) || header.sectionGroups < 1 ||
+        header.sectionGroups > (qint64(1) << 40) || header.size < 0 ||
+        fileSize(header.blockCount, int(header.bucketBits), header.sectionGroups) != size)
+        return false;
+    const qint64 groups = (header.blockCount + 63) / 64;
+    const char* tables = data + wordsEnd(groups, header.sectionGroups, int(header.bucketBits));
+    if (checksumOf(data, tables, header.blockCount) != header.checksum)
         return false;
     // The blocks follow one another from the catalog's start to its end.
-    const auto* starts = reinterpret_cast<const qint64*>(data + sizeof(IndexHeader));
+    const auto* starts = reinterpret_cast<const qint64*>(tables);
     if (starts[0] != 0 || starts[header.blockCount] != header.size)
         return false;
     for (qint64 k = 0; k < header.blockCount; ++k) {
@@ -101,6 +134,8 @@ bool CatalogIndex::open(const QString& path, const CatalogKey& key, const ScanOp
         return false;
     m_map = map;
     m_mapSize = status.st_size;
+    m_fileDevice = quint64(status.st_dev);
+    m_fileInode = quint64(status.st_ino);
     const char* data = static_cast<const char*>(map);
     const auto* header = reinterpret_cast<const IndexHeader*>(data);
     const bool fits = isWhole(data, m_mapSize) && header->lineDelimiter == options.lineDelimiter &&
@@ -112,8 +147,63 @@ bool CatalogIndex::open(const QString& path, const CatalogKey& key, const ScanOp
         return false;
     }
     m_header = header;
-    m_starts = reinterpret_cast<const qint64*>(data + sizeof(IndexHeader));
+    const qint64 groups = (header->blockCount + 63) / 64;
+    m_starts = reinterpret_cast<const qint64*>(
+        data + wordsEnd(groups, header->sectionGroups, int(header->bucketBits)));
     m_records = m_starts + header->blockCount + 1;
-    m_words = reinterpret_cast<const uint64_t*>(m_records + header->blockCount);
+    return true;
+}
+
+qint64 CatalogIndex::sectionCount() const
+{
+    return (groupCount() + m_header->sectionGroups - 1) / m_header->sectionGroups;
+}
+
+qint64 CatalogIndex::sectionWidth(qint64 section) const
+{
+    return qMin(m_header->sectionGroups, groupCount() - section * m_header->sectionGroups);
+}
+
+const uint64_t* CatalogIndex::sectionChecksums(qint64 section) const
+{
+    return reinterpret_cast<const uint64_t*>(static_cast<const char*>(m_map) +
+                                             sectionOffset(section, m_header->sectionGroups, bucketBits()));
+}
+
+const uint64_t* CatalogIndex::groupWords(qint64 group) const
+{
+    const qint64 section = group / m_header->sectionGroups;
+    const uint64_t* rows = sectionChecksums(section) + (qint64(1) << bucketBits());
+    return rows + (group - section * m_header->sectionGroups);
+}
+
+bool CatalogIndex::rowIsWhole(qint64 section, uint32_t bucket) const
+{
+    const qint64 width = sectionWidth(section);
+    const uint64_t* checksums = sectionChecksums(section);
+    const uint64_t* row = checksums + (qint64(1) << bucketBits()) + qint64(bucket) * width;
+    return rowChecksum(row, width, section, bucket) == checksums[bucket];
+}
+
+bool CatalogIndex::rowsAreWhole(const std::vector<uint32_t>& buckets) const
+{
+    for (qint64 section = 0; section < sectionCount(); ++section) {
+        for (const uint32_t bucket : buckets) {
+            if (!rowIsWhole(section, bucket))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CatalogIndex::allRowsAreWhole() const
+{
+    const uint32_t buckets = uint32_t(1) << bucketBits();
+    for (qint64 section = 0; section < sectionCount(); ++section) {
+        for (uint32_t bucket = 0; bucket < buckets; ++bucket) {
+            if (!rowIsWhole(section, bucket))
+                return false;
+        }
+    }
     return true;
 }

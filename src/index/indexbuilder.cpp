@@ -3,10 +3,12 @@
 #include "catalogindex.h"
 #include "indexformat.h"
 #include "indexpart.h"
+#include "indexsections.h"
 #include "recordreader.h"
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -48,56 +50,86 @@ IndexBuilder::IndexBuilder(const ScanOptions& options, const IndexLayout& layout
 
 IndexBuilder::~IndexBuilder() = default;
 
-bool IndexBuilder::read(int fd, const CatalogKey& key, const std::atomic<bool>* stop)
+qint64 IndexBuilder::write(int fd, const CatalogKey& key, const Put& put, const std::atomic<bool>* stop)
 {
     m_parts.clear();
-    m_groupWords.clear();
-    m_blocks = 0;
     if (!RecordReader::DelimiterFindable(m_options.lineDelimiter) || !key.isValid() ||
         m_layout.blockSize < 1 || m_layout.readSize < 1 || m_layout.bucketBits < 6 ||
         CatalogKey::ofOpenFile(fd) != key)
-        return false;
-    if (!readParts(fd, key.size, plan(fd, key.size), stop) || CatalogKey::ofOpenFile(fd) != key) {
-        m_parts.clear();
-        return false;
-    }
-    m_key = key;
-    const size_t buckets = size_t(1) << m_layout.bucketBits;
-    for (const auto& part : m_parts) {
-        m_blocks += qint64(part->records().size());
-        for (size_t g = 0; g * buckets < part->words().size(); ++g)
-            m_groupWords.push_back(part->words().data() + g * buckets);
-    }
-    return true;
+        return -1;
+    // Block k ends at the first record start at or after (k + 1) * blockSize, but for the last.
+    const qint64 mostGroups = (key.size / m_layout.blockSize + 1 + 63) / 64;
+    IndexSections sections(m_layout.bucketBits, m_layout.sectionGroups(), mostGroups, put);
+    const IndexPart::GroupSink groups = [&sections](qint64 group, const uint64_t* words, bool last) {
+        return sections.deliver(group, words, last);
+    };
+    const bool read = readParts(fd, key.size, plan(fd, key.size), stop, groups);
+    const qint64 written = sections.writtenGroups();
+    qint64 blocks = 0;
+    for (const auto& part : m_parts)
+        blocks += qint64(part->records().size());
+    const bool whole =
+        read && written >= 0 && (blocks + 63) / 64 == written && CatalogKey::ofOpenFile(fd) == key;
+    const QByteArray head = whole ? headerAndTables(key, blocks) : QByteArray();
+    m_parts.clear();
+    if (!whole)
+        return -1;
+    const qint64 tablesAt = CatalogIndex::wordsEnd(written, m_layout.sectionGroups(), m_layout.bucketBits);
+    const qint64 headerSize = qint64(sizeof(IndexHeader));
+    if (!put(tablesAt, head.constData() + headerSize, size_t(head.size() - headerSize)) ||
+        !put(0, head.constData(), size_t(headerSize)))
+        return -1;
+    return tablesAt + head.size() - headerSize;
 }
 
 QByteArray IndexBuilder::build(int fd, const CatalogKey& key, const std::atomic<bool>* stop)
 {
-    if (!read(fd, key, stop))
+    QByteArray index;
+    std::mutex growing;
+    const qint64 size = write(
+        fd, key,
+        [&](qint64 offset, const char* bytes, size_t count) {
+            const std::lock_guard lock(growing);
+            if (index.size() < offset + qint64(count))
+                index.resize(offset + qint64(count));
+            std::memcpy(index.data() + offset, bytes, count);
+            return true;
+        },
+        stop);
+    if (size < 0)
         return {};
-    QByteArray index(CatalogIndex::fileSize(m_blocks, m_layout.bucketBits), Qt::Uninitialized);
-    produce([&index](qint64 offset, const char* bytes, size_t size) {
-        std::memcpy(index.data() + offset, bytes, size);
-        return true;
-    });
+    index.truncate(size);
     return index;
 }
 
-bool IndexBuilder::writeTo(int out) const
+bool IndexBuilder::writeTo(int fd, const CatalogKey& key, int out, const std::atomic<bool>* stop,
+                           int* writeError)
 {
-    return !m_parts.empty() && produce([out](qint64 offset, const char* bytes, size_t size) {
-        while (size > 0) {
-            const ssize_t wrote = ::pwrite(out, bytes, size, offset);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return false;
-            bytes += wrote;
-            size -= size_t(wrote);
-            offset += wrote;
-        }
-        return true;
-    });
+    std::atomic<int> error{0};
+    const qint64 size = write(
+        fd, key,
+        [out, &error](qint64 offset, const char* bytes, size_t count) {
+            while (count > 0) {
+                const ssize_t wrote = ::pwrite(out, bytes, count, offset);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0) {
+                    error = wrote < 0 ? errno : ENOSPC;
+                    return false;
+                }
+                bytes += wrote;
+                count -= size_t(wrote);
+                offset += wrote;
+            }
+            return true;
+        },
+        stop);
+    // Words written past the end (of parts read after a Ctrl-Z) are cut off.
+    if (size >= 0 && ::ftruncate(out, size) != 0)
+        error = errno;
+    if (writeError)
+        *writeError = error;
+    return size >= 0 && error == 0;
 }
 
 int IndexBuilder::threads() const
@@ -130,7 +162,7 @@ std::vector<IndexBuilder::PartStart> IndexBuilder::plan(int fd, qint64 size) con
 }
 
 bool IndexBuilder::readParts(int fd, qint64 size, const std::vector<PartStart>& starts,
-                             const std::atomic<bool>* stop)
+                             const std::atomic<bool>* stop, const IndexPart::GroupSink& groups)
 {
     const size_t parts = starts.size();
     for (size_t k = 0; k < parts; ++k)
@@ -140,7 +172,7 @@ bool IndexBuilder::readParts(int fd, qint64 size, const std::vector<PartStart>& 
     std::atomic<size_t> next{0};
     const auto readParts = [&] {
         for (size_t k = next++; k < parts; k = next++)
-            read[k] = m_parts[k]->read(fd, starts[k].position, size, stop);
+            read[k] = m_parts[k]->read(fd, starts[k].position, size, stop, groups);
     };
     std::vector<std::thread> threads;
     try {
@@ -164,29 +196,7 @@ bool IndexBuilder::readParts(int fd, qint64 size, const std::vector<PartStart>& 
     return true;
 }
 
-// The index a piece after another: the header and block tables, then the words, a half of the
-// buckets on each of two threads (the words are turned from the parts' order, a group after
-// another, to the file's, a bucket after another).
-bool IndexBuilder::produce(const Put& put) const
-{
-    const QByteArray head = headerAndTables();
-    if (!put(0, head.constData(), size_t(head.size())))
-        return false;
-    const size_t buckets = size_t(1) << m_layout.bucketBits;
-    bool second = true;
-    std::thread other;
-    try {
-        other = std::thread([&] { second = emitWords(put, head.size(), buckets / 2, buckets); });
-    } catch (const std::system_error&) {
-        second = emitWords(put, head.size(), buckets / 2, buckets);
-    }
-    const bool first = emitWords(put, head.size(), 0, buckets / 2);
-    if (other.joinable())
-        other.join();
-    return first && second;
-}
-
-QByteArray IndexBuilder::headerAndTables() const
+QByteArray IndexBuilder::headerAndTables(const CatalogKey& key, qint64 blocks) const
 {
     std::vector<qint64> starts{0};
     std::vector<qint64> records;
@@ -201,12 +211,13 @@ QByteArray IndexBuilder::headerAndTables() const
     header.lineDelimiter = m_options.lineDelimiter;
     header.maxLineLength = qMax(m_options.maxLineLength, 1);
     header.blockSize = m_layout.blockSize;
-    header.blockCount = m_blocks;
-    header.device = m_key.device;
-    header.inode = m_key.inode;
-    header.size = m_key.size;
-    header.modified = m_key.modified;
-    header.changed = m_key.changed;
+    header.blockCount = blocks;
+    header.sectionGroups = m_layout.sectionGroups();
+    header.device = key.device;
+    header.inode = key.inode;
+    header.size = key.size;
+    header.modified = key.modified;
+    header.changed = key.changed;
     const qint64 tables = qint64((starts.size() + records.size()) * sizeof(qint64));
     QByteArray head(qint64(sizeof header) + tables, Qt::Uninitialized);
     char* out = head.data();
@@ -214,28 +225,7 @@ QByteArray IndexBuilder::headerAndTables() const
     std::memcpy(out + sizeof header + starts.size() * sizeof(qint64), records.data(),
                 records.size() * sizeof(qint64));
     std::memcpy(out, &header, sizeof header);
-    header.checksum = CatalogIndex::checksumOf(out, m_blocks);
+    header.checksum = CatalogIndex::checksumOf(out, out + sizeof header, blocks);
     std::memcpy(out, &header, sizeof header);
     return head;
-}
-
-// The words of the buckets [firstBucket, lastBucket), put a megabyte at a time; the words start at
-// offset in the file.
-bool IndexBuilder::emitWords(const Put& put, qint64 offset, size_t firstBucket, size_t lastBucket) const
-{
-    const size_t groups = m_groupWords.size();
-    const size_t chunkBuckets = qMax<size_t>(1, (size_t(1) << 17) / qMax<size_t>(groups, 1));
-    std::vector<uint64_t> chunk(chunkBuckets * groups);
-    for (size_t from = firstBucket; from < lastBucket; from += chunkBuckets) {
-        const size_t to = qMin(lastBucket, from + chunkBuckets);
-        // Bucket by bucket: the groups' cache lines read for one bucket hold the next seven too.
-        for (size_t b = from; b < to; ++b) {
-            for (size_t g = 0; g < groups; ++g)
-                chunk[(b - from) * groups + g] = m_groupWords[g][b];
-        }
-        if (!put(offset + qint64(from * groups * sizeof(uint64_t)),
-                 reinterpret_cast<const char*>(chunk.data()), (to - from) * groups * sizeof(uint64_t)))
-            return false;
-    }
-    return true;
 }

@@ -19,7 +19,7 @@ IndexedScan::IndexedScan(const CatalogIndex& index, const IndexQuery& query) : m
     const qint64 groups = index.groupCount();
     m_toRead.resize(size_t(groups));
     for (qint64 g = 0; g < groups; ++g) {
-        uint64_t blocks = query.candidates(index.groupWords(g), groups, index.bucketBits());
+        uint64_t blocks = query.candidates(index.groupWords(g), index.groupStride(g), index.bucketBits());
         for (qint64 k = 0; k < 64 && g * 64 + k < index.blockCount(); ++k) {
             if (index.mustRead(g * 64 + k))
                 blocks |= uint64_t(1) << k;

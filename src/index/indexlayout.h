@@ -16,4 +16,11 @@ struct IndexLayout
     qint64 smallestPart = qint64(8) << 20;
     // Each part reads this many bytes at a time.
     qint64 readSize = qint64(1) << 20;
+    // The words of the index are made and written in sections of about this many bytes (a whole
+    // group of blocks at least), a section or two in memory at a time: with 15-bit buckets, 64 groups
+    // of 64 blocks, a quarter of a GiB of a catalog of 64 KiB blocks.
+    qint64 sectionBytes = qint64(16) << 20;
+
+    // The groups of 64 blocks in a section.
+    qint64 sectionGroups() const { return qMax<qint64>(1, sectionBytes / (qint64(8) << bucketBits)); }
 };

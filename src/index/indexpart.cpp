@@ -60,19 +60,24 @@ IndexPart::IndexPart(const ScanOptions& options, const IndexLayout& layout, qint
     m_markPieces = PieceMarker::best(m_layout.bucketBits);
 }
 
-bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop)
+bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop,
+                     const GroupSink& groups)
 {
+    m_groups = &groups;
     // What the reading works in, only while it reads: a builder keeps many parts. The buckets, and
     // the slot the piece marker sends what is no piece to.
     m_marks.assign((size_t(1) << m_layout.bucketBits) + 1, 0);
     m_staged.assign(size_t(1) << m_layout.bucketBits, 0); // 64 blocks of a bit a bucket
+    m_groupWords.assign(m_staged.size(), 0);
     m_buffer = std::make_unique<char[]>(size_t(m_layout.readSize) + 2 * Slack);
     m_attention.assign(size_t(m_layout.readSize) / 64 + 1, 0);
     m_delimiters.assign(m_attention.size(), 0);
     m_crs.assign(m_attention.size(), 0);
-    const bool read = readAll(fd, start, size, stop);
+    const bool read = readAll(fd, start, size, stop) && !m_refused;
+    m_groups = nullptr;
     m_marks = {};
     m_staged = {};
+    m_groupWords = {};
     m_buffer.reset();
     m_attention = {};
     m_delimiters = {};
@@ -89,7 +94,7 @@ bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<boo
     while (start >= (m_block + 1) * m_layout.blockSize && !done())
         endBlock(start);
     while (m_at < size && !m_ended && !done()) {
-        if (stop && stop->load(std::memory_order_relaxed))
+        if ((stop && stop->load(std::memory_order_relaxed)) || m_refused)
             return false;
         const ssize_t got =
             ::pread(fd, m_buffer.get() + Slack, size_t(qMin<qint64>(m_layout.readSize, size - m_at)), m_at);
@@ -106,6 +111,7 @@ bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<boo
         // make a record.
         if (size > m_recordStart)
             m_mustRead = true;
+        m_final = true;
         endBlock(size);
     }
     if (m_groupStaged)
@@ -395,11 +401,9 @@ void IndexPart::endBlock(qint64 end)
 // a bit a block).
 void IndexPart::flushGroup()
 {
-    const size_t group = size_t((m_block - m_firstBlock) >> 6);
     const size_t buckets = m_staged.size(); // 64 rows of buckets / 64 words
     const size_t rowWords = buckets / 64;
-    m_words.resize((group + 1) * buckets, 0);
-    uint64_t* words = m_words.data() + group * buckets;
+    uint64_t* words = m_groupWords.data();
     uint64_t square[64];
     for (size_t column = 0; column < rowWords; ++column) {
         for (size_t block = 0; block < 64; ++block)
@@ -409,4 +413,7 @@ void IndexPart::flushGroup()
     }
     std::fill(m_staged.begin(), m_staged.end(), 0);
     m_groupStaged = false;
+    // Whether read to the catalog's end or to a Ctrl-Z, the group of the last block is the last.
+    if (!m_refused && !(*m_groups)(m_block >> 6, words, m_final || m_ended))
+        m_refused = true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,19 +22,22 @@ struct ScanOptions;
 class IndexPart final
 {
 public:
+    // Takes the words of a group of 64 blocks as soon as it is read: one word a bucket (bit k: block
+    // 64 * group + k holds a piece); last: the catalog ends in the group. False: the reading stops.
+    using GroupSink = std::function<bool(qint64 group, const uint64_t* words, bool last)>;
+
     // lastBlock < 0: the part runs to the catalog's end.
     IndexPart(const ScanOptions& options, const IndexLayout& layout, qint64 firstBlock, qint64 lastBlock);
 
-    // Reads the part of the catalog open at fd (size bytes long), from start. False when a read
-    // fails, the catalog ends before the part does, or stop is set.
-    bool read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop);
+    // Reads the part of the catalog open at fd (size bytes long), from start, handing each group to
+    // groups. False when a read fails, the catalog ends before the part does, groups refuses one,
+    // or stop is set.
+    bool read(int fd, qint64 start, qint64 size, const std::atomic<bool>* stop, const GroupSink& groups);
 
     // Where each block starts, and after them where the last one ends.
     const std::vector<qint64>& starts() const { return m_starts; }
     // Each block's records, with IndexHeader::MustRead.
     const std::vector<qint64>& records() const { return m_records; }
-    // For each group of 64 blocks, one word a bucket (bit k: block 64 * group + k holds a piece).
-    const std::vector<uint64_t>& words() const { return m_words; }
     // A Ctrl-Z ended the catalog in the part's last block.
     bool endedOnCtrlZ() const { return m_ended; }
 
@@ -83,6 +87,7 @@ private:
     uint16_t m_lastTwo = 0;   // the last two, as read
     int m_run = 0;            // ASCII characters in a row in the record, up to three
     bool m_ended = false;     // a Ctrl-Z was read
+    bool m_final = false;     // the catalog's last block is being ended
     Folding m_folding = Folding::None;
 
     // The block being read.
@@ -98,11 +103,13 @@ private:
     std::vector<uint64_t> m_crs;
     void (*m_markPieces)(const uint8_t*, size_t, size_t, uint8_t*, int, uint8_t, uint8_t) = nullptr;
     // The buckets of the group's blocks read so far, a row of bits a block; turned into the index's
-    // word a bucket when the group is complete.
+    // word a bucket when the group is complete, and handed on.
     std::vector<uint64_t> m_staged;
+    std::vector<uint64_t> m_groupWords;
     bool m_groupStaged = false;
+    const GroupSink* m_groups = nullptr;
+    bool m_refused = false; // the sink took no more
 
     std::vector<qint64> m_starts;
     std::vector<qint64> m_records;
-    std::vector<uint64_t> m_words;
 };

@@ -136,3 +136,17 @@ uint64_t IndexQuery::candidates(const uint64_t* words, qint64 stride, int bucket
     }
     return blocks;
 }
+
+std::vector<uint32_t> IndexQuery::buckets(int bucketBits) const
+{
+    std::vector<uint32_t> buckets;
+    for (const Slot& slot : m_slots) {
+        for (const Alternative& alternative : slot) {
+            for (const uint32_t trigram : alternative)
+                buckets.push_back(Trigrams::bucket(trigram, bucketBits));
+        }
+    }
+    std::sort(buckets.begin(), buckets.end());
+    buckets.erase(std::unique(buckets.begin(), buckets.end()), buckets.end());
+    return buckets;
+}

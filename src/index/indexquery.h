@@ -34,6 +34,8 @@ public:
     // Of 64 blocks, those that can hold a match; words: the blocks' bucket words (bucket b's at
     // words[b * stride], bit k for block k of the 64).
     uint64_t candidates(const uint64_t* words, qint64 stride, int bucketBits) const;
+    // The buckets candidates() looks at, each once.
+    std::vector<uint32_t> buckets(int bucketBits) const;
 
     // The pieces every match of one alternative in the keyword syntax holds; false when it requires
     // none (or is written in a way not read here).

@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 
+class CatalogIndex;
+class IndexQuery;
 class RegularExpression;
 class ScanSink;
 
@@ -27,10 +29,11 @@ struct IndexSettings
 };
 
 // The indexes of the catalogs, one file each in the settings' folder, named after the catalog's
-// path and reading rules and holding which version of the catalog it was made from. A search goes
-// through a catalog's index when the index fits the catalog as it is now and narrows the search
-// enough to gain; any other index (of another version of the catalog, of another version of the
-// program, damaged) is ignored, and replaced when the catalog is indexed again.
+// resolved path and reading rules and holding which version of the catalog it was made from. A
+// search goes through a catalog's index when the index fits the catalog as it is now, the rows it
+// reads are whole, and it narrows the search enough to gain; any other index (of another version of
+// the catalog, of another version of the program) is ignored, and replaced when the catalog is
+// indexed again. A damaged one is removed, so the catalog wants an index again.
 class IndexStore final : public LargeCatalogScanner
 {
 public:
@@ -46,19 +49,22 @@ public:
     // Whether the last scan went through the index.
     bool lastScanIndexed() const { return m_lastIndexed; }
 
-    // Whether the catalog at path, open at fd, has an index that fits it.
+    // Whether the catalog at path, open at fd, has an index that fits it and is whole (every row checked).
     bool hasIndex(const FilePath& path, int fd, const ScanOptions& options) const;
     // Whether the catalog at path, open at fd, is large enough to gain from an index, settled, and
     // has none that fits it.
     bool wantsIndex(const FilePath& path, int fd, const ScanOptions& options) const;
     // Makes the catalog's index now and writes it (atomically); true when it was written. stop: set
-    // from another thread to give up.
-    bool build(const FilePath& path, const ScanOptions& options,
-               const std::atomic<bool>* stop = nullptr) const;
+    // from another thread to give up. writeError: why the index could not be written (the folder
+    // or the file could not be made, a write failed), or empty when it was not for that.
+    bool build(const FilePath& path, const ScanOptions& options, const std::atomic<bool>* stop = nullptr,
+               QString* writeError = nullptr) const;
     // Builds it once the catalog has settled, waiting for that if it changed just now.
-    bool buildWhenSettled(const FilePath& path, const ScanOptions& options) const;
+    bool buildWhenSettled(const FilePath& path, const ScanOptions& options,
+                          QString* writeError = nullptr) const;
 
 private:
+    static bool rowsDamaged(CatalogIndex& index, const QString& indexPath, const IndexQuery& query);
     // How long, in nanoseconds, a catalog changed at changed must still wait to be indexed.
     qint64 unsettledFor(qint64 changed) const;
 

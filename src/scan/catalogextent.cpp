@@ -19,5 +19,6 @@ CatalogExtent CatalogExtent::of(const struct stat& status)
     extent.known = true;
     extent.size = status.st_size;
     extent.modified = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    extent.changed = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
     return extent;
 }

@@ -52,7 +52,7 @@ CatalogLineIndex::CatalogLineIndex(const CatalogStamp& stamp)
         return;
     }
     const CatalogStamp now = CatalogStamp::ofOpenFile(stamp.path, m_file->handle(), {});
-    if (now.size != stamp.size || now.modified != stamp.modified) {
+    if (now.size != stamp.size || now.modified != stamp.modified || now.changed != stamp.changed) {
         m_status = Status::Changed;
         return;
     }
@@ -88,7 +88,7 @@ qint64 CatalogLineIndex::lineCount() const
 bool CatalogLineIndex::unchanged() const
 {
     const CatalogStamp now = CatalogStamp::ofPathNow(m_stamp);
-    return now.size == m_stamp.size && now.modified == m_stamp.modified;
+    return now.size == m_stamp.size && now.modified == m_stamp.modified && now.changed == m_stamp.changed;
 }
 
 bool CatalogLineIndex::readAt(qint64 offset, char* buffer, qint64 size, qint64* got) const

@@ -23,6 +23,7 @@ CatalogStamp CatalogStamp::ofOpenFile(const FilePath& path, int fd, const ScanOp
     if (::fstat(fd, &status) == 0) {
         stamp.size = status.st_size;
         stamp.modified = nanoseconds(status.st_mtim);
+        stamp.changed = nanoseconds(status.st_ctim);
     }
     return stamp;
 }
@@ -32,10 +33,12 @@ CatalogStamp CatalogStamp::ofPathNow(const CatalogStamp& stamp)
     CatalogStamp now = stamp;
     now.size = -1;
     now.modified = 0;
+    now.changed = 0;
     struct stat status;
     if (::stat(stamp.path.bytes().constData(), &status) == 0 && S_ISREG(status.st_mode)) {
         now.size = status.st_size;
         now.modified = nanoseconds(status.st_mtim);
+        now.changed = nanoseconds(status.st_ctim);
     }
     return now;
 }

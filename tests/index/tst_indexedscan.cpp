@@ -128,6 +128,8 @@ private Q_SLOTS:
     void readSizeDoesNotMatter_data();
     void readSizeDoesNotMatter();
     void damagedIndexIsRefused();
+    void sectionsAfterACtrlZAreLeftOut_data();
+    void sectionsAfterACtrlZAreLeftOut();
 };
 
 // Random catalogs and keyword sets: every search through the index gives the sink what the scan of
@@ -166,6 +168,8 @@ void TestIndexedScan::equalsTheWholeScan()
         layout.smallestPart = 1;
         // Reads that end anywhere: inside a run of text, a record, a Kelvin sign.
         layout.readSize = random.bounded(2) ? qint64(random.bounded(1, 300)) : layout.readSize;
+        // The words in sections of one group up to all of them.
+        layout.sectionBytes = (qint64(8) << layout.bucketBits) * random.bounded(1, 4);
         const CatalogKey key = CatalogKey::ofOpenFile(fd);
         const QByteArray built = IndexBuilder(options, layout).build(fd, key);
         QVERIFY(!built.isEmpty());
@@ -185,7 +189,9 @@ void TestIndexedScan::equalsTheWholeScan()
         }
         CatalogIndex index;
         QVERIFY(index.open(indexPath, key, options));
-        QVERIFY(CatalogIndex::fileSize(index.blockCount(), layout.bucketBits) == built.size());
+        QVERIFY(CatalogIndex::fileSize(index.blockCount(), layout.bucketBits, layout.sectionGroups()) ==
+                built.size());
+        QVERIFY(index.allRowsAreWhole());
         for (int search = 0; search < 8; ++search) {
             const std::array<QString, 3> keywords{randomKeyword(random),
                                                   random.bounded(2) ? randomKeyword(random) : QString(),
@@ -311,9 +317,28 @@ void TestIndexedScan::damagedIndexIsRefused()
     QByteArray otherVersion = built;
     otherVersion[8] = char(otherVersion[8] + 1);
     QVERIFY(!opens(otherVersion, options));
+    // The block tables are at the end.
     QByteArray damagedTable = built;
-    damagedTable[int(sizeof(IndexHeader)) + 12] = char(damagedTable[int(sizeof(IndexHeader)) + 12] ^ 0x40);
+    damagedTable[built.size() - 20] = char(damagedTable[built.size() - 20] ^ 0x40);
     QVERIFY(!opens(damagedTable, options));
+    // A row of bucket words changed, or its checksum: the header and tables still open, and the row
+    // alone is found wrong.
+    const qint64 rowsAt = CatalogIndex::sectionOffset(0, layout.sectionGroups(), layout.bucketBits) +
+                          (qint64(8) << layout.bucketBits);
+    for (const qint64 at :
+         {rowsAt + 5 * 8,
+          CatalogIndex::sectionOffset(0, layout.sectionGroups(), layout.bucketBits) + 5 * 8}) {
+        QByteArray damagedRow = built;
+        damagedRow[at + 2] = char(damagedRow[at + 2] ^ 0x08);
+        QVERIFY(opens(damagedRow, options));
+        CatalogIndex index;
+        QVERIFY(index.open(indexPath, key, options));
+        QCOMPARE(index.groupCount(), qint64(1)); // one row a bucket, a word long
+        QVERIFY(!index.rowsAreWhole({5}));
+        QVERIFY(!index.rowsAreWhole({1, 5, 9}));
+        QVERIFY(index.rowsAreWhole({4, 6}));
+        QVERIFY(!index.allRowsAreWhole());
+    }
     ScanOptions otherRules = options;
     otherRules.maxLineLength = 100;
     QVERIFY(!opens(built, otherRules));
@@ -325,6 +350,67 @@ void TestIndexedScan::damagedIndexIsRefused()
     file.close();
     CatalogIndex index;
     QVERIFY(!index.open(indexPath, otherKey, options));
+}
+
+void TestIndexedScan::sectionsAfterACtrlZAreLeftOut_data()
+{
+    QTest::addColumn<int>("ctrlZRecord");
+    QTest::newRow("in the first section") << 3;
+    QTest::newRow("in a middle section") << 700;
+    QTest::newRow("none") << -1;
+}
+
+// The words are written a section at a time as parts read side by side hand in their groups; the
+// parts after a Ctrl-Z are read too, and what they hand in is left out of the index.
+void TestIndexedScan::sectionsAfterACtrlZAreLeftOut()
+{
+    QFETCH(int, ctrlZRecord);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("catalog.txt")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray catalog;
+    for (int r = 0; r < 3000; ++r) {
+        catalog += "item " + QByteArray::number(r) + (r % 50 == 7 ? " sprocket\n" : " bolt\n");
+        if (r == ctrlZRecord)
+            catalog += '\x1a';
+    }
+    QCOMPARE(file.write(catalog), catalog.size());
+    QVERIFY(file.flush());
+    ScanOptions options;
+    options.threads = 1;
+    IndexLayout layout;
+    layout.blockSize = 32;
+    layout.bucketBits = 8;
+    layout.sectionBytes = qint64(8) << layout.bucketBits; // a group of blocks a section
+    layout.threads = 3;
+    layout.smallestPart = 1;
+    const CatalogKey key = CatalogKey::ofOpenFile(file.handle());
+    const QByteArray built = IndexBuilder(options, layout).build(file.handle(), key);
+    IndexLayout onePart = layout;
+    onePart.threads = 1;
+    onePart.smallestPart = qint64(1) << 40;
+    QVERIFY(built == IndexBuilder(options, onePart).build(file.handle(), key));
+    const QString indexPath = dir.filePath(QStringLiteral("catalog.index"));
+    {
+        QFile index(indexPath);
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        QCOMPARE(index.write(built), built.size());
+    }
+    CatalogIndex index;
+    QVERIFY(index.open(indexPath, key, options));
+    QVERIFY(index.allRowsAreWhole());
+    QVERIFY(index.groupCount() > (ctrlZRecord < 0 ? 8 : 0));
+    const KeywordSlots slots({QStringLiteral("sprocket"), {}, {}});
+    QVERIFY(slots.ok());
+    const IndexedScan indexed(index, IndexQuery::of(slots.slots()));
+    const ScanTrace expected = ScanHarness::trace([&](ScanSink& sink) {
+        ::lseek(file.handle(), 0, SEEK_SET);
+        return ScanCatalog(file.handle(), options, slots.slots(), sink);
+    });
+    const ScanTrace got = ScanHarness::trace(
+        [&](ScanSink& sink) { return indexed.run(file.handle(), options, slots.slots(), sink); });
+    ScanHarness::expectSame(got, expected, "Ctrl-Z at " + QByteArray::number(ctrlZRecord));
 }
 
 QTEST_GUILESS_MAIN(TestIndexedScan)
