@@ -39,6 +39,20 @@ private:
     T* m_object;
 };
 
+void ignoreMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// Once for the process, whichever thread reads the first workbook. The library's own complaints
+// about a damaged container (assertions written to the terminal) are not for the user: the
+// refusal says what is wrong.
+bool initializeOnce()
+{
+    gsf_init();
+    for (const char* domain : {"libgsf", "libgsf:msole"})
+        g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), ignoreMessage,
+                          nullptr);
+    return true;
+}
+
 ConversionOutcome damaged(const QString& reason)
 {
     return {Status::Damaged, QStringLiteral("The workbook is damaged or truncated: %1.").arg(reason)};
@@ -58,8 +72,7 @@ XlsReader::XlsReader(const QString& path, const QString& member, CatalogTextSink
 
 XlsReader::Stream XlsReader::readStream()
 {
-    // Once for the process, whichever thread reads the first workbook.
-    [[maybe_unused]] static const bool initialized = (gsf_init(), true);
+    [[maybe_unused]] static const bool initialized = initializeOnce();
     GError* error = nullptr;
     GsfRef<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(m_path).constData(), &error));
     if (error)

@@ -95,6 +95,8 @@ def dates1904(path):
     sheet.write(1, 1, datetime.date(1904, 1, 2), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
     sheet.write(2, 0, "plain serial")
     sheet.write(2, 1, 40000, xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+    sheet.write(3, 0, "price")
+    sheet.write(3, 1, 1234.5, xlwt.easyxf(num_format_str='"$"#,##0.00'))
     book.save(path)
 
 
