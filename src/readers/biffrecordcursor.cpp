@@ -118,6 +118,8 @@ bool BiffRecordCursor::string(bool wideCount, bool richAllowed, QByteArray& utf8
             return false;
         count = shortCount;
     }
+    if (m_byteText)
+        return byteCharacters(count, utf8);
     if (!u8(flags))
         return false;
     quint16 runs = 0;
@@ -130,6 +132,18 @@ bool BiffRecordCursor::string(bool wideCount, bool richAllowed, QByteArray& utf8
         return false;
     // The formatting runs and the phonetic data are not shown.
     return skip(qint64(runs) * 4) && skip(qint64(extended));
+}
+
+bool BiffRecordCursor::byteCharacters(quint32 count, QByteArray& utf8)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (!take(bytes.data(), count))
+        return false;
+    // Each string on its own: a multibyte code page's state never runs on into the next one.
+    m_byteText->resetState();
+    const QString text = m_byteText->decode(bytes);
+    utf8.append(text.toUtf8());
+    return true;
 }
 
 bool BiffRecordCursor::characters(quint32 count, bool wide, QByteArray& utf8)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -25,12 +26,16 @@ public:
     bool f64(double& value);
     bool skip(qint64 count);
 
-    // A string of one (short) or two bytes' character count and a flags byte; rich-text runs and
+    // A string of one (short) or two bytes' character count and (BIFF8) a flags byte; rich-text runs and
     // extended data are passed over where the flags say they follow (allowed only where the record
     // may hold them, as the shared strings do). The text is appended to utf8.
     bool string(bool wideCount, bool richAllowed, QByteArray& utf8);
 
     bool failed() const { return m_failed; }
+    // Strings of Excel 5 and 95 workbooks: bytes in the workbook's code page, no flags byte; null
+    // for the Unicode strings of BIFF8. Kept over reset().
+    void setByteText(QStringDecoder* decoder) { m_byteText = decoder; }
+
     // Bytes left in the record and its continues.
     qint64 remaining() const { return m_total - (m_starts[m_segment] + m_offset); }
 
@@ -40,6 +45,7 @@ private:
     // The next segment, when the current one is used up; false at the end.
     bool advance();
     bool characters(quint32 count, bool wide, QByteArray& utf8);
+    bool byteCharacters(quint32 count, QByteArray& utf8);
 
     std::vector<QByteArrayView> m_segments;
     std::vector<qint64> m_starts{0}; // where each segment starts in the record and its continues
@@ -47,5 +53,6 @@ private:
     size_t m_segment = 0;
     qsizetype m_offset = 0;
     bool m_failed = false;
+    QStringDecoder* m_byteText = nullptr;
     QString m_units; // a string's UTF-16 code units, its room reused
 };

@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr quint16 Biff5 = 0x0500;
 constexpr quint16 Biff8 = 0x0600;
 constexpr quint16 GlobalsSubstream = 0x0005;
 constexpr quint8 WorksheetOrDialog = 0x00;
@@ -27,8 +28,10 @@ BiffWorkbookGlobals::Outcome BiffWorkbookGlobals::read(BiffRecordReader& records
     quint16 kind = 0;
     if (!cursor.u16(version) || !cursor.u16(kind))
         return damaged(QStringLiteral("its first record is cut short"));
-    if (version != Biff8)
-        return Outcome::OldFormat;
+    if (version != Biff8 && version != Biff5)
+        return damaged(QStringLiteral("its records are of an Excel version that is not known"));
+    if (version == Biff5)
+        setCodePage(1252); // until its CODEPAGE record says otherwise
     if (kind != GlobalsSubstream)
         return damaged(QStringLiteral("its workbook stream does not begin with the workbook's settings"));
     while (records.next()) {
@@ -38,6 +41,13 @@ BiffWorkbookGlobals::Outcome BiffWorkbookGlobals::read(BiffRecordReader& records
             return Outcome::Read;
         case BiffRecordReader::Filepass:
             return Outcome::Protected;
+        case BiffRecordReader::Codepage: {
+            cursor.reset(records.data());
+            quint16 codePage = 0;
+            if (m_byteText && cursor.u16(codePage))
+                setCodePage(codePage);
+            break;
+        }
         case BiffRecordReader::Datemode: {
             cursor.reset(records.data());
             quint16 mode = 0;
@@ -67,7 +77,6 @@ BiffWorkbookGlobals::Outcome BiffWorkbookGlobals::read(BiffRecordReader& records
                 return damaged(QStringLiteral("its shared strings are cut short"));
             break;
         default:
-            // The code page says how BIFF5 text is encoded; BIFF8 text is always Unicode.
             break;
         }
     }
@@ -78,6 +87,7 @@ BiffWorkbookGlobals::Outcome BiffWorkbookGlobals::read(BiffRecordReader& records
 bool BiffWorkbookGlobals::readBoundsheet(BiffRecordReader& records)
 {
     BiffRecordCursor cursor;
+    cursor.setByteText(byteText());
     cursor.reset(records.data());
     quint32 offset = 0;
     quint8 visibility = 0;
@@ -96,10 +106,12 @@ bool BiffWorkbookGlobals::readBoundsheet(BiffRecordReader& records)
 bool BiffWorkbookGlobals::readFormat(BiffRecordReader& records)
 {
     BiffRecordCursor cursor;
+    cursor.setByteText(byteText());
     records.gather(cursor);
     quint16 id = 0;
     QByteArray code;
-    if (!cursor.u16(id) || !cursor.string(true, false, code))
+    // A BIFF5 format code has a one-byte length.
+    if (!cursor.u16(id) || !cursor.string(!byteText(), false, code))
         return false;
     m_formatCodes[id] = QString::fromUtf8(code);
     return true;
@@ -127,4 +139,26 @@ void BiffWorkbookGlobals::resolveFormats()
 const SheetNumberFormat& BiffWorkbookGlobals::numberFormat(quint16 xf) const
 {
     return xf < m_xfFormats.size() ? m_formats[m_xfFormats[xf]] : m_general;
+}
+
+void BiffWorkbookGlobals::setCodePage(quint16 codePage)
+{
+    // The Windows code pages by their names; 10000 and 32768 are the Macintosh's Roman, 32769 the
+    // Windows Western page; others, such as the DOS pages, by their number.
+    QByteArray name;
+    if (codePage >= 1250 && codePage <= 1258)
+        name = "windows-" + QByteArray::number(codePage);
+    else if (codePage == 10000 || codePage == 32768)
+        name = "macintosh";
+    else if (codePage == 32769 || codePage == 1200)
+        name = "windows-1252";
+    else
+        name = "cp" + QByteArray::number(codePage);
+    auto decoder = std::make_unique<QStringDecoder>(name.constData());
+    // A page this system cannot decode is read as Western, which it most often is.
+    if (!decoder->isValid())
+        decoder = std::make_unique<QStringDecoder>("windows-1252");
+    if (!decoder->isValid())
+        decoder = std::make_unique<QStringDecoder>(QStringConverter::Latin1);
+    m_byteText = std::move(decoder);
 }

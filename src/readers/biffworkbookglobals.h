@@ -4,15 +4,18 @@
 #include "sheetnumberformat.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class BiffRecordReader;
 
 // The workbook globals of a BIFF8 stream, its first substream: the worksheets and where their
 // records start, the 1904 date system, the number formats the cells' XF records point to, and the
-// shared strings.
+// shared strings. A BIFF5 stream (Excel 5 and 95) is read the same way; its text is in the code
+// page its CODEPAGE record names, where BIFF8 text is Unicode.
 class BiffWorkbookGlobals final
 {
 public:
@@ -21,7 +24,6 @@ public:
         Read,
         Damaged,   // reason says how
         Protected, // the records after FILEPASS are encrypted
-        OldFormat, // a BIFF5 or older stream (Excel 95 and before)
     };
 
     struct Sheet
@@ -36,6 +38,8 @@ public:
     const std::vector<Sheet>& sheets() const { return m_sheets; }
     bool date1904() const { return m_date1904; }
     const SharedStringTable& sharedStrings() const { return m_strings; }
+    // How the strings of a BIFF5 stream are decoded; null for BIFF8.
+    QStringDecoder* byteText() const { return m_byteText.get(); }
     // How a cell of the XF record at index shows a number; General for an index with no record.
     const SheetNumberFormat& numberFormat(quint16 xf) const;
 
@@ -44,7 +48,9 @@ private:
     bool readBoundsheet(BiffRecordReader& records);
     bool readFormat(BiffRecordReader& records);
     void resolveFormats();
+    void setCodePage(quint16 codePage);
 
+    std::unique_ptr<QStringDecoder> m_byteText;
     std::vector<Sheet> m_sheets;
     bool m_date1904 = false;
     SharedStringTable m_strings;

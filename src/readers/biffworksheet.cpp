@@ -67,6 +67,7 @@ QByteArrayView errorText(quint8 code)
 BiffWorksheet::BiffWorksheet(const BiffWorkbookGlobals& globals, CatalogTextSink& sink)
     : m_globals(globals), m_sink(sink)
 {
+    m_cursor.setByteText(globals.byteText());
 }
 
 BiffWorksheet::Outcome BiffWorksheet::damaged(const QString& reason)

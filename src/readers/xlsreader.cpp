@@ -141,11 +141,6 @@ ConversionOutcome XlsReader::convertStream()
         break;
     case BiffWorkbookGlobals::Outcome::Protected:
         return passwordProtected();
-    case BiffWorkbookGlobals::Outcome::OldFormat:
-        return {Status::Damaged,
-                QStringLiteral("The workbook is in the format of Excel 95 or older, which is "
-                               "not read; saved again as an Excel 97-2003 or a newer "
-                               "workbook, it can be searched.")};
     case BiffWorkbookGlobals::Outcome::Damaged:
         return damaged(globals.reason());
     }

@@ -6,9 +6,10 @@
 #include <QString>
 
 // An Excel 97-2003 workbook (.xls): the BIFF8 records of the "Workbook" stream in its OLE2
-// compound file. Each worksheet in workbook order, each row a record, each cell as the office
-// suites show it: numbers through the number format of the cell's XF record, booleans as TRUE or
-// FALSE, errors as #DIV/0! and the like, formulas by the result the workbook keeps for them.
+// compound file (or the BIFF5 records of an Excel 5 or 95 workbook's "Book" stream). Each worksheet in
+// workbook order, each row a record, each cell as the office suites show it: numbers through the number
+// format of the cell's XF record, booleans as TRUE or FALSE, errors as #DIV/0! and the like, formulas by the
+// result the workbook keeps for them.
 class XlsReader final
 {
 public:

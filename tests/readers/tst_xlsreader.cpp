@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -123,6 +124,11 @@ void TestXlsReader::showsCellsAsTheSuite_data()
         << QStringLiteral("formats")
         << Exceptions{{QStringLiteral("sheet Kinds, row 1:"), {QStringLiteral("yes\tTRUE"), booleans}},
                       {QStringLiteral("sheet Kinds, row 2:"), {QStringLiteral("no\tFALSE"), booleans}}};
+    // Excel 5 and 95 keep text in the workbook's code page (here Cyrillic), and no shared strings;
+    // LibreOffice no longer writes them, so the fixture writer builds one record by record.
+    QTest::newRow("Excel 95 workbook")
+        << QStringLiteral("built excel95")
+        << Exceptions{{QStringLiteral("sheet Прайс, row 2:"), {QStringLiteral("TRUE"), booleans}}};
     QTest::newRow("xlwt workbook in the 1904 date system") << QStringLiteral("dates1904") << Exceptions{};
     // LibreOffice keeps each formula's result: numbers in the cell's format, text (one of it
     // continued over several records), booleans, errors.
@@ -136,9 +142,11 @@ void TestXlsReader::showsCellsAsTheSuite()
 {
     QFETCH(QString, kind);
     QFETCH(Exceptions, exceptions);
-    const QString path = write(kind, kind + QStringLiteral(".xls"));
+    const QString path = kind.startsWith(QStringLiteral("built "))
+                             ? build(kind.mid(6))
+                             : write(kind, kind + QStringLiteral(".xls"));
     QVERIFY(!path.isEmpty());
-    const QString shownPath = m_dir.filePath(kind + QStringLiteral(".shown"));
+    const QString shownPath = m_dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".shown"));
     QVERIFY(runWriter({QStringLiteral("shown"), path, shownPath}));
     QStringList expected = fileLines(shownPath);
     QVERIFY(!expected.isEmpty());
@@ -179,7 +187,7 @@ void TestXlsReader::readsLongTextContinuedOverRecords()
         // The writer numbers the stretches of each string: none lost or repeated.
         const QString latin = QStringLiteral("latin%1-").arg(sheet);
         QVERIFY(cells[0].startsWith(latin + QStringLiteral("00000 ") + latin + QStringLiteral("00001 ")));
-        QVERIFY(cells[0].contains(latin + QStringLiteral("02400 ") + latin + QStringLiteral("02401 ")));
+        QVERIFY(cells[0].contains(latin + QStringLiteral("02000 ") + latin + QStringLiteral("02001 ")));
         QCOMPARE(cells[0].count(latin), 30000 / 13 + 1);
         const QString wide = QStringLiteral("é☕%1-").arg(sheet);
         QVERIFY(cells[1].contains(wide + QStringLiteral("01000 ") + wide + QStringLiteral("01001 ")));
@@ -221,10 +229,9 @@ void TestXlsReader::refusesProtectedAndDamaged_data()
         << QStringLiteral("locked") << QStringLiteral("^The workbook is protected by a password\\.$");
     QTest::newRow("FILEPASS record") << QStringLiteral("built filepass")
                                      << QStringLiteral("^The workbook is protected by a password\\.$");
-    QTest::newRow("Excel 95 workbook")
-        << QStringLiteral("built excel95")
-        << QStringLiteral("^The workbook is in the format of Excel 95 or older, "
-                          "which is not read; .+\\.$");
+    QTest::newRow("unknown version") << QStringLiteral("built unknown version")
+                                     << damaged.arg(QStringLiteral(
+                                            "its records are of an Excel version that is not known"));
     QTest::newRow("record past the stream's end")
         << QStringLiteral("built record past the end")
         << damaged.arg(QStringLiteral("its last record is cut short"));

@@ -6,7 +6,7 @@ usage: xlsfixtures.py KIND PATH          writes the workbook KIND at PATH
                                          LibreOffice shows it (its CSV export of the cells' shown
                                          text), one line "sheet NAME, row N: CELL<TAB>CELL..."
 
-Kinds: formats (xlwt: number formats, booleans, long and non-Latin text, several sheets), dates1904
+Kinds: formats (xlwt: number formats, booleans, errors, non-Latin text, several sheets), dates1904
 (xlwt, the 1904 date system), formulas (openpyxl formulas saved as .xls by LibreOffice, which keeps
 their results), locked (an .xls LibreOffice saved with a password), long (xlwt: a 5-sheet workbook
 whose cells hold text continued over several records).
@@ -318,6 +318,24 @@ def records_case():
     return sst_records, rows
 
 
+def excel95_case():
+    # BIFF5 (Excel 5 and 95, which LibreOffice no longer writes): text in the code page of the
+    # CODEPAGE record, one-byte lengths for sheet names and format codes, LABEL cells, no SST.
+    def text(value, count="H"):
+        data = value.encode("cp1251")
+        return struct.pack("<" + count, len(data)) + data
+    head = bof(0x0005, 0x0500) + rec(0x0042, struct.pack("<H", 1251))
+    head += rec(0x041E, struct.pack("<H", 164) + text("#,##0.000", "B"))
+    for format_id in (0,) * 15 + (0, 164):
+        head += rec(0x00E0, struct.pack("<HHHHHHHH", 0, format_id, 0, 0, 0, 0, 0, 0))
+    body = (bof(0x0010, 0x0500) + cell(0x0204, 0, 0, text("\u0427\u0430\u0439\u043d\u0438\u043a")) +
+            number(0, 1, 1234.5, xf=16) + cell(0x0205, 1, 0, b"\x01\x00") + EOF_RECORD)
+    name = text("\u041f\u0440\u0430\u0439\u0441", "B")
+    boundsheet_size = len(rec(0x0085, b"\0" * 6 + name))
+    start = len(head) + boundsheet_size + len(EOF_RECORD)
+    return head + rec(0x0085, struct.pack("<IBB", start, 0, 0) + name) + EOF_RECORD + body
+
+
 def built(kind, path):
     """Hand-built workbooks, well-formed ("records") or damaged in one way each."""
     sst_records, rows = records_case()
@@ -332,7 +350,8 @@ def built(kind, path):
                                     sst_records, formats=formats, xfs=xfs),
         "plain": lambda: workbook(sheets, plain_sst),
         "filepass": lambda: workbook(sheets, plain_sst, rec(0x002F, struct.pack("<HHH", 0, 0x1234, 0x5678))),
-        "excel95": lambda: workbook(sheets, plain_sst, version=0x0500),
+        "excel95": excel95_case,
+        "unknown version": lambda: workbook(sheets, plain_sst, version=0x0700),
         "record past the end": lambda: workbook(sheets, plain_sst)[:-4] + struct.pack("<HH", 0x000A, 0xFFF0),
         "string past its records": lambda: workbook(sheets, sst(xlstring("kettle") + struct.pack("<HB", 900, 0)
                                                                  + b"tea", 2)),
@@ -353,7 +372,7 @@ def built(kind, path):
         "label past its record": lambda: workbook([("Kettles", cell(0x0204, 0, 0, struct.pack("<HB", 60000, 1)
                                                                     + b"ab") + EOF_RECORD)], plain_sst),
     }[kind]()
-    ole2(path, stream)
+    ole2(path, stream, "Book" if kind == "excel95" else "Workbook")
 
 
 def shown(path, out):
