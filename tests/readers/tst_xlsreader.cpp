@@ -188,10 +188,10 @@ void TestXlsReader::readsLongTextContinuedOverRecords()
         const QString latin = QStringLiteral("latin%1-").arg(sheet);
         QVERIFY(cells[0].startsWith(latin + QStringLiteral("00000 ") + latin + QStringLiteral("00001 ")));
         QVERIFY(cells[0].contains(latin + QStringLiteral("02000 ") + latin + QStringLiteral("02001 ")));
-        QCOMPARE(cells[0].count(latin), 30000 / 13 + 1);
+        QCOMPARE(cells[0].count(latin), 2308); // 13 characters a stretch, the last cut short
         const QString wide = QStringLiteral("é☕%1-").arg(sheet);
         QVERIFY(cells[1].contains(wide + QStringLiteral("01000 ") + wide + QStringLiteral("01001 ")));
-        QCOMPARE(cells[1].count(wide), 20000 / 10 + 1);
+        QCOMPARE(cells[1].count(wide), 2000); // 10 characters a stretch
     }
 }
 
