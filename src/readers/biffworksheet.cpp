@@ -86,6 +86,9 @@ BiffWorksheet::Outcome BiffWorksheet::read(BiffRecordReader& records, qint64 off
         return damaged(QStringLiteral("a sheet's records are not where the workbook says"));
     // A chart drawn on the sheet is a substream of its own inside the sheet's, BOF to EOF.
     qint64 nested = 0;
+    // A cell takes at least 14 bytes of records (MULRK's packed ones aside): room for that many,
+    // bounded by the sheet's own size, spares the copies of a growing list.
+    m_cells.reserve(size_t(std::min<qint64>(end - offset, records.size() - offset) / 14));
     qint64 count = 0;
     while (records.next()) {
         if (records.offset() >= end)
