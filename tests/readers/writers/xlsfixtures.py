@@ -40,6 +40,9 @@ def formats(path):
     import xlwt
     book = xlwt.Workbook(encoding="utf-8")
     prices = book.add_sheet("Prices")
+    # Formats whose shown text the readers' number formatting already gives as the suites do.
+    # Literal text beside the number ('0.00 "kg"'), sections, fractions, elapsed time and dates in
+    # other patterns than ISO are the number formatting's own cases, compared in its own test.
     cases = [
         ("percent", 0.25, "0%"),
         ("percent with decimals", 0.0725, "0.00%"),
