@@ -59,7 +59,6 @@ void CatalogSource::convert(const QString& path, const ConversionCache::Key& key
             QStringLiteral("The reader of workbooks, PDF and compressed catalogs could not be loaded: %1.")
                 .arg(CatalogReaderLibrary::error()));
     const QString textPath = ConversionCache::textPathFor(key);
-    QDir().mkpath(QFileInfo(textPath).absolutePath());
     // A reader that cannot tell how far it is into the catalog measures against the catalog's size.
     const auto measured = [&progress, size = key.size](qint64 done, qint64 total) {
         return !progress || progress(std::min(done, size), total < 0 ? size : total);
@@ -81,10 +80,10 @@ void CatalogSource::convert(const QString& path, const ConversionCache::Key& key
             return;
         }
         if (writer.stop() == ConversionWriter::Stop::TooLarge)
-            return refuse(
-                QStringLiteral("Its text grows past %1, far more than a catalog of its size holds (a "
-                               "decompression bomb?), so its reading was stopped.")
-                    .arg(megabytes(writer.expansionLimit())));
+            return refuse(QStringLiteral("Read, it would grow past %1, far more than a catalog of its size "
+                                         "holds (a decompression bomb?), so its reading was stopped and what "
+                                         "it had written was removed.")
+                              .arg(megabytes(writer.expansionLimit())));
         if (writer.stop() == ConversionWriter::Stop::WriteError)
             return refuse(QStringLiteral("Its text could not be written to the cache folder '%1': %2.")
                               .arg(ConversionCache::folder(), writer.errorString()));
@@ -94,9 +93,14 @@ void CatalogSource::convert(const QString& path, const ConversionCache::Key& key
     converted->textPath = textPath;
     converted->source = key;
     converted->sections = writer.sections();
-    if (!writer.commit() || !converted->saveNote())
+    if (!writer.commit())
         return refuse(QStringLiteral("Its text could not be written to the cache folder '%1': %2.")
                           .arg(ConversionCache::folder(), writer.errorString()));
+    if (QString error; !converted->saveNote(&error)) {
+        QFile::remove(textPath);
+        return refuse(QStringLiteral("Its text could not be written to the cache folder '%1': %2.")
+                          .arg(ConversionCache::folder(), error));
+    }
     m_scanPath = textPath;
     m_converted = std::move(converted);
     m_convertedNow = true;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -68,8 +69,10 @@ void ConversionCache::setLimitMegabytes(int megabytes)
 
 qint64 ConversionCache::expansionLimit(qint64 size)
 {
-    // Workbooks and text compress ten to thirty times; a thousand times is what a bomb does.
-    return std::max(s_expansionFloor, size * 200);
+    // Workbooks and text compress ten to thirty times; a thousand times is what a bomb does. Every
+    // byte a conversion writes counts: its text and the scratch copies of nested members.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    return std::max(s_expansionFloor, size > most / ExpansionFactor ? most : size * ExpansionFactor);
 }
 
 void ConversionCache::touch(const QString& textPath)
@@ -81,8 +84,8 @@ void ConversionCache::trim(const QString& keep)
 {
     QDir dir(folder());
     // The catalogs' indexes share the folder and its limit with the converted texts.
-    const QFileInfoList texts = dir.entryInfoList({QStringLiteral("*.txt"), QStringLiteral("*.index")}, QDir::Files,
-                                                  QDir::Time | QDir::Reversed);
+    const QFileInfoList texts = dir.entryInfoList({QStringLiteral("*.txt"), QStringLiteral("*.index")},
+                                                  QDir::Files, QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& text : texts)
         total += text.size();

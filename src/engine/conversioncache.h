@@ -38,7 +38,9 @@ public:
 
     static int limitMegabytes() { return s_limitMegabytes; }
     static void setLimitMegabytes(int megabytes);
-    // What a catalog of size bytes may expand to before it counts as a decompression bomb.
+    // What a catalog of size bytes may expand to before it counts as a decompression bomb: the
+    // larger of the floor (1 GiB) and ExpansionFactor times its size.
+    static constexpr qint64 ExpansionFactor = 64;
     static qint64 expansionLimit(qint64 size);
     static void setExpansionFloor(qint64 bytes) { s_expansionFloor = bytes; }
 

@@ -1,35 +1,90 @@
 #include "conversionwriter.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr qint64 BufferSize = qint64(1) << 20;
 
+// Makes folder and the folders above it that are missing; 0, or the errno of the step that failed.
+int makeFolders(const QByteArray& folder)
+{
+    struct stat status;
+    if (::stat(folder.constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolders(folder.left(slash)))
+            return error;
+    }
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 ConversionWriter::ConversionWriter(const QString& textPath, qint64 expansionLimit, Progress progress)
-    : m_file(textPath), m_limit(expansionLimit), m_progress(std::move(progress))
+    : m_textPath(textPath), m_limit(expansionLimit), m_progress(std::move(progress))
 {
     m_buffer.reserve(BufferSize);
 }
 
-bool ConversionWriter::open()
+ConversionWriter::~ConversionWriter()
 {
-    return m_file.open(QIODevice::WriteOnly);
+    closeAndRemove();
 }
 
-bool ConversionWriter::write(const char* data, qint64 size)
+bool ConversionWriter::open()
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_textPath).absolutePath());
+    if (const int error = makeFolders(folder))
+        return fail(error);
+    QByteArray name = QFile::encodeName(m_textPath) + ".part-XXXXXX";
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return fail(errno);
+    m_partPath = name;
+    return true;
+}
+
+bool ConversionWriter::fail(int error)
+{
+    m_error = QString::fromLocal8Bit(std::strerror(error));
+    if (m_stop == Stop::None)
+        m_stop = Stop::WriteError;
+    return false;
+}
+
+bool ConversionWriter::spend(qint64 size)
 {
     if (m_stop != Stop::None)
         return false;
-    if (m_written + size > m_limit) {
+    if (size > m_limit - m_written) {
         m_stop = Stop::TooLarge;
         return false;
     }
     m_written += size;
+    return true;
+}
+
+bool ConversionWriter::write(const char* data, qint64 size)
+{
+    if (!spend(size))
+        return false;
     m_lines += std::count(data, data + size, '\n');
     if (size > 0)
         m_lastByte = data[size - 1];
@@ -37,11 +92,23 @@ bool ConversionWriter::write(const char* data, qint64 size)
     return m_buffer.size() < BufferSize || flush();
 }
 
+bool ConversionWriter::writeScratch(qint64 size)
+{
+    return spend(size);
+}
+
 bool ConversionWriter::flush()
 {
-    if (m_file.write(m_buffer) != m_buffer.size()) {
-        m_stop = Stop::WriteError;
-        return false;
+    const char* data = m_buffer.constData();
+    qint64 left = m_buffer.size();
+    while (left > 0) {
+        const ssize_t done = ::write(m_fd, data, size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return fail(errno);
+        data += done;
+        left -= done;
     }
     m_buffer.clear();
     return true;
@@ -68,18 +135,35 @@ bool ConversionWriter::progress(qint64 done, qint64 total)
 
 QString ConversionWriter::scratchFolder() const
 {
-    return QFileInfo(m_file.fileName()).absolutePath();
+    return QFileInfo(m_textPath).absolutePath();
 }
 
 bool ConversionWriter::commit()
 {
-    if (m_stop != Stop::None || !flush())
+    if (m_fd < 0 || m_stop != Stop::None || !flush())
         return false;
-    return m_file.commit();
+    // On the disk before it is in place: a text in the cache is always whole.
+    if (::fdatasync(m_fd) != 0)
+        return fail(errno);
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(m_partPath.constData(), QFile::encodeName(m_textPath).constData()) != 0)
+        return fail(errno);
+    m_partPath.clear();
+    return true;
 }
 
 void ConversionWriter::cancel()
 {
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    closeAndRemove();
+}
+
+void ConversionWriter::closeAndRemove()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_partPath.isEmpty())
+        ::unlink(m_partPath.constData());
+    m_partPath.clear();
 }

@@ -4,13 +4,15 @@
 #include "catalogsections.h"
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QString>
 
 #include <functional>
 
-// Writes a reader's text into the cache, all or nothing (QSaveFile: the text appears only when
-// complete), counting its lines so the sections know where they start, and stopping the reader
-// when the user aborts or the text outgrows the catalog's expansion limit.
+// Writes a reader's text into the cache, all or nothing (a file of its own beside the text's place,
+// renamed into it when complete), counting its lines so the sections know where they start, and
+// stopping the reader when the user aborts, or when what the conversion writes (its text and the
+// scratch copies of nested members) would pass the catalog's expansion limit, or when the system
+// refuses a write; errorString() then gives the system's own reason.
 class ConversionWriter final : public CatalogTextSink
 {
 public:
@@ -26,16 +28,22 @@ public:
     };
 
     ConversionWriter(const QString& textPath, qint64 expansionLimit, Progress progress);
+    ~ConversionWriter() override;
     ConversionWriter(const ConversionWriter&) = delete;
     ConversionWriter& operator=(const ConversionWriter&) = delete;
 
+    // Makes the cache folder when it is missing, and the file the text is written to.
     bool open();
     // Puts the text in place; false (errorString() says why) when it could not be completed.
     bool commit();
+    // Removes what was written.
     void cancel();
 
     Stop stop() const { return m_stop; }
-    QString errorString() const { return m_file.errorString(); }
+    // The system's reason a write failed, as the system words it.
+    QString errorString() const { return m_error; }
+    // Bytes written so far, text and scratch copies together.
+    qint64 written() const { return m_written; }
     const CatalogSections& sections() const { return m_sections; }
 
     bool write(const char* data, qint64 size) override;
@@ -43,11 +51,18 @@ public:
     bool progress(qint64 done, qint64 total) override;
     qint64 expansionLimit() const override { return m_limit; }
     QString scratchFolder() const override;
+    bool writeScratch(qint64 size) override;
 
 private:
+    bool spend(qint64 size);
     bool flush();
+    bool fail(int error);
+    void closeAndRemove();
 
-    QSaveFile m_file;
+    QString m_textPath;
+    QByteArray m_partPath; // the file being written, until it is renamed into place
+    int m_fd = -1;
+    QString m_error;
     QByteArray m_buffer;
     qint64 m_limit;
     qint64 m_written = 0;

@@ -17,11 +17,17 @@ QByteArray field(const QString& text)
 
 } // namespace
 
-bool ConvertedCatalog::saveNote() const
+bool ConvertedCatalog::saveNote(QString* error) const
 {
     QSaveFile file(ConversionCache::aboutPathFor(textPath));
-    if (!file.open(QIODevice::WriteOnly))
+    // The reason of the step that failed: once canceled, the file only says it was.
+    const auto failed = [&] {
+        if (error)
+            *error = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     QByteArray note = NoteHeader + '\n';
     note += "source\t" + field(source.path) + '\n';
     note += "key\t" + QByteArray::number(source.size) + '\t' + QByteArray::number(source.modified) + '\t' +
@@ -29,8 +35,9 @@ bool ConvertedCatalog::saveNote() const
     for (const CatalogSections::Section& section : sections.list())
         note += "section\t" + QByteArray::number(section.firstLine) + '\t' + field(section.member) + '\t' +
                 field(section.sheet) + '\n';
-    file.write(note);
-    return file.commit();
+    if (file.write(note) != note.size())
+        return failed();
+    return file.commit() || failed();
 }
 
 std::optional<ConvertedCatalog> ConvertedCatalog::ofTextFile(const QString& textPath)

@@ -18,11 +18,14 @@ public:
     ConversionCache::Key source;
     CatalogSections sections;
 
-    // Written atomically; false when it could not be.
-    bool saveNote() const;
+    // Written atomically; false when it could not be (error, when given, then says why).
+    bool saveNote(QString* error = nullptr) const;
     // The note of the text at textPath; none for a text that is not in the cache or has no note.
     static std::optional<ConvertedCatalog> ofTextFile(const QString& textPath);
-    static std::optional<ConvertedCatalog> ofTextFile(const FilePath& textPath) { return ofTextFile(textPath.qtPath()); }
+    static std::optional<ConvertedCatalog> ofTextFile(const FilePath& textPath)
+    {
+        return ofTextFile(textPath.qtPath());
+    }
     // The catalog still has the size and times it had when it was converted.
     bool sourceUnchanged() const { return ConversionCache::Key::ofFile(source.path) == source; }
 };

@@ -5,6 +5,39 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// libarchive gives names in the character set of the thread's locale: in the C locale a name
+// that is not ASCII has none. While it reads a header or gives a name, the thread's characters
+// are UTF-8, so every name comes through whole whatever the program's locale.
+class Utf8Names final
+{
+public:
+    Utf8Names()
+    {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8)
+            m_previous = uselocale(utf8);
+    }
+    ~Utf8Names()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
+} // namespace
+
 ArchiveInput::ArchiveInput(const QString& path, Mode mode, Budget& budget)
     : m_path(path), m_mode(mode), m_budget(budget)
 {
@@ -18,16 +51,23 @@ ArchiveInput::~ArchiveInput()
 
 bool ArchiveInput::open()
 {
+    // The library takes the thread's character set once, when it first converts a name.
+    const Utf8Names utf8;
     m_archive = archive_read_new();
     if (m_mode == Mode::Zip) {
         // The central directory is the member list: a truncated zip is refused, not half read.
         archive_read_support_format_zip_seekable(m_archive);
+        // A name without the UTF-8 flag is in the code page of the zip's first writers.
+        archive_read_set_format_option(m_archive, "zip", "hdrcharset", "CP437");
     } else {
         archive_read_support_filter_gzip(m_archive);
         archive_read_support_filter_xz(m_archive);
         archive_read_support_filter_zstd(m_archive);
         archive_read_support_filter_bzip2(m_archive);
-        archive_read_support_format_raw(m_archive);
+        if (m_mode == Mode::Tar)
+            archive_read_support_format_tar(m_archive);
+        else
+            archive_read_support_format_raw(m_archive);
     }
     if (archive_read_open_filename(m_archive, QFile::encodeName(m_path).constData(), 1 << 16) != ARCHIVE_OK) {
         fail();
@@ -38,7 +78,9 @@ bool ArchiveInput::open()
 
 bool ArchiveInput::next()
 {
+    const Utf8Names utf8;
     const int status = archive_read_next_header(m_archive, &m_entry);
+    ++m_index;
     noteConsumed();
     if (status == ARCHIVE_EOF) {
         m_entry = nullptr;
@@ -56,10 +98,13 @@ QString ArchiveInput::memberName() const
 {
     if (!m_entry)
         return QString();
-    if (const char* utf8 = archive_entry_pathname_utf8(m_entry))
-        return QString::fromUtf8(utf8);
-    const char* name = archive_entry_pathname(m_entry);
-    return name ? QString::fromLocal8Bit(name) : QString();
+    const Utf8Names utf8;
+    QString name;
+    if (const char* text = archive_entry_pathname_utf8(m_entry))
+        name = QString::fromUtf8(text);
+    else if (const char* bytes = archive_entry_pathname(m_entry))
+        name = QString::fromUtf8(bytes); // bytes that are not UTF-8: shown as replacement characters
+    return name.isEmpty() ? QStringLiteral("member %1").arg(m_index) : name;
 }
 
 bool ArchiveInput::memberIsFile() const
@@ -101,7 +146,7 @@ bool ArchiveInput::readAll(QByteArray& into, qint64 limit)
         if (got == 0)
             return true;
         if (into.size() + got > limit) {
-            m_error = QStringLiteral("a part of it is too large");
+            m_error = QStringLiteral("a part of it is larger than such a part can be");
             return false;
         }
         into.append(buffer, got);
@@ -116,7 +161,31 @@ void ArchiveInput::noteConsumed()
 void ArchiveInput::fail()
 {
     const char* message = m_archive ? archive_error_string(m_archive) : nullptr;
-    m_error = message ? QString::fromLocal8Bit(message) : QStringLiteral("it could not be read");
+    m_error = plainReason(message ? QString::fromUtf8(message) : QString(),
+                          m_archive ? archive_errno(m_archive) : 0);
+}
+
+QString ArchiveInput::plainReason(const QString& message, int error)
+{
+    // The library's own words name its formats and its internals; the user is told what they mean.
+    const auto says = [&](const char* words) {
+        return message.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (says("truncat") || says("premature") || says("unexpected end") || says("EOF"))
+        return QStringLiteral("it ends before its last part");
+    if (says("crc") || says("checksum"))
+        return QStringLiteral("a part of it does not match its checksum");
+    if (says("unrecognized archive") || says("unrecognized format"))
+        return QStringLiteral("it is not the kind of file its first bytes say");
+    if (says("unsupported") || says("not supported"))
+        return QStringLiteral("it uses a kind of compression this program does not read");
+    if (says("compress") || says("decompress") || says("inflate") || says("damaged") || says("corrupt"))
+        return QStringLiteral("its compressed data is damaged");
+    // A system error (the file could not be opened or read) is the system's own reason; the library
+    // says EILSEQ for a format error and EINVAL for a misuse.
+    if (error > 0 && error != EILSEQ && error != EINVAL)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("its structure cannot be read");
 }
 
 ArchiveMemberDevice::ArchiveMemberDevice(ArchiveInput& input) : m_input(input)

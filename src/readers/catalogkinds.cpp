@@ -24,7 +24,61 @@ CatalogKinds::Kind CatalogKinds::ofHead(QByteArrayView head)
         return Kind::Zstd;
     if (startsWith("BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9')
         return Kind::Bzip2;
+    if (isTarHeader(head))
+        return Kind::Tar;
     return Kind::Text;
+}
+
+namespace {
+
+constexpr qsizetype TarBlock = 512;
+constexpr qsizetype TarChecksumAt = 148;
+constexpr qsizetype TarChecksumSize = 8;
+constexpr qsizetype TarTypeAt = 156;
+constexpr qsizetype TarMagicAt = 257;
+
+// The header's checksum field: octal digits, maybe led by blanks, ended by a NUL or a blank; -1
+// when it holds no number.
+int tarChecksumField(QByteArrayView field)
+{
+    qsizetype at = 0;
+    while (at < field.size() && field[at] == ' ')
+        ++at;
+    int value = 0;
+    int digits = 0;
+    for (; at < field.size() && field[at] >= '0' && field[at] <= '7'; ++at, ++digits)
+        value = value * 8 + (field[at] - '0');
+    if (digits == 0 || (at < field.size() && field[at] != '\0' && field[at] != ' '))
+        return -1;
+    return value;
+}
+
+} // namespace
+
+bool CatalogKinds::isTarHeader(QByteArrayView block)
+{
+    if (block.size() < TarBlock)
+        return false;
+    const int stored = tarChecksumField(block.sliced(TarChecksumAt, TarChecksumSize));
+    if (stored < 0)
+        return false;
+    // The sum of the block's bytes with the checksum field taken as blanks; old writers summed
+    // them as signed chars.
+    int unsignedSum = 0;
+    int signedSum = 0;
+    for (qsizetype at = 0; at < TarBlock; ++at) {
+        const bool inField = at >= TarChecksumAt && at < TarChecksumAt + TarChecksumSize;
+        const char byte = inField ? ' ' : block[at];
+        unsignedSum += static_cast<unsigned char>(byte);
+        signedSum += static_cast<signed char>(byte);
+    }
+    if (stored != unsignedSum && stored != signedSum)
+        return false;
+    const QByteArrayView magic = block.sliced(TarMagicAt, 8);
+    if (magic.startsWith(QByteArrayView("ustar\0", 6)) || magic == QByteArrayView("ustar  \0", 8))
+        return true;
+    const char type = block[TarTypeAt];
+    return block[0] != '\0' && (type == '\0' || (type >= '0' && type <= '7'));
 }
 
 CatalogKinds::Kind CatalogKinds::ofFile(const QString& path)
@@ -57,6 +111,7 @@ bool CatalogKinds::isCompressedStream(Kind kind)
 
 QString CatalogKinds::fileDialogFilter()
 {
-    return QStringLiteral("Catalogs (*.txt *.csv *.tsv *.xlsx *.xlsm *.xls *.ods *.pdf *.zip *.gz *.xz *.zst "
-                          "*.bz2);;All files (*)");
+    return QStringLiteral(
+        "Catalogs (*.txt *.csv *.tsv *.xlsx *.xlsm *.xls *.ods *.pdf *.zip *.tar *.tgz *.gz "
+        "*.xz *.zst *.bz2);;All files (*)");
 }

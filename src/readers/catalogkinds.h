@@ -5,8 +5,8 @@
 
 // What a catalog file holds, known by its first bytes (never by its name): plain text, read as it
 // is, or a kind that is converted to text before its first search (a zip: a workbook, an
-// OpenDocument sheet or a zip of catalogs; an OLE2 file: an Excel 97 workbook; a PDF; a gzip, xz,
-// zstd or bzip2 stream).
+// OpenDocument sheet or a zip of catalogs; an OLE2 file: an Excel 97 workbook; a PDF; a tar
+// archive; a gzip, xz, zstd or bzip2 stream).
 class CatalogKinds final
 {
 public:
@@ -20,10 +20,11 @@ public:
         Xz,
         Zstd,
         Bzip2,
+        Tar,
     };
 
-    // Bytes enough to tell every kind apart.
-    static constexpr int HeadSize = 8;
+    // Bytes enough to tell every kind apart: a tar is known by its first header block.
+    static constexpr int HeadSize = 512;
 
     static Kind ofHead(QByteArrayView head);
     // One small read. A file that is missing, unreadable or not a regular file (a pipe is never
@@ -33,6 +34,9 @@ public:
     static Kind ofFile(const QByteArray& path);
     static bool isConverted(Kind kind) { return kind != Kind::Text; }
     static bool isCompressedStream(Kind kind);
+    // A tar header block: a valid header checksum, and the POSIX or GNU magic, or else (an old
+    // Unix tar) a member name and type.
+    static bool isTarHeader(QByteArrayView block);
 
     // The Add Catalog dialog's filter: "Catalogs" with every extension of a known kind, then "All files".
     static QString fileDialogFilter();

@@ -26,6 +26,9 @@ public:
     virtual qint64 expansionLimit() const = 0;
     // A folder where the reader may put a member it must read from a file of its own.
     virtual QString scratchFolder() const = 0;
+    // Counts size bytes about to be written to a scratch file against the limit the text counts
+    // against (every byte a conversion writes counts); false when that would pass it.
+    virtual bool writeScratch(qint64 size) = 0;
 };
 
 struct ConversionOutcome

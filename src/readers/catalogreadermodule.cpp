@@ -51,6 +51,8 @@ ConversionOutcome CatalogReaderModule::convertFile(const QString& path, const QS
     case CatalogKinds::Kind::Zstd:
     case CatalogKinds::Kind::Bzip2:
         return convertStream(path, member, depth);
+    case CatalogKinds::Kind::Tar:
+        return convertMembers(path, ArchiveInput::Mode::Tar, member, depth);
     case CatalogKinds::Kind::Text:
         break;
     }
@@ -61,7 +63,7 @@ ConversionOutcome CatalogReaderModule::convertZip(const QString& path, const QSt
 {
     ArchiveInput input(path, ArchiveInput::Mode::Zip, m_budget);
     if (!input.open())
-        return readFailure(input, QStringLiteral("zip file"));
+        return readFailure(input);
     bool workbook = false;
     bool spreadsheet = false;
     while (input.next()) {
@@ -75,20 +77,20 @@ ConversionOutcome CatalogReaderModule::convertZip(const QString& path, const QSt
         }
     }
     if (!input.error().isEmpty())
-        return readFailure(input, QStringLiteral("zip file"));
+        return readFailure(input);
     if (workbook)
         return XlsxReader(path, member, *m_sink, m_budget).convert();
     if (spreadsheet)
         return OdsReader(path, member, *m_sink, m_budget).convert();
-    return convertZipOfCatalogs(path, member, depth);
+    return convertMembers(path, ArchiveInput::Mode::Zip, member, depth);
 }
 
-ConversionOutcome CatalogReaderModule::convertZipOfCatalogs(const QString& path, const QString& prefix,
-                                                            int depth)
+ConversionOutcome CatalogReaderModule::convertMembers(const QString& path, ArchiveInput::Mode mode,
+                                                      const QString& prefix, int depth)
 {
-    ArchiveInput input(path, ArchiveInput::Mode::Zip, m_budget);
+    ArchiveInput input(path, mode, m_budget);
     if (!input.open())
-        return readFailure(input, QStringLiteral("zip file"));
+        return readFailure(input);
     while (input.next()) {
         if (!input.memberIsFile())
             continue;
@@ -98,7 +100,7 @@ ConversionOutcome CatalogReaderModule::convertZipOfCatalogs(const QString& path,
         QByteArray head(ChunkSize, Qt::Uninitialized);
         const qint64 got = input.read(head.data(), head.size());
         if (got < 0)
-            return input.overBudget() ? tooLarge() : readFailure(input, QStringLiteral("zip file"));
+            return input.overBudget() ? tooLarge() : readFailure(input);
         head.truncate(got);
         const ConversionOutcome outcome = convertMember(input, head, name, depth);
         if (outcome.status != Status::Converted && outcome.status != Status::NotConverted)
@@ -107,7 +109,7 @@ ConversionOutcome CatalogReaderModule::convertZipOfCatalogs(const QString& path,
             return {Status::Stopped, QString()};
     }
     if (!input.error().isEmpty())
-        return readFailure(input, QStringLiteral("zip file"));
+        return readFailure(input);
     return {};
 }
 
@@ -115,12 +117,15 @@ ConversionOutcome CatalogReaderModule::convertStream(const QString& path, const 
 {
     ArchiveInput input(path, ArchiveInput::Mode::Stream, m_budget);
     if (!input.open() || !input.next())
-        return readFailure(input, QStringLiteral("compressed file"));
+        return readFailure(input);
     QByteArray head(ChunkSize, Qt::Uninitialized);
     const qint64 got = input.read(head.data(), head.size());
     if (got < 0)
-        return input.overBudget() ? tooLarge() : readFailure(input, QStringLiteral("compressed file"));
+        return input.overBudget() ? tooLarge() : readFailure(input);
     head.truncate(got);
+    // A compressed tar is read member by member straight from the stream, with no scratch copy.
+    if (CatalogKinds::ofHead(head) == CatalogKinds::Kind::Tar)
+        return convertMembers(path, ArchiveInput::Mode::Tar, member, depth);
     const ConversionOutcome outcome = convertMember(input, head, member, depth);
     // Expanded, a stream of no catalog kind is a text catalog all the same (a gzipped price list
     // may hold a stray byte 0).
@@ -141,24 +146,26 @@ ConversionOutcome CatalogReaderModule::convertMember(ArchiveInput& input, QByteA
         if (!copyText(input, head))
             return input.overBudget()        ? tooLarge()
                    : input.error().isEmpty() ? ConversionOutcome{Status::Stopped, QString()}
-                                             : readFailure(input, QStringLiteral("compressed file"));
+                                             : readFailure(input);
         return {};
     }
     if (depth >= MaxDepth)
         return {Status::NotConverted, QString()};
     QTemporaryFile scratch(m_sink->scratchFolder() + QStringLiteral("/member-XXXXXX"));
     if (!scratch.open())
-        return {Status::Damaged,
-                QStringLiteral("A scratch file could not be made: %1.").arg(scratch.errorString())};
+        return scratchFailure(QStringLiteral("made"), scratch.errorString());
     QByteArray chunk = head;
     for (;;) {
+        // The scratch copy counts against the catalog's limit like its text: a bomb of nested
+        // archives fills no disk with copies either.
+        if (!m_sink->writeScratch(chunk.size()))
+            return {Status::Stopped, QString()};
         if (scratch.write(chunk) != chunk.size())
-            return {Status::Damaged,
-                    QStringLiteral("A scratch file could not be written: %1.").arg(scratch.errorString())};
+            return scratchFailure(QStringLiteral("written"), scratch.errorString());
         chunk.resize(ChunkSize);
         const qint64 got = input.read(chunk.data(), chunk.size());
         if (got < 0)
-            return input.overBudget() ? tooLarge() : readFailure(input, QStringLiteral("compressed file"));
+            return input.overBudget() ? tooLarge() : readFailure(input);
         if (got == 0)
             break;
         chunk.truncate(got);
@@ -196,10 +203,20 @@ ConversionOutcome CatalogReaderModule::tooLarge() const
                            "bomb?), so its reading was stopped.")};
 }
 
-ConversionOutcome CatalogReaderModule::readFailure(const ArchiveInput& input, const QString& what) const
+ConversionOutcome CatalogReaderModule::scratchFailure(const QString& step, const QString& error) const
+{
+    return {Status::Damaged,
+            QStringLiteral("A scratch copy of one of its members could not be %1 in the cache folder: %2.")
+                .arg(step, error)};
+}
+
+ConversionOutcome CatalogReaderModule::readFailure(const ArchiveInput& input) const
 {
     if (input.overBudget())
         return tooLarge();
+    const QString what = input.mode() == ArchiveInput::Mode::Zip   ? QStringLiteral("zip file")
+                         : input.mode() == ArchiveInput::Mode::Tar ? QStringLiteral("tar archive")
+                                                                   : QStringLiteral("compressed file");
     return {Status::Damaged, QStringLiteral("The %1 is damaged or truncated: %2.").arg(what, input.error())};
 }
 

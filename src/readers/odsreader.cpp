@@ -1,12 +1,19 @@
 #include "odsreader.h"
 
 #include "sheetrow.h"
+#include "sheetvalues.h"
 #include "xmlpart.h"
+
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+constexpr QStringView ManifestNamespace(u"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+// A manifest lists the files of the package: some hundred bytes each.
+constexpr qint64 ManifestLimit = qint64(4) << 20;
 
 // The local part of a name given with its prefix: "uri\x01table-cell\x01table" -> "table-cell".
 QByteArrayView localOf(const char* name)
@@ -27,12 +34,21 @@ QByteArrayView attribute(const char** attributes, const char* prefix, const char
     return QByteArrayView();
 }
 
-// A repeat count as the sheet gives it; a hostile count is bounded by the text's limit anyway.
-qint64 repeats(const char** attributes, const char* local)
+// The largest table LibreOffice holds: 16,384 columns, and 16,777,216 rows with its large sheets
+// on (1,048,576 otherwise, as in Excel). What a file puts past them no office suite shows (Calc
+// warns that the data could not be loaded completely), so it is left out here too.
+constexpr qint64 MaxColumns = qint64(1) << 14;
+constexpr qint64 MaxRows = qint64(1) << 24;
+
+// A repeat count as the sheet gives it, at most limit: a count past the largest table means "to
+// its end" (the empty rows and cells a sheet ends with are often written as one huge repeat);
+// anything but digits counts once.
+qint64 repeats(const char** attributes, const char* local, qint64 limit)
 {
-    bool ok = false;
-    const qint64 count = attribute(attributes, "table", local).toLongLong(&ok);
-    return ok && count > 0 ? count : 1;
+    const qint64 count = SheetValues::countOf(attribute(attributes, "table", local));
+    if (count == SheetValues::Overflow)
+        return limit;
+    return count > 0 ? std::min(count, limit) : 1;
 }
 
 } // namespace
@@ -50,14 +66,19 @@ struct OdsContentParse
         Skip,      // inside another child of a row or a cell
     };
 
-    OdsContentParse(OdsReader& reader, ArchiveInput& input) : reader(reader), input(input) {}
+    OdsContentParse(OdsReader& reader, ArchiveInput& input)
+        : reader(reader), input(input), rowLimit(reader.m_sink.expansionLimit())
+    {
+    }
 
     OdsReader& reader;
     ArchiveInput& input;
+    const qint64 rowLimit; // the bytes a row's text may take
     Mode mode = Mode::Content;
     Mode afterSkip = Mode::Content;
-    int depth = 0; // of a paragraph or of what is skipped
+    int depth = 0;               // of a paragraph or of what is skipped
     qint64 pendingEmptyRows = 0; // written only when a row with text follows in the same table
+    qint64 tableRows = 0;        // the rows of the table so far, empty ones pending included
     qint64 rowsSinceProgress = 0;
     qint64 rowCount = 1;
     SheetRow row;
@@ -91,8 +112,11 @@ struct OdsContentParse
                 s.reader.m_sink.beginSection(s.reader.m_member,
                                              QString::fromUtf8(attribute(attributes, "table", "name")));
                 s.pendingEmptyRows = 0;
+                s.tableRows = 0;
             } else if (XmlPart::isQualified(name, "table", "table-row")) {
-                s.rowCount = repeats(attributes, "number-rows-repeated");
+                // Rows past the table's last are counted in none.
+                s.rowCount =
+                    std::min(repeats(attributes, "number-rows-repeated", MaxRows), MaxRows - s.tableRows);
                 s.column = 0;
                 s.mode = Mode::Row;
             }
@@ -101,7 +125,9 @@ struct OdsContentParse
             const QByteArrayView local = localOf(name);
             if (local != "table-cell" && local != "covered-table-cell")
                 return s.skip(Mode::Row);
-            s.cellCount = repeats(attributes, "number-columns-repeated");
+            // Cells past the row's last are set in none.
+            s.cellCount =
+                std::min(repeats(attributes, "number-columns-repeated", MaxColumns), MaxColumns - s.column);
             s.cellHasParagraph = false;
             s.cellText.truncate(0);
             const QByteArrayView type = attribute(attributes, "office", "value-type");
@@ -155,12 +181,16 @@ struct OdsContentParse
                 s.stop(part);
             break;
         case Mode::Cell: { // the cell's own end tag
-            const QByteArrayView text = s.cellHasParagraph ? QByteArrayView(s.cellText) : QByteArrayView(s.cellValue);
-            if (!text.isEmpty()) {
-                // A repeated cell with text is written out, within what a sheet can hold.
-                for (qint64 i = 0; i < std::min<qint64>(s.cellCount, 16384); ++i)
-                    s.row.setCell(s.column + i, text);
+            const QByteArrayView text =
+                s.cellHasParagraph ? QByteArrayView(s.cellText) : QByteArrayView(s.cellValue);
+            // A repeated cell with text is written out, the row held until it ends: a long text
+            // repeated across the row must not fill the memory before the text's limit is met.
+            if (!text.isEmpty() && s.row.size() + text.size() * s.cellCount > s.rowLimit) {
+                s.reader.m_rowTooLarge = true;
+                return part.stop();
             }
+            for (qint64 i = 0; !text.isEmpty() && i < s.cellCount; ++i)
+                s.row.setCell(s.column + i, text);
             s.column += s.cellCount;
             s.mode = Mode::Row;
             break;
@@ -187,7 +217,8 @@ struct OdsContentParse
     bool endRow()
     {
         rowText = row.takeText();
-        if (rowText.isEmpty()) {
+        tableRows += rowCount; // never past MaxRows: rowCount is at most what is left
+        if (rowText.isEmpty() || rowCount == 0) {
             pendingEmptyRows += rowCount;
             return true;
         }
@@ -218,6 +249,10 @@ ConversionOutcome OdsReader::failure(const QString& why) const
 {
     if (m_stopped)
         return {ConversionOutcome::Status::Stopped, QString()};
+    if (m_rowTooLarge)
+        return {ConversionOutcome::Status::TooLarge,
+                QStringLiteral("A row of the spreadsheet repeats its cells past the limit for a file of its "
+                               "size, so its reading was stopped.")};
     if (m_budget.exceeded)
         return {
             ConversionOutcome::Status::TooLarge,
@@ -243,12 +278,46 @@ ConversionOutcome OdsReader::convert()
         part.returnPrefixes();
         XML_SetElementHandler(part.parser(), OdsContentParse::startElement, OdsContentParse::endElement);
         XML_SetCharacterDataHandler(part.parser(), OdsContentParse::characters);
-        if (!part.parse(input) || !input.error().isEmpty() || input.overBudget())
+        if (!part.parse(input) || !input.error().isEmpty() || input.overBudget()) {
+            if (!m_stopped && !m_rowTooLarge && !input.overBudget() && isEncrypted())
+                return protectedOutcome();
             return failure(input.error().isEmpty() ? QStringLiteral("content.xml: %1").arg(part.error())
                                                    : input.error());
+        }
         return {};
     }
-    // An encrypted OpenDocument file keeps an encryption entry in its manifest and content.xml is
-    // then unreadable XML; one without content.xml at all is damaged.
+    if (input.error().isEmpty() && isEncrypted())
+        return protectedOutcome();
     return failure(input.error().isEmpty() ? QStringLiteral("it has no content.xml") : input.error());
+}
+
+ConversionOutcome OdsReader::protectedOutcome()
+{
+    return {ConversionOutcome::Status::Protected,
+            QStringLiteral("The spreadsheet is protected by a password.")};
+}
+
+// A spreadsheet saved with a password keeps its zip entries plain but their bytes encrypted, and
+// says so in its manifest: an entry with encryption data. Asked only once content.xml could not be
+// read (it is then no XML), so a plain spreadsheet is never read twice.
+bool OdsReader::isEncrypted() const
+{
+    ArchiveInput input(m_path, ArchiveInput::Mode::Zip, m_budget);
+    if (!input.open())
+        return false;
+    while (input.next()) {
+        if (input.memberName() != u"META-INF/manifest.xml")
+            continue;
+        QByteArray manifest;
+        if (!input.readAll(manifest, ManifestLimit))
+            return false;
+        QXmlStreamReader xml(manifest);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"encryption-data" &&
+                xml.namespaceUri() == ManifestNamespace)
+                return true;
+        }
+        return false;
+    }
+    return false;
 }

@@ -14,6 +14,8 @@ public:
     // column counts from 0, each call at a column after the last one's.
     void setCell(qint64 column, QByteArrayView text);
     bool isEmpty() const { return m_text.isEmpty(); }
+    // The bytes of the row's text so far.
+    qint64 size() const { return m_text.size(); }
     // Writes the row and a line feed, and starts a new row; false when the sink said stop.
     bool writeTo(CatalogTextSink& sink);
     // Appends the row and a line feed to text, and starts a new row.

@@ -2,7 +2,8 @@
 
 #include "archiveinput.h"
 #include "catalogreader.h"
-#include "sheetnumberformat.h"
+#include "xlsxsharedstrings.h"
+#include "xlsxstyles.h"
 
 #include <QHash>
 #include <QString>
@@ -24,14 +25,6 @@ public:
                ArchiveInput::Budget& budget);
     ConversionOutcome convert();
 
-    enum class CellType
-    {
-        Number,
-        SharedString,
-        Boolean,
-        Other, // text as it is: a formula's string, an inline string, an error, an ISO date
-    };
-
 private:
     struct Sheet
     {
@@ -42,17 +35,10 @@ private:
     bool readParts();
     void readWorkbook(QXmlStreamReader& xml);
     void readRelations(QXmlStreamReader& xml);
-    void readStyles(QXmlStreamReader& xml);
     bool readSharedStrings(ArchiveInput& input);
     bool convertSheet(const Sheet& sheet);
     bool readSheet(ArchiveInput& input, const QString& part);
-    // The cell as the sheet shows it; a view of the shared strings or of scratch, where a number is
-    // formatted. Called from several threads at once (each with a scratch of its own).
-    QByteArrayView cellText(CellType type, int style, QByteArrayView value, QByteArray& scratch) const;
     ConversionOutcome failure(const QString& why) const;
-
-    friend struct SheetParse;
-    friend struct SharedStringsParse;
 
     QString m_path;
     QString m_member;
@@ -60,10 +46,11 @@ private:
     ArchiveInput::Budget& m_budget;
     std::vector<Sheet> m_sheets;
     QHash<QString, QString> m_relations; // id -> part
-    std::vector<SheetNumberFormat> m_cellFormats;
-    QByteArray m_strings;               // every shared string, one after another
-    std::vector<qint64> m_stringStarts; // where each begins in m_strings
+    XlsxStyles m_styles;
+    XlsxSharedStrings m_strings;
     bool m_date1904 = false;
+    QString m_sheetName; // of the sheet being read
     QString m_error;
+    QString m_damage; // a sentence's end saying what in a sheet is damaged, when that stopped it
     bool m_stopped = false;
 };

@@ -5,6 +5,8 @@
 
 #include <expat.h>
 
+#include <cstring>
+
 class ArchiveInput;
 
 // One XML part of a zip (a worksheet, the shared strings) read by expat straight from the member's
@@ -39,6 +41,8 @@ public:
 
     // The local part of a name as expat gives it ("uri\x01row" -> "row").
     static const char* localName(const char* name);
+    // Whether a local name (or an unprefixed attribute's name) is the one wanted.
+    static bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
     // Names then come with their prefix as well ("uri\x01table\x01table"), for a reader that
     // knows elements by their qualified name; set before parse().

@@ -563,11 +563,10 @@ void TestCatalogKinds::readsHandWrittenSheetParts_data()
                          "<rPh sb=\"0\" eb=\"1\"><t>KANA</t></rPh></si><si><t>a<b>b</b>c</t></si>")
         << QStringList{QStringLiteral("Clay pot\tabc\tCast iron")};
     QTest::newRow("kinds of cell")
-        << worksheet(
-               "<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
-               "<c t=\"str\"><f>A1</f><v>formula text</v></c><c><f>1+1</f><v>2</v></c>"
-               "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"s\"><v>7</v></c><c t=\"s\"><v>-1</v></c>"
-               "<c><v></v></c><c r=\"K1\"><v>end</v></c></row>")
+        << worksheet("<row><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
+                     "<c t=\"str\"><f>A1</f><v>formula text</v></c><c><f>1+1</f><v>2</v></c>"
+                     "<c t=\"d\"><v>2024-03-01T00:00:00</v></c><c t=\"s\"/><c t=\"s\"><v></v></c>"
+                     "<c><v></v></c><c r=\"K1\"><v>end</v></c></row>")
         << PlainStrings
         << QStringList{
                QStringLiteral("TRUE\tFALSE\t#DIV/0!\tformula text\t2\t2024-03-01T00:00:00\t\t\t\t\tend")};
