@@ -10,7 +10,7 @@ build="$root/build"
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev libgl-dev libpcre2-dev libgsf-1-dev
-  zlib1g-dev libarchive-dev libpoppler-cpp-dev libfreexl-dev libexpat1-dev
+  zlib1g-dev libarchive-dev libpoppler-cpp-dev libexpat1-dev
   python3 python3-xlrd python3-openpyxl unrtf poppler-utils libreoffice-calc-nogui
   python3-xlwt python3-odf python3-reportlab gzip xz-utils zstd bzip2 zip unzip
   xvfb xauth xdotool imagemagick x11-utils

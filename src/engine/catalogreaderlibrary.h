@@ -6,7 +6,7 @@
 
 class CatalogReader;
 
-// Loads the catalog readers, the module that links libarchive, poppler and libfreexl, the first
+// Loads the catalog readers, the module that links libarchive, poppler and libgsf, the first
 // time a catalog needs them: a search of text catalogs never loads those libraries (OnDemandLibrary
 // finds it beside the program, built or installed).
 class CatalogReaderLibrary final

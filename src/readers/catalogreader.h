@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 // The interface between the program and its catalog readers, the module that links the heavy
-// reading libraries (libarchive, poppler, libfreexl) and is loaded only when a catalog needs it.
+// reading libraries (libarchive, poppler, libgsf) and is loaded only when a catalog needs it.
 // Both sides are built together, so plain C++ classes cross it; only the entry point is C.
 
 // Where a reader writes a catalog's text: records ended by a line feed. write() and progress()

@@ -1,37 +1,66 @@
 #include "xlsreader.h"
 
-#include "sheetnumberformat.h"
-#include "sheetrow.h"
+#include "biffrecordreader.h"
+#include "biffworkbookglobals.h"
+#include "biffworksheet.h"
 
 #include <QFile>
+#include <QFileInfo>
 
-#include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-class FreexlHandle
+using Status = ConversionOutcome::Status;
+
+constexpr gsf_off_t ReadChunk = 1 << 20;
+
+// Owns a reference to a libgsf object.
+template <typename T> class GsfRef
 {
 public:
-    ~FreexlHandle()
+    explicit GsfRef(T* object = nullptr) : m_object(object) {}
+    ~GsfRef()
     {
-        if (handle)
-            freexl_close(handle);
+        if (m_object)
+            g_object_unref(m_object);
     }
-    const void* handle = nullptr;
+    GsfRef(const GsfRef&) = delete;
+    GsfRef& operator=(const GsfRef&) = delete;
+    T* get() const { return m_object; }
+
+private:
+    T* m_object;
 };
 
-QString freexlError(int code)
+void ignoreMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// Once for the process, whichever thread reads the first workbook. The library's own complaints
+// about a damaged container (assertions written to the terminal) are not for the user: the
+// refusal says what is wrong.
+bool initializeOnce()
 {
-    switch (code) {
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("there is not enough memory to read it");
-    case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("it is severely damaged, perhaps on purpose");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("it holds no workbook");
-    default:
-        return QStringLiteral("libfreexl error %1").arg(code);
-    }
+    gsf_init();
+    for (const char* domain : {"libgsf", "libgsf:msole"})
+        g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), ignoreMessage,
+                          nullptr);
+    return true;
+}
+
+ConversionOutcome damaged(const QString& reason)
+{
+    return {Status::Damaged, QStringLiteral("The workbook is damaged or truncated: %1.").arg(reason)};
+}
+
+ConversionOutcome passwordProtected()
+{
+    return {Status::Protected, QStringLiteral("The workbook is protected by a password.")};
 }
 
 } // namespace
@@ -41,98 +70,103 @@ XlsReader::XlsReader(const QString& path, const QString& member, CatalogTextSink
 {
 }
 
-bool XlsReader::isEncryptedOfficeFile(const QString& path)
+XlsReader::Stream XlsReader::readStream()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray name = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
-    QByteArray tail;
-    while (!file.atEnd()) {
-        const QByteArray chunk = tail + file.read(1 << 20);
-        if (chunk.contains(name))
-            return true;
-        tail = chunk.right(name.size());
+    [[maybe_unused]] static const bool initialized = initializeOnce();
+    GError* error = nullptr;
+    GsfRef<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(m_path).constData(), &error));
+    if (error)
+        g_clear_error(&error);
+    if (!file.get()) {
+        m_reason = QStringLiteral("it cannot be opened");
+        return Stream::Damaged;
     }
-    return false;
+    GsfRef<GsfInfile> container(gsf_infile_msole_new(file.get(), &error));
+    if (error)
+        g_clear_error(&error);
+    if (!container.get()) {
+        m_reason = QStringLiteral("its compound file structure cannot be read");
+        return Stream::Damaged;
+    }
+    // Excel 97 and later call the stream "Workbook"; Excel 5 and 95 called it "Book".
+    GsfRef<GsfInput> workbook(gsf_infile_child_by_name(container.get(), "Workbook"));
+    GsfRef<GsfInput> book(workbook.get() ? nullptr : gsf_infile_child_by_name(container.get(), "Book"));
+    GsfInput* stream = workbook.get() ? workbook.get() : book.get();
+    if (!stream) {
+        GsfRef<GsfInput> package(gsf_infile_child_by_name(container.get(), "EncryptedPackage"));
+        return package.get() ? Stream::Encrypted : Stream::Missing;
+    }
+    const gsf_off_t size = gsf_input_size(stream);
+    // Each of the stream's sectors is somewhere in the file: a stream larger than its file is a
+    // damaged allocation table, not a reason to ask for its size in memory.
+    if (size < 0 || size > QFileInfo(m_path).size()) {
+        m_reason = QStringLiteral("its workbook stream claims to be larger than the file");
+        return Stream::Damaged;
+    }
+    m_stream.resize(qsizetype(size));
+    for (gsf_off_t done = 0; done < size;) {
+        const gsf_off_t now = std::min(ReadChunk, size - done);
+        if (!gsf_input_read(stream, size_t(now), reinterpret_cast<guint8*>(m_stream.data() + done))) {
+            m_reason = QStringLiteral("its workbook stream is cut short");
+            return Stream::Damaged;
+        }
+        done += now;
+    }
+    return Stream::Read;
 }
 
 ConversionOutcome XlsReader::convert()
 {
-    FreexlHandle xls;
-    const int opened = freexl_open(QFile::encodeName(m_path).constData(), &xls.handle);
-    if (opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND && isEncryptedOfficeFile(m_path))
-        return {ConversionOutcome::Status::Protected,
-                QStringLiteral("The workbook is protected by a password.")};
-    if (opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
-        return {ConversionOutcome::Status::NotConverted, QString()}; // another kind of OLE2 file
-    if (opened != FREEXL_OK)
-        return {ConversionOutcome::Status::Damaged,
-                QStringLiteral("The workbook is damaged or truncated: %1.").arg(freexlError(opened))};
-    unsigned int password = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-        password == FREEXL_BIFF_OBFUSCATED)
-        return {ConversionOutcome::Status::Protected,
-                QStringLiteral("The workbook is protected by a password.")};
-    unsigned int sheets = 0;
-    freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned int index = 0; index < sheets && index < 65536; ++index) {
-        if (!convertSheet(xls.handle, static_cast<unsigned short>(index))) {
-            if (m_stopped)
-                return {ConversionOutcome::Status::Stopped, QString()};
-            return {ConversionOutcome::Status::Damaged,
-                    QStringLiteral("The workbook is damaged or truncated: %1.").arg(freexlError(m_error))};
-        }
+    switch (readStream()) {
+    case Stream::Read:
+        break;
+    case Stream::Missing:
+        return {Status::NotConverted, QString()}; // another kind of OLE2 file
+    case Stream::Encrypted:
+        return passwordProtected();
+    case Stream::Damaged:
+        return damaged(m_reason);
     }
-    return {};
+    const ConversionOutcome outcome = convertStream();
+    m_stream = QByteArray();
+    return outcome;
 }
 
-bool XlsReader::convertSheet(const void* handle, unsigned short index)
+ConversionOutcome XlsReader::convertStream()
 {
-    const char* name = nullptr;
-    if ((m_error = freexl_get_worksheet_name(handle, index, &name)) != FREEXL_OK ||
-        (m_error = freexl_select_active_worksheet(handle, index)) != FREEXL_OK)
-        return false;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if ((m_error = freexl_worksheet_dimensions(handle, &rows, &columns)) != FREEXL_OK)
-        return false;
-    m_sink.beginSection(m_member, QString::fromUtf8(name ? name : ""));
-    // Trailing empty rows are not written, like the end of a text catalog.
-    qint64 pendingEmptyRows = 0;
-    SheetRow row;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if ((m_error = freexl_get_cell_value(handle, r, c, &cell)) != FREEXL_OK)
-                return false;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                row.setCell(c, QByteArray::number(cell.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE:
-                row.setCell(c, SheetNumberFormat::generalText(cell.value.double_value));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                row.setCell(c,
-                            cell.value.text_value ? QByteArrayView(cell.value.text_value) : QByteArrayView());
-                break;
-            default:
-                break;
-            }
-        }
-        if (row.isEmpty()) {
-            ++pendingEmptyRows;
-            continue;
-        }
-        if (!SheetRow::writeEmptyRows(m_sink, pendingEmptyRows) || !row.writeTo(m_sink) ||
-            (r % 4096 == 0 && !m_sink.progress(qint64(r), qint64(rows))))
-            return m_stopped = true, false;
-        pendingEmptyRows = 0;
+    BiffRecordReader records(m_stream);
+    BiffWorkbookGlobals globals;
+    switch (globals.read(records)) {
+    case BiffWorkbookGlobals::Outcome::Read:
+        break;
+    case BiffWorkbookGlobals::Outcome::Protected:
+        return passwordProtected();
+    case BiffWorkbookGlobals::Outcome::Damaged:
+        return damaged(globals.reason());
     }
-    return true;
+    // Each sheet's records must end before the next sheet's begin: sheets that share or overlap
+    // their records are damage, and would read the same records again and again.
+    std::vector<qint64> starts;
+    for (const BiffWorkbookGlobals::Sheet& sheet : globals.sheets())
+        starts.push_back(sheet.offset);
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
+        return damaged(QStringLiteral("two of its sheets claim the same records"));
+    for (const BiffWorkbookGlobals::Sheet& sheet : globals.sheets()) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), sheet.offset);
+        const qint64 end = next == starts.end() ? records.size() : *next;
+        m_sink.beginSection(m_member, sheet.name);
+        BiffWorksheet worksheet(globals, m_sink);
+        switch (worksheet.read(records, sheet.offset, end)) {
+        case BiffWorksheet::Outcome::Read:
+            break;
+        case BiffWorksheet::Outcome::Stopped:
+            return {Status::Stopped, QString()};
+        case BiffWorksheet::Outcome::Damaged:
+            return damaged(worksheet.reason());
+        }
+        if (!m_sink.progress(end, records.size()))
+            return {Status::Stopped, QString()};
+    }
+    return {};
 }

@@ -115,14 +115,14 @@ void TestTolvaneSearchKinds::textSearchLoadsNoReader()
     const ProcessOutcome text =
         search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("a.txt")}, loaderTrace);
     QCOMPARE(text.exitCode, 0);
-    for (const char* library : {"libtolvane_readers", "libarchive", "libpoppler", "libfreexl"})
+    for (const char* library : {"libtolvane_readers", "libarchive", "libpoppler", "libgsf"})
         QVERIFY2(!text.err.contains(library), library);
     // A workbook not yet in the cache (a cache of its own) loads them to be converted.
     loaderTrace.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("fresh-cache")));
     const ProcessOutcome book =
         search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("book.xlsx")}, loaderTrace);
     QCOMPARE(book.exitCode, 0);
-    for (const char* library : {"libtolvane_readers", "libarchive", "libpoppler-cpp", "libfreexl"})
+    for (const char* library : {"libtolvane_readers", "libarchive", "libpoppler-cpp", "libgsf"})
         QVERIFY2(book.err.contains(library), library);
 }
 

@@ -167,7 +167,7 @@ void TestCatalogKinds::convertsEachKind_data()
     QStringList odsLines = SheetLines;
     odsLines[3] = QStringLiteral("Glass teapot\t1,234.50\t49.00"); // the formula's cached value
     odsLines[5] = QStringLiteral("café ☕ kettle\t-3.456\t\tx\tx");
-    QStringList xlsLines = SheetLines; // libfreexl gives no number formats: numbers as General shows them
+    QStringList xlsLines = SheetLines; // xlwt gives these numbers no format: General shows them
     xlsLines[1] = QStringLiteral("Steel kettle\t24.5\t2024-03-01");
     xlsLines[3] = QStringLiteral("Glass teapot\t1234.5");
     xlsLines[4] = QStringLiteral("Tea cosy\t7\t0.25");
