@@ -1,0 +1,91 @@
+#pragma once
+
+#include "formattoken.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+// One section of a number format (the part for positive numbers, negative numbers, zero or text,
+// or for the numbers its condition picks): its tokens in order and what they ask of the number.
+// Writes a number's magnitude by them; the sign is the caller's (SheetNumberFormat).
+class NumberFormatSection final
+{
+public:
+    enum class Kind : quint8
+    {
+        Literal, // text only (also an empty section): the number does not show
+        General,
+        Number,
+        Scientific,
+        Fraction,
+        DateTime,
+    };
+    enum class Condition : quint8
+    {
+        None,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        Equal,
+        NotEqual,
+    };
+
+    // Building, for the format code parser.
+    void addLiteral(QByteArrayView text);
+    void addToken(const FormatToken& token);
+    void addShift(int places) { m_shift += places; }
+    void setThousands() { m_thousands = true; }
+    void setCondition(Condition condition, double limit);
+    void setHasText() { m_hasText = true; }
+    std::vector<FormatToken>& tokens() { return m_tokens; }
+    // Settles the kind and the counts once all tokens are in.
+    void finish();
+
+    Kind kind() const { return m_kind; }
+    const std::vector<FormatToken>& tokens() const { return m_tokens; }
+    const QByteArray& text() const { return m_text; }
+    Condition condition() const { return m_condition; }
+    bool meetsCondition(double value) const;
+    // A section for negative numbers by its condition ([<0]), which shows them without a sign.
+    bool isNegativeByCondition() const;
+    // A section for text ('@'): a number shows as General.
+    bool isTextOnly() const { return m_hasText; }
+
+    // Appends magnitude (not negative) as the section shows it, and tells whether what it shows
+    // of the number is zero (so no minus goes before it).
+    void appendNumber(double magnitude, QByteArray& out, bool& shownZero) const;
+    void appendLiteral(const FormatToken& token, QByteArray& out) const;
+
+private:
+    struct Fraction
+    {
+        long long numerator = 0;
+        long long denominator = 1;
+        bool blank = false; // no fraction to show: its places are blanks
+    };
+
+    void appendFixed(double magnitude, QByteArray& out, bool& shownZero) const;
+    void appendScientific(double magnitude, QByteArray& out, bool& shownZero) const;
+    void appendFraction(double magnitude, QByteArray& out, bool& shownZero) const;
+    void appendGeneral(double magnitude, QByteArray& out) const;
+    // The tokens written with these digits: whole part, decimals (exactly m_decimals of them),
+    // the exponent when scientific, the fraction when one.
+    void appendDigits(const char* whole, int wholeCount, const char* decimals, int exponent,
+                      const Fraction* fraction, QByteArray& out) const;
+
+    QByteArray m_text;
+    std::vector<FormatToken> m_tokens;
+    Kind m_kind = Kind::Literal;
+    Condition m_condition = Condition::None;
+    double m_limit = 0;
+    int m_shift = 0; // powers of ten: +2 for a percent, -3 for each scaling comma
+    int m_wholePlaces = 0;
+    int m_decimals = 0;
+    int m_numeratorPlaces = 0;
+    int m_denominatorPlaces = 0; // 0 with a fixed denominator
+    int m_fixedDenominator = 0;
+    bool m_thousands = false;
+    bool m_hasText = false;
+};
