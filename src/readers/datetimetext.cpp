@@ -41,16 +41,6 @@ long long powerOfTen(int places)
     return power;
 }
 
-int secondDecimals(const NumberFormatSection& section)
-{
-    int decimals = 0;
-    for (const FormatToken& token : section.tokens()) {
-        if (token.kind == FormatToken::Kind::SecondFraction)
-            decimals = std::max(decimals, int(token.count));
-    }
-    return std::min(decimals, 9);
-}
-
 } // namespace
 
 bool DateTimeText::append(const NumberFormatSection& section, double serial, bool date1904, QByteArray& out)
@@ -58,31 +48,26 @@ bool DateTimeText::append(const NumberFormatSection& section, double serial, boo
     using K = FormatToken::Kind;
     if (!std::isfinite(serial))
         return false;
-    bool hasDate = false, hasTime = false, twelveHour = false;
-    for (const FormatToken& token : section.tokens()) {
-        if (token.kind == K::ElapsedHours || token.kind == K::ElapsedMinutes ||
-            token.kind == K::ElapsedSeconds)
-            return appendElapsed(section, serial, secondDecimals(section), out);
-        hasDate = hasDate || token.kind == K::Year || token.kind == K::Month || token.kind == K::Day;
-        hasTime = hasTime || token.kind == K::Hour || token.kind == K::Minute || token.kind == K::Second;
-        twelveHour = twelveHour || token.kind == K::AmPm;
-    }
+    if (section.hasElapsed())
+        return appendElapsed(section, serial, section.secondDecimals(), out);
+    const bool hasDate = section.hasDate();
+    const bool twelveHour = section.hasAmPm();
     if (hasDate && (serial < 0 || serial >= 2958466))
         return false;
-    const int decimals = secondDecimals(section);
+    const int decimals = section.secondDecimals();
     double day = std::floor(serial);
     // A date and time that rounds up to the next day shows that day's midnight.
-    if (hasDate && hasTime &&
+    if (hasDate && section.hasTime() &&
         std::round((serial - day) * 86400.0 * double(powerOfTen(decimals))) >=
             86400.0 * double(powerOfTen(decimals)))
         day += 1, serial = day;
-    const Clock clock = clockOf(serial, decimals);
+    const Clock clock = section.hasTime() || twelveHour ? clockOf(serial, decimals) : Clock();
     int year = 0, month = 0, dayOfMonth = 0, weekday = 0;
     if (hasDate) {
         qint64 days = qint64(day);
         // The 1900 system counts a 29 February 1900 that never was: before it, a day later.
-        const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-        const QDate date = base.addDays(!date1904 && days < 61 ? days + 1 : days);
+        const qint64 firstDay = date1904 ? 2416481 : 2415019; // the Julian days of 1904-01-01, 1899-12-30
+        const QDate date = QDate::fromJulianDay(firstDay + (!date1904 && days < 61 ? days + 1 : days));
         date.getDate(&year, &month, &dayOfMonth);
         weekday = date.dayOfWeek();
     }

@@ -116,10 +116,19 @@ void NumberFormatSection::finish()
             break;
         default:
             dateTime = true;
+            m_hasDate = m_hasDate || token.kind == K::Year || token.kind == K::Month || token.kind == K::Day;
+            m_hasTime =
+                m_hasTime || token.kind == K::Hour || token.kind == K::Minute || token.kind == K::Second;
+            m_hasElapsed = m_hasElapsed || token.kind == K::ElapsedHours || token.kind == K::ElapsedMinutes ||
+                           token.kind == K::ElapsedSeconds;
+            m_hasAmPm = m_hasAmPm || token.kind == K::AmPm;
+            if (token.kind == K::SecondFraction)
+                m_secondDecimals = std::min(std::max(m_secondDecimals, int(token.count)), 9);
             break;
         }
     }
     m_decimals = std::min(m_decimals, DecimalRoom);
+    settlePlain();
     m_kind = dateTime     ? Kind::DateTime
              : fraction   ? Kind::Fraction
              : scientific ? Kind::Scientific
@@ -197,8 +206,92 @@ void NumberFormatSection::appendGeneral(double magnitude, QByteArray& out) const
     }
 }
 
+void NumberFormatSection::settlePlain()
+{
+    using K = FormatToken::Kind;
+    const auto literal = [](const FormatToken& t) { return t.kind == K::Literal || t.kind == K::Blank; };
+    const int count = int(m_tokens.size());
+    int i = 0;
+    while (i < count && literal(m_tokens[size_t(i)]))
+        ++i;
+    m_plainStart = i;
+    bool zeros = false;
+    for (; i < count && m_tokens[size_t(i)].kind == K::Digit; ++i) {
+        const char placeholder = m_tokens[size_t(i)].placeholder;
+        if (placeholder == '?' || (placeholder == '#' && zeros))
+            return;
+        zeros = placeholder == '0';
+        m_wholeZeros += zeros ? 1 : 0;
+    }
+    if (i == m_plainStart)
+        return;
+    if (i < count && m_tokens[size_t(i)].kind == K::Point) {
+        for (++i; i < count && m_tokens[size_t(i)].kind == K::Decimal; ++i) {
+            if (m_tokens[size_t(i)].placeholder != '0')
+                return;
+        }
+    }
+    m_plainEnd = i;
+    while (i < count && literal(m_tokens[size_t(i)]))
+        ++i;
+    m_plain = i == count && m_shift == 0;
+}
+
+bool NumberFormatSection::appendPlain(double magnitude, QByteArray& out, bool& shownZero) const
+{
+    if (!(magnitude < 1e15))
+        return false;
+    char text[48];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return false;
+    const char* point = std::find(text, written.ptr, '.');
+    const int decimals = point == written.ptr ? 0 : int(written.ptr - point - 1);
+    if (decimals > m_decimals)
+        return false;
+    const char* first = text;
+    while (first < point && *first == '0')
+        ++first;
+    int significant = int(point - first) + decimals;
+    if (first == point) // below 1: the zeros after the point do not count
+        for (const char* c = point + 1; c < written.ptr && *c == '0'; ++c)
+            --significant;
+    if (significant > DecimalDigits::MaxDigits)
+        return false;
+    const int wholeCount = int(point - first);
+    const int all = std::max(wholeCount, m_wholeZeros);
+    if (m_thousands && all > 3 && all > wholeCount)
+        return false; // zeros before the digits that want grouping too
+    shownZero = magnitude == 0;
+    for (int t = 0; t < m_plainStart; ++t)
+        appendLiteral(m_tokens[size_t(t)], out);
+    out.append(all - wholeCount, '0');
+    for (int i = 0; i < wholeCount; ++i) {
+        out.append(first[i]);
+        const int position = wholeCount - 1 - i;
+        if (m_thousands && position > 0 && position % 3 == 0)
+            out.append(',');
+    }
+    if (m_decimals > 0) {
+        out.append('.');
+        if (decimals > 0)
+            out.append(point + 1, decimals);
+        out.append(m_decimals - decimals, '0');
+    }
+    for (size_t t = size_t(m_plainEnd); t < m_tokens.size(); ++t)
+        appendLiteral(m_tokens[t], out);
+    return true;
+}
+
 void NumberFormatSection::appendFixed(double magnitude, QByteArray& out, bool& shownZero) const
 {
+    if (m_plain) {
+        const qsizetype start = out.size();
+        if (appendPlain(magnitude, out, shownZero))
+            return;
+        out.truncate(start);
+    }
     DecimalDigits digits(magnitude);
     digits.shift(m_shift);
     digits.roundToDecimals(m_decimals);

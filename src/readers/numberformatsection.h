@@ -52,6 +52,13 @@ public:
     bool isNegativeByCondition() const;
     // A section for text ('@'): a number shows as General.
     bool isTextOnly() const { return m_hasText; }
+    // What a date and time section shows, settled once: the decimals of its seconds, whether it
+    // has a date, a time of day, an elapsed time, AM/PM.
+    int secondDecimals() const { return m_secondDecimals; }
+    bool hasDate() const { return m_hasDate; }
+    bool hasTime() const { return m_hasTime; }
+    bool hasElapsed() const { return m_hasElapsed; }
+    bool hasAmPm() const { return m_hasAmPm; }
 
     // Appends magnitude (not negative) as the section shows it, and tells whether what it shows
     // of the number is zero (so no minus goes before it).
@@ -67,6 +74,10 @@ private:
     };
 
     void appendFixed(double magnitude, QByteArray& out, bool& shownZero) const;
+    // The common layout (text, #,##0.00, text) written straight from the shortest decimal text
+    // when it has no more decimals than shown; false when the number needs rounding.
+    bool appendPlain(double magnitude, QByteArray& out, bool& shownZero) const;
+    void settlePlain();
     void appendScientific(double magnitude, QByteArray& out, bool& shownZero) const;
     void appendFraction(double magnitude, QByteArray& out, bool& shownZero) const;
     void appendGeneral(double magnitude, QByteArray& out) const;
@@ -88,4 +99,13 @@ private:
     int m_fixedDenominator = 0;
     bool m_thousands = false;
     bool m_hasText = false;
+    bool m_plain = false; // literals, whole placeholders #..#0..0, the point, decimals 0..0, literals
+    int m_plainStart = 0; // the first token that is not a literal
+    int m_plainEnd = 0;   // the first literal after the digits
+    int m_wholeZeros = 0; // how many whole digits show at least
+    int m_secondDecimals = 0;
+    bool m_hasDate = false;
+    bool m_hasTime = false;
+    bool m_hasElapsed = false;
+    bool m_hasAmPm = false;
 };
