@@ -117,8 +117,8 @@ const Case Cases[] = {
     {"#0.0E+00", Numbers},
     // Fractions.
     {"# ?/?", Fractions},
-    {"# ??/??", Fractions},
-    {"# ???/???", Fractions},
+    {"# ?\?/?\?", Fractions},
+    {"# ??\?/??\?", Fractions},
     {"?/4", Fractions},
     {"#/?", Fractions},
     {"0 0/8", Fractions},
