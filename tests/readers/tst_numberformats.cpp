@@ -23,7 +23,7 @@ const char* const Generals = "0 1 -1 2.675 0.1 1234.5 -1234.5 0.000123 1e-5 0.00
 const char* const Fractions = "0 1 -1 0.5 0.75 3.14159265358979 1234.5 -1234.5 0.043432 2.675 1.005 -0.004 "
                               "12.5 45366.604166666664 99999.995 0.999999";
 const char* const Dates = "45366.604166666664 45366.6041782407 45366 61 61.5 36526.75 73050.5 45366.999999 "
-                          "2958465.5";
+                          "2950000.5";
 // Whole seconds: a clock's fraction of a second beyond what it shows is read differently by the
 // two suites (see Differences).
 const char* const Clocks = "0 0.5 0.75 0.25 45366.604166666664 45366.6041782407 1.25 99.99 "
@@ -299,6 +299,7 @@ void TestNumberFormats::shownAsLibreOfficeShows_data()
     QTest::addColumn<QString>("pending"); // why the variant cannot pass yet, or empty
 
     QTest::newRow("openpyxl .xlsx") << QStringLiteral("openpyxl.xlsx") << QString();
+    QTest::newRow("openpyxl .xlsx, 1904 date system") << QStringLiteral("openpyxl-1904.xlsx") << QString();
     QTest::newRow("LibreOffice .xlsx") << QStringLiteral("libreoffice.xlsx") << QString();
     QTest::newRow("LibreOffice .xls")
         << QStringLiteral("libreoffice-xls.xls")

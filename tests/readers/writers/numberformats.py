@@ -6,8 +6,8 @@ CASES is a UTF-8 file of lines CODE<TAB>VALUE. Each becomes a row of the sheet "
 text, the value as text, and the value as a number under the code. A code "builtin:N" is the
 built-in format N, written as its numFmtId with no code of its own.
 
-Writes into FOLDER: openpyxl.xlsx, libreoffice.xlsx, libreoffice-xls.xls, and for each
-<name>-Cases.csv as LibreOffice shows it. LibreOffice runs with a profile of its own in FOLDER.
+Writes into FOLDER: openpyxl.xlsx, openpyxl-1904.xlsx (the same cases in the 1904 date system),
+libreoffice.xlsx, libreoffice-xls.xls, and for each <name>-Cases.csv as LibreOffice shows it. LibreOffice runs with a profile of its own in FOLDER.
 Usage: numberformats.py SOFFICE CASES FOLDER
 """
 import os
@@ -18,13 +18,16 @@ import sys
 import zipfile
 
 import openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
 
 CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
 PLACEHOLDER = '"BUILTIN%d"0'
 
 
-def write_cases(cases, path):
+def write_cases(cases, path, date1904=False):
     book = openpyxl.Workbook()
+    if date1904:
+        book.epoch = CALENDAR_MAC_1904
     sheet = book.active
     sheet.title = "Cases"
     for row, (code, value) in enumerate(cases, start=1):
@@ -68,13 +71,14 @@ def main():
         cases = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     first = os.path.join(folder, "openpyxl.xlsx")
     write_cases(cases, first)
+    write_cases(cases, os.path.join(folder, "openpyxl-1904.xlsx"), date1904=True)
     saved = os.path.join(folder, "saved")
     office(soffice, folder, "xlsx", saved, [first])
     office(soffice, folder, "xls", saved, [first])
     shutil.copyfile(os.path.join(saved, "openpyxl.xlsx"), os.path.join(folder, "libreoffice.xlsx"))
     shutil.copyfile(os.path.join(saved, "openpyxl.xls"), os.path.join(folder, "libreoffice-xls.xls"))
     books = [os.path.join(folder, name)
-             for name in ("openpyxl.xlsx", "libreoffice.xlsx", "libreoffice-xls.xls")]
+             for name in ("openpyxl.xlsx", "openpyxl-1904.xlsx", "libreoffice.xlsx", "libreoffice-xls.xls")]
     office(soffice, folder, CSV_FILTER, folder, books)
     for book in books:
         csv = os.path.splitext(book)[0] + "-Cases.csv"
