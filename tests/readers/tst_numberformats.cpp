@@ -19,7 +19,7 @@ const char* const Numbers = "0 1 -1 2.675 1.005 -5 0.5 0.75 1234.5 -1234.5 0.000
                             "-2.5 99999.995 1e20 123456789012345678 3.14159265358979";
 const char* const Generals = "0 1 -1 2.675 0.1 1234.5 -1234.5 0.000123 1e-5 0.00001234 123456789012.345 "
                              "123456789012345.6 0.30000000000000004 0.3333333333333333 -1e-10 "
-                             "1.23456789012345e-7 1e15 1e100 5e-324";
+                             "1.23456789012345e-7 1e15 1e100 5e-324 1e20";
 const char* const Fractions = "0 1 -1 0.5 0.75 3.14159265358979 1234.5 -1234.5 0.043432 2.675 1.005 -0.004 "
                               "12.5 45366.604166666664 99999.995 0.999999";
 const char* const Dates = "45366.604166666664 45366.6041782407 45366 61 61.5 36526.75 73050.5 45366.999999 "
@@ -171,8 +171,8 @@ bool isDateBuiltin(int id)
            (id >= 50 && id <= 58);
 }
 
-// Where the suites themselves show a case differently, it is left out, and the program follows the
-// suite named.
+// Where the suites themselves show a case differently, it is left out of the comparison; the reason
+// says which of the two the program follows.
 struct Difference
 {
     const char* code;
@@ -182,28 +182,33 @@ struct Difference
 
 const Difference Differences[] = {
     {"General", "1e20",
-     "above 1E+15 LibreOffice's export writes a three-digit exponent (1E+020), Excel 1E+20 (followed)"},
+     "past 1E+15 LibreOffice's export writes a three-digit exponent (1E+020); Excel's 1E+20 is followed"},
     {"@", "1e20",
-     "LibreOffice writes a text-formatted number past 1E+15 as 1.00000000000000E+20, Excel as General"},
+     "LibreOffice writes a text-formatted number past 1E+15 as 1.00000000000000E+20; Excel's General "
+     "text is followed"},
     {"0%", "1.005",
-     "LibreOffice rounds to a whole percent from the binary product (100.4999...: 100%), Excel "
-     "from the number's 15 digits (101%, followed)"},
+     "LibreOffice rounds to a whole percent from the binary product (100.4999...: 100%); Excel's "
+     "rounding of the number's 15 digits (101%) is followed"},
     {"dd/mm/yyyy", "1",
-     "before 1 March 1900 Excel counts a 29 February 1900 (1 is 01/01/1900, followed), LibreOffice not"},
+     "before 1 March 1900 Excel counts a 29 February 1900 (1 is 01/01/1900, followed), LibreOffice "
+     "does not (31/12/1899)"},
     {"dd/mm/yyyy", "-1",
-     "a date before day 0: Excel shows ####, LibreOffice 29/12/1899; the number is shown"},
+     "a date before day 0: Excel shows ####, LibreOffice 29/12/1899; the program shows the number"},
     {"h:mm", "-0.004",
-     "a negative time: Excel shows ####, LibreOffice the time of the day before (followed)"},
+     "a negative time: Excel shows ####; LibreOffice's time of the day before (23:54) is followed"},
     {"h:mm:ss", "0.000123",
      "a clock's seconds: LibreOffice cuts the fraction not shown (0:00:10, followed), Excel rounds "
      "(0:00:11)"},
     {"h:mm", "0.999999", "LibreOffice cuts 23:59:59.9 to 23:59 (followed), Excel rounds it to 0:00"},
-    {"[h]:mm:ss", "-0.5", "a negative elapsed time: Excel shows ####, LibreOffice -12:00:00 (followed)"},
-    {"[h]:mm:ss", "123456", "past 2^32 seconds LibreOffice shows #FMT, Excel the hours (followed)"},
-    {"# ?/?", "1e20", "a fraction past 1E+15: LibreOffice shows #FMT, Excel the number (followed)"},
-    {"h:mm:ss A/P", "0.75", "LibreOffice writes A/P in lower case, Excel as the code has it (followed)"},
+    {"[h]:mm:ss", "-0.5", "a negative elapsed time: Excel shows ####; LibreOffice's -12:00:00 is followed"},
+    {"[h]:mm:ss", "123456",
+     "past 2^32 seconds LibreOffice shows #FMT; Excel's hours (2962944:00:00) are followed"},
+    {"# ?/?", "1e20", "a fraction past 1E+15: LibreOffice shows #FMT; the program shows the number"},
+    {"h:mm:ss A/P", "0.75",
+     "LibreOffice writes A/P in lower case (p, followed), Excel as the code has it (P)"},
     {"0/100", "2.675",
-     "LibreOffice takes the hundredths of the binary value (267/100), Excel of its 15 digits"},
+     "LibreOffice takes the hundredths of the binary value (267/100); Excel's of the number's 15 "
+     "digits (268/100) are followed"},
 };
 
 bool isDifference(const QString& code, const QString& value)
