@@ -17,6 +17,14 @@ const char* const DayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "F
 
 void appendNumber(QByteArray& out, long long value, int width)
 {
+    if (value >= 0 && value < 100 && width <= 2) { // nearly every field of a date or a time
+        const char pair[2] = {char('0' + value / 10), char('0' + value % 10)};
+        if (value >= 10 || width == 2)
+            out.append(pair, 2);
+        else
+            out.append(pair[1]);
+        return;
+    }
     char digits[24];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
     const int length = int(written.ptr - digits);

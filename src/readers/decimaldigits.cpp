@@ -1,5 +1,6 @@
 #include "decimaldigits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -26,11 +27,39 @@ DecimalDigits::DecimalDigits(double magnitude)
             ++c;
         std::from_chars(c, written.ptr, exponent);
     }
+    take(digits, count, exponent + 1);
+}
+
+DecimalDigits::DecimalDigits(const char* fixed, const char* end)
+{
+    const char* point = std::find(fixed, end, '.');
+    char digits[24];
+    int count = 0;
+    int whole = int(point - fixed);
+    int position = 0;
+    for (const char* c = fixed; c < end; ++c) {
+        if (c == point)
+            continue;
+        if (count == 0 && *c == '0') {
+            ++position;
+            continue;
+        }
+        if (count == 0)
+            whole -= position;
+        if (count < int(sizeof digits))
+            digits[count++] = *c;
+    }
+    if (count > 0)
+        take(digits, count, whole);
+}
+
+void DecimalDigits::take(const char* digits, int count, int point)
+{
     const int kept = count < MaxDigits ? count : MaxDigits;
     for (int i = 0; i < kept; ++i)
         m_digits[i] = digits[i];
     m_count = kept;
-    m_point = exponent + 1;
+    m_point = point;
     if (count > MaxDigits && digits[MaxDigits] >= '5')
         roundAt(MaxDigits);
     trimZeros();

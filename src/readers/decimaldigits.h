@@ -11,6 +11,9 @@ public:
 
     // magnitude: finite and not negative.
     explicit DecimalDigits(double magnitude);
+    // The same from the number's shortest fixed text (digits and a point, no sign), which the
+    // caller has at hand already.
+    DecimalDigits(const char* fixed, const char* end);
 
     bool isZero() const { return m_count == 0; }
     // How many digits stand before the decimal point (may be 0 or negative for 0.00x).
@@ -38,6 +41,8 @@ private:
     // Keeps the first keep digits, rounding half up on the next one.
     void roundAt(int keep);
     void trimZeros();
+    // Takes count digits (the first not zero) of a value 0.<digits> * 10^point.
+    void take(const char* digits, int count, int point);
 
     char m_digits[MaxDigits + 10] = {};
     int m_count = 0; // significant digits, no leading or trailing zeros

@@ -27,6 +27,25 @@ void appendPadded(QByteArray& out, long long value, int width, char pad, bool pa
         out.append(padding, pad);
 }
 
+// Moves the point of a fixed text two places to the right (a percent), in place; returns the new
+// end. The text has room for two more characters.
+char* shiftPoint(char* text, char* end)
+{
+    char* point = std::find(text, end, '.');
+    if (point == end) {
+        *end++ = '0';
+        *end++ = '0';
+        return end;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (point + 1 == end)
+            *end++ = '0';
+        std::swap(point[0], point[1]);
+        ++point;
+    }
+    return point + 1 == end ? point : end; // no decimals left: no point
+}
+
 char padOf(char placeholder)
 {
     return placeholder == '0' ? '0' : placeholder == '?' ? ' ' : char(0);
@@ -234,63 +253,107 @@ void NumberFormatSection::settlePlain()
     m_plainEnd = i;
     while (i < count && literal(m_tokens[size_t(i)]))
         ++i;
-    m_plain = i == count && m_shift == 0;
+    // Zeros before the digits that want grouping too ("0,000"), and more of them than a number
+    // has digits, take the general way.
+    m_plain = i == count && !(m_thousands && m_wholeZeros > 3) && m_wholeZeros <= DecimalDigits::MaxDigits;
 }
 
-bool NumberFormatSection::appendPlain(double magnitude, QByteArray& out, bool& shownZero) const
+void NumberFormatSection::appendPlain(double magnitude, QByteArray& out, bool& shownZero) const
 {
-    if (!(magnitude < 1e15))
-        return false;
     char text[48];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed);
-    if (written.ec != std::errc())
-        return false;
+    std::to_chars_result written{text, std::errc::value_too_large};
+    if ((m_shift == 0 && magnitude < 1e15) || (m_shift == 2 && magnitude < 1e13))
+        written = std::to_chars(text, text + sizeof text - 2, magnitude, std::chars_format::fixed);
+    if (written.ec == std::errc() && m_shift == 2)
+        written.ptr = shiftPoint(text, written.ptr); // a percent: the same digits, the point 2 on
+    if (written.ec != std::errc()) {
+        DecimalDigits digits(magnitude);
+        digits.shift(m_shift);
+        digits.roundToDecimals(m_decimals);
+        appendPlainDigits(digits, out, shownZero);
+        return;
+    }
     const char* point = std::find(text, written.ptr, '.');
     const int decimals = point == written.ptr ? 0 : int(written.ptr - point - 1);
-    if (decimals > m_decimals)
-        return false;
     const char* first = text;
     while (first < point && *first == '0')
         ++first;
     int significant = int(point - first) + decimals;
-    if (first == point) // below 1: the zeros after the point do not count
+    if (first == point) { // below 1: the zeros after the point do not count
         for (const char* c = point + 1; c < written.ptr && *c == '0'; ++c)
             --significant;
-    if (significant > DecimalDigits::MaxDigits)
-        return false;
-    const int wholeCount = int(point - first);
-    const int all = std::max(wholeCount, m_wholeZeros);
-    if (m_thousands && all > 3 && all > wholeCount)
-        return false; // zeros before the digits that want grouping too
+    }
+    if (decimals > m_decimals || significant > DecimalDigits::MaxDigits) {
+        DecimalDigits digits(text, written.ptr);
+        digits.roundToDecimals(m_decimals);
+        appendPlainDigits(digits, out, shownZero);
+        return;
+    }
+    // The shortest text has no more decimals than shown: padding it with zeros is the rounding.
     shownZero = magnitude == 0;
-    for (int t = 0; t < m_plainStart; ++t)
-        appendLiteral(m_tokens[size_t(t)], out);
-    out.append(all - wholeCount, '0');
+    char shown[80]; // 15 whole digits, their commas, the point and at most 40 decimals
+    char* to = shown;
+    const int wholeCount = int(point - first);
+    for (int i = wholeCount; i < m_wholeZeros; ++i)
+        *to++ = '0';
     for (int i = 0; i < wholeCount; ++i) {
-        out.append(first[i]);
+        *to++ = first[i];
         const int position = wholeCount - 1 - i;
         if (m_thousands && position > 0 && position % 3 == 0)
-            out.append(',');
+            *to++ = ',';
     }
     if (m_decimals > 0) {
-        out.append('.');
-        if (decimals > 0)
-            out.append(point + 1, decimals);
-        out.append(m_decimals - decimals, '0');
+        *to++ = '.';
+        to = std::copy(point + 1, point + 1 + decimals, to);
+        to = std::fill_n(to, m_decimals - decimals, '0');
     }
+    for (int t = 0; t < m_plainStart; ++t)
+        appendLiteral(m_tokens[size_t(t)], out);
+    out.append(shown, to - shown);
     for (size_t t = size_t(m_plainEnd); t < m_tokens.size(); ++t)
         appendLiteral(m_tokens[t], out);
-    return true;
+}
+
+void NumberFormatSection::appendPlainDigits(const DecimalDigits& digits, QByteArray& out,
+                                            bool& shownZero) const
+{
+    shownZero = digits.isZero();
+    for (int t = 0; t < m_plainStart; ++t)
+        appendLiteral(m_tokens[size_t(t)], out);
+    // Written into a buffer and appended at once; a number of more whole digits than it holds
+    // (up to 309 of them) is written digit by digit.
+    char shown[128];
+    char* to = shown;
+    const int wholeCount = digits.wholeDigits();
+    for (int i = wholeCount; i < m_wholeZeros; ++i)
+        *to++ = '0';
+    for (int i = 0; i < wholeCount; ++i) {
+        if (to - shown > int(sizeof shown) - 4) {
+            out.append(shown, to - shown);
+            to = shown;
+        }
+        *to++ = digits.wholeDigit(i);
+        const int position = wholeCount - 1 - i;
+        if (m_thousands && position > 0 && position % 3 == 0)
+            *to++ = ',';
+    }
+    out.append(shown, to - shown);
+    to = shown;
+    if (m_decimals > 0) {
+        *to++ = '.';
+        for (int place = 1; place <= m_decimals; ++place)
+            *to++ = digits.decimalDigit(place);
+    }
+    out.append(shown, to - shown);
+    for (size_t t = size_t(m_plainEnd); t < m_tokens.size(); ++t)
+        appendLiteral(m_tokens[t], out);
 }
 
 void NumberFormatSection::appendFixed(double magnitude, QByteArray& out, bool& shownZero) const
 {
     if (m_plain) {
-        const qsizetype start = out.size();
-        if (appendPlain(magnitude, out, shownZero))
-            return;
-        out.truncate(start);
+        appendPlain(magnitude, out, shownZero);
+        return;
     }
     DecimalDigits digits(magnitude);
     digits.shift(m_shift);

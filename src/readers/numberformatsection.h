@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class DecimalDigits;
+
 #include <vector>
 
 // One section of a number format (the part for positive numbers, negative numbers, zero or text,
@@ -74,9 +76,10 @@ private:
     };
 
     void appendFixed(double magnitude, QByteArray& out, bool& shownZero) const;
-    // The common layout (text, #,##0.00, text) written straight from the shortest decimal text
-    // when it has no more decimals than shown; false when the number needs rounding.
-    bool appendPlain(double magnitude, QByteArray& out, bool& shownZero) const;
+    // The common layout (text, #,##0.00, text), written straight from the shortest decimal text
+    // when it has no more decimals than shown, else from its rounded digits.
+    void appendPlain(double magnitude, QByteArray& out, bool& shownZero) const;
+    void appendPlainDigits(const DecimalDigits& digits, QByteArray& out, bool& shownZero) const;
     void settlePlain();
     void appendScientific(double magnitude, QByteArray& out, bool& shownZero) const;
     void appendFraction(double magnitude, QByteArray& out, bool& shownZero) const;
