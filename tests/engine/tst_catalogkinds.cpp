@@ -578,8 +578,8 @@ void TestCatalogKinds::readsHandWrittenSheetParts_data()
                "<c><v>123456789012345678</v></c></row>")
         << QByteArray()
         << QStringList{
-               QStringLiteral("2024-03-01\t25.60%\t-1,234,567.89\t-$3.500\t1.5\t2.25\t0.00\t0.1\t1e+20\t"
-                              "1.23456789012346e+17")};
+               QStringLiteral("3/1/2024\t25.60%\t-1,234,567.89\t-$3.500\t1.5\t2.25\t0.00\t0.1\t1E+20\t"
+                              "1.23456789012346E+17")};
     QTest::newRow("values that are not plain numbers")
         << worksheet(
                "<row><c><v> 12 </v></c><c><v>NaN</v></c><c><v>1e3</v></c><c><v>abc</v></c><c><v> </v></c>"
