@@ -587,11 +587,15 @@ void TestResultsWriters::readOnlyFolder()
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QString error;
     const bool saved = ResultsFile::save(path, ResultsFormat::Csv, GeneratedTable(10), &error);
-    const bool appended = ResultsFile::append(path, ResultsFormat::Csv, GeneratedTable(10), &error);
+    const QByteArray afterSave = readAll(path);
+    // An append is made in the file itself: the folder need not be writable, as for ">>".
+    QString appendError;
+    const bool appended = ResultsFile::append(path, ResultsFormat::Csv, GeneratedTable(10), &appendError);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!saved);
-    QVERIFY(!appended);
-    QCOMPARE(readAll(path), QByteArray("old\r\n"));
+    QCOMPARE(afterSave, QByteArray("old\r\n"));
+    QVERIFY2(appended, qPrintable(appendError));
+    QVERIFY(readAll(path).startsWith("old\r\n#,Catalog,Record\r\n"));
 }
 
 void TestResultsWriters::appendRefusesForeignContent_data()
