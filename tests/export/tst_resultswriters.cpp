@@ -697,7 +697,13 @@ void TestResultsWriters::formulaLookAlikesStayText_data()
     QTest::newRow("signed decimal comma") << QByteArray("-1.234,50") << false;
     QTest::newRow("sign alone") << QByteArray("-") << false;
     QTest::newRow("= inside") << QByteArray("a=b") << false;
-    QTest::newRow("blank before =") << QByteArray(" =1") << false;
+    // A spreadsheet drops blanks, control characters, U+FFFE and U+FFFF before it looks.
+    QTest::newRow("blank before =") << QByteArray(" =1") << true;
+    QTest::newRow("TAB and blanks before -") << QByteArray("\t  -cmd") << true;
+    QTest::newRow("U+FFFF before =") << QByteArray("\xEF\xBF\xBF=1") << true;
+    QTest::newRow("U+FFFE before @") << QByteArray("\xEF\xBF\xBE@SUM(A1)") << true;
+    QTest::newRow("blank before a negative number") << QByteArray(" -5") << false;
+    QTest::newRow("another character before =") << QByteArray("\xEF\xBF\xBD=1") << false;
     QTest::newRow("apostrophe already") << QByteArray("'=1") << false;
 }
 
