@@ -745,6 +745,9 @@ void TestResultsWriters::controlCharactersAndMarksKept_data()
     const QByteArray controls = "esc\x1b[0m, \x01 and \x7f";
     const QByteArray mark = "\xEF\xBB\xBFmarked";
     const QByteArray blanks = "two  blanks\tand\t\ttabs   ";
+    const QByteArray nonCharacters = "non\xEF\xBF\xBF char \xEF\xBF\xBE_xFFFF_";
+    const QString nonCharactersText = QStringLiteral("non") + QChar(0xFFFF) + QStringLiteral(" char ") +
+                                      QChar(0xFFFE) + QStringLiteral("_xFFFF_");
     // (QString::fromUtf8 would drop the mark itself.)
     const QString markText = QChar(0xFEFF) + QStringLiteral("marked");
     for (const ResultsFormat format : {ResultsFormat::Csv, ResultsFormat::Doc, ResultsFormat::Html,
@@ -757,6 +760,8 @@ void TestResultsWriters::controlCharactersAndMarksKept_data()
         QTest::addRow("%s: NUL", kind) << format << nul << QString::fromLatin1(nul);
         QTest::addRow("%s: ESC, 0x01, DEL", kind) << format << controls << QString::fromLatin1(controls);
         QTest::addRow("%s: blanks and TABs", kind) << format << blanks << QString::fromLatin1(blanks);
+        // Valid UTF-8, but no XML document may hold them: an .xlsx escapes them as _xFFFF_.
+        QTest::addRow("%s: U+FFFF and U+FFFE", kind) << format << nonCharacters << nonCharactersText;
     }
     // A page holds no control characters: each is shown by its picture (U+2400 + code).
     QTest::newRow("html: NUL") << ResultsFormat::Html << nul << QStringLiteral("nul\u2400byte after");
