@@ -11,11 +11,33 @@
 #include "tablesource.h"
 #include "textwriter.h"
 
+#include <QTemporaryFile>
+
 namespace {
 
 QString cannotWrite(const FilePath& path, const QString& reason)
 {
     return QStringLiteral("Cannot write '%1': %2").arg(path.fileName(), reason);
+}
+
+// What was written to spool, sent on to device in large pieces.
+bool sendThrough(QFile& spool, QIODevice& device, QString* error)
+{
+    if (!spool.flush() || !spool.seek(0)) {
+        *error = spool.errorString();
+        return false;
+    }
+    QByteArray piece;
+    while (!spool.atEnd()) {
+        piece = spool.read(1 << 20);
+        if (piece.isEmpty() && spool.error() != QFileDevice::NoError) {
+            *error = spool.errorString();
+            return false;
+        }
+        if (!BufferedOutput::writeAll(device, piece, error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -74,8 +96,21 @@ bool ResultsFile::save(const FilePath& path, ResultsFormat format, const TableSo
         *error = cannotWrite(path, reason);
         return false;
     }
-    if (!writer->write(table, file.device())) {
+    // An .xls container is written with seeks back to its header, which a pipe or a terminal
+    // cannot take: the workbook is made in a temporary file first, then sent through whole.
+    QTemporaryFile spool;
+    const bool spooled = file.writesThrough() && format == ResultsFormat::Xls;
+    if (spooled && !spool.open()) {
+        *error = cannotWrite(path, spool.errorString());
+        return false;
+    }
+    if (!writer->write(table, spooled ? static_cast<QFileDevice&>(spool) : file.device())) {
         *error = cannotWrite(path, writer->error());
+        file.cancel();
+        return false;
+    }
+    if (spooled && !sendThrough(spool, file.device(), &reason)) {
+        *error = cannotWrite(path, reason);
         file.cancel();
         return false;
     }

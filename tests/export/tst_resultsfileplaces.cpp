@@ -119,16 +119,19 @@ void TestResultsFilePlaces::initTestCase()
 void TestResultsFilePlaces::saveIntoPipe_data()
 {
     QTest::addColumn<ResultsFormat>("format");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("csv") << ResultsFormat::Csv << QByteArray("teapot 9.00\r\n");
-    QTest::newRow("html") << ResultsFormat::Html << QByteArray("<td>teapot 9.00</td>");
-    QTest::newRow("txt") << ResultsFormat::Text << QByteArray("teapot 9.00");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("csv") << ResultsFormat::Csv << QStringLiteral("csv");
+    QTest::newRow("html") << ResultsFormat::Html << QStringLiteral("html");
+    QTest::newRow("txt") << ResultsFormat::Text << QStringLiteral("txt");
+    // A workbook container is written with seeks back, which a pipe cannot take.
+    QTest::newRow("xls") << ResultsFormat::Xls << QStringLiteral("xls");
+    QTest::newRow("xlsx") << ResultsFormat::Xlsx << QStringLiteral("xlsx");
 }
 
 void TestResultsFilePlaces::saveIntoPipe()
 {
     QFETCH(ResultsFormat, format);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, kind);
     const QByteArray fifo = path("results.fifo");
     ::unlink(fifo.constData());
     QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
@@ -146,7 +149,14 @@ void TestResultsFilePlaces::saveIntoPipe()
     const QByteArray through = reader.get();
     QVERIFY2(saved, qPrintable(error));
     QVERIFY2(S_ISFIFO(statusOf(fifo).st_mode), "the pipe was replaced by a file");
-    QVERIFY2(through.contains(expected), through.constData());
+    // What came through the pipe, kept as a file for the outside reader.
+    const QByteArray kept = path("through." + kind.toLatin1());
+    QVERIFY(writeFile(kept, through));
+    const OutsideRead read = ReadWithOutsideReader(kind, QString::fromLocal8Bit(kept));
+    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+    const QList<QStringList> rows = read.sheets.value(0).rows;
+    QCOMPARE(rows.value(rows.size() - 2).value(0), QStringLiteral("teapot 9.00"));
+    QCOMPARE(rows.value(rows.size() - 1).value(0), QStringLiteral("kettle 12.50"));
 }
 
 void TestResultsFilePlaces::appendInPlace_data()
