@@ -15,7 +15,7 @@ packages=(
   python3-xlwt python3-odf python3-reportlab gzip xz-utils zstd bzip2 zip unzip
   xvfb xauth xdotool imagemagick x11-utils
   dpkg-dev desktop-file-utils appstream man-db groff-base bsdutils
-  ripgrep grep time
+  ripgrep grep time lintian
 )
 
 missing=()

@@ -132,11 +132,16 @@ void MatchPrinter::appendLine(QByteArrayView record, qint64 recordNumber)
 
 bool MatchPrinter::refresh(qint64, qint64)
 {
-    return true;
+    // Standard output that took no more (a full disk, a reader gone) ends the search.
+    return m_writeError == 0;
 }
 
 bool MatchPrinter::flush()
 {
+    if (m_writeError != 0) {
+        m_output.clear();
+        return false;
+    }
     const char* p = m_output.constData();
     qsizetype left = m_output.size();
     while (left > 0) {
@@ -144,6 +149,7 @@ bool MatchPrinter::flush()
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
+            m_writeError = written < 0 ? errno : ENOSPC;
             m_output.clear();
             return false;
         }

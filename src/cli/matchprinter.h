@@ -39,8 +39,10 @@ public:
     void setColors(const TerminalColors* colors) { m_colors = colors; }
     void setMarks(const RecordMarks* marks) { m_marks = marks; }
     qint64 matchCount() const { return m_matchCount; }
-    // Writes what is buffered; false when standard output refused it.
+    // Writes what is buffered; false when standard output refused it, now or before.
     bool flush();
+    // Why standard output refused the matches (errno); 0 while it took them all.
+    int writeError() const { return m_writeError; }
 
     void match(QByteArrayView record, qint64 recordNumber) override;
     bool refresh(qint64 recordCount, qint64 bytePosition) override;
@@ -61,6 +63,7 @@ private:
     QString m_catalogText; // the name as shown, for JSON
     bool m_lineNumbers = false;
     qint64 m_matchCount = 0;
+    int m_writeError = 0;
     QByteArray m_catalogName;
     QByteArray m_output;
 };

@@ -1,5 +1,6 @@
 #include "searchcommandline.h"
 
+#include "argumentsplitter.h"
 #include "recordtext.h"
 
 #include <cstring>
@@ -15,6 +16,8 @@ QString SearchCommandLine::usage()
 {
     return QStringLiteral(
         "usage: tolvane-search [options] -k KEYWORD [--and|--or -k KEYWORD ...] CATALOG...\n"
+        "Catalogs are searched in the byte order of their file names; - is standard input.\n"
+        "Options may be written --keyword=TEXT and -kTEXT, short ones bundled (-nl).\n"
         "  -k, --keyword TEXT      a keyword (up to three, in box order; * and ? are wildcards)\n"
         "  --match-case            the keyword before it is matched with its case (keywords joined\n"
         "                          by --or share the case of the first of them)\n"
@@ -51,7 +54,8 @@ QString SearchCommandLine::usage()
         "  -l, --files-with-matches  print only the catalogs that hold a match, one a line\n"
         "  --json                  print one JSON object a match: number, line, catalog, record and\n"
         "                          the highlighted spans (start and length in characters, text)\n"
-        "  --color[=WHEN]          colour the parts of each record that made it match, the catalog\n"
+        "  --color[=WHEN], --colour[=WHEN]\n"
+        "                          colour the parts of each record that made it match, the catalog\n"
         "                          and the numbers: auto (on a terminal, the default), always, never\n"
         "                          (GREP_COLORS ms, fn, ln and se change the colours)\n"
         "  -V, --version           print the version and exit\n"
@@ -77,6 +81,17 @@ bool SearchCommandLine::readNumber(const QString& option, const char* text, int 
 
 bool SearchCommandLine::parse(int argc, char** argv)
 {
+    std::vector<QByteArray> arguments{QByteArray(argc > 0 ? argv[0] : "tolvane-search")};
+    if (!ArgumentSplitter::split(argc, argv, &arguments, &m_error))
+        return false;
+    std::vector<char*> split;
+    for (QByteArray& argument : arguments)
+        split.push_back(argument.data());
+    return parseSplit(int(split.size()), split.data());
+}
+
+bool SearchCommandLine::parseSplit(int argc, char** argv)
+{
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -86,8 +101,8 @@ bool SearchCommandLine::parse(int argc, char** argv)
         }
         const bool takesValue = is(argument, "-k", "--keyword") || is(argument, nullptr, "--synonyms") ||
                                 is(argument, nullptr, "--max-line-length") ||
-                                is(argument, nullptr, "--delimiter") || is(argument, nullptr, "--refresh-rate") ||
-                                is(argument, "-j", "--threads");
+                                is(argument, nullptr, "--delimiter") ||
+                                is(argument, nullptr, "--refresh-rate") || is(argument, "-j", "--threads");
         if (takesValue && i + 1 >= argc)
             return fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
         if (is(argument, "-h", "--help")) {
@@ -112,12 +127,14 @@ bool SearchCommandLine::parse(int argc, char** argv)
             orJoin[m_keywordCount - 1] = is(argument, nullptr, "--or");
             m_joinPending = true;
         } else if (is(argument, nullptr, "--synonyms")) {
-            synonymsFile = QString::fromLocal8Bit(argv[++i]);
+            synonymsFile = FilePath::fromBytes(argv[++i]);
         } else if (is(argument, nullptr, "--max-line-length")) {
-            if (!readNumber(QStringLiteral("--max-line-length"), argv[++i], 1000, 32767, &scanOptions.maxLineLength))
+            if (!readNumber(QStringLiteral("--max-line-length"), argv[++i], 1000, 32767,
+                            &scanOptions.maxLineLength))
                 return false;
         } else if (is(argument, nullptr, "--refresh-rate")) {
-            if (!readNumber(QStringLiteral("--refresh-rate"), argv[++i], 1000, 32767, &scanOptions.refreshRate))
+            if (!readNumber(QStringLiteral("--refresh-rate"), argv[++i], 1000, 32767,
+                            &scanOptions.refreshRate))
                 return false;
         } else if (is(argument, "-j", "--threads")) {
             if (!readNumber(QStringLiteral("--threads"), argv[++i], 1, 64, &scanOptions.threads))
@@ -204,7 +221,8 @@ bool SearchCommandLine::checkListingOptions()
     if (filesWithMatches && json)
         return fail(QStringLiteral("-l and --json cannot be used together"));
     if ((filesWithMatches || json) && countOnly)
-        return fail(QStringLiteral("%1 and --count cannot be used together").arg(QLatin1String(json ? "--json" : "-l")));
+        return fail(QStringLiteral("%1 and --count cannot be used together")
+                        .arg(QLatin1String(json ? "--json" : "-l")));
     if ((filesWithMatches || json) && writesFile())
         return fail(QStringLiteral("%1 is for the printed matches, not for --save or --append")
                         .arg(QLatin1String(json ? "--json" : "-l")));
@@ -214,19 +232,19 @@ bool SearchCommandLine::checkListingOptions()
 int SearchCommandLine::readOutputOption(int argc, char** argv, int* i)
 {
     const char* argument = argv[*i];
-    QString* value = nullptr;
-    if (is(argument, nullptr, "--save"))
-        value = &saveFile;
-    else if (is(argument, nullptr, "--append"))
-        value = &appendFile;
-    else if (is(argument, nullptr, "--format"))
-        value = &format;
-    if (value) {
+    // The files are named by their bytes, as catalogs are: a name need not be UTF-8.
+    FilePath* file = is(argument, nullptr, "--save")     ? &saveFile
+                     : is(argument, nullptr, "--append") ? &appendFile
+                                                         : nullptr;
+    if (file || is(argument, nullptr, "--format")) {
         if (*i + 1 >= argc || argv[*i + 1][0] == '\0') {
             fail(QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argument)));
             return -1;
         }
-        *value = QString::fromLocal8Bit(argv[++*i]);
+        if (file)
+            *file = FilePath::fromBytes(argv[++*i]);
+        else
+            format = QString::fromLocal8Bit(argv[++*i]);
         return 1;
     }
     if (is(argument, nullptr, "--no-search-info"))

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // The options of tolvane-search, read from its arguments.
 class SearchCommandLine final
@@ -29,7 +30,7 @@ public:
     std::array<QString, 3> keywords;
     std::array<bool, 3> matchCase{};
     std::array<bool, 2> orJoin{};
-    QString synonymsFile;
+    FilePath synonymsFile;
     bool countOnly = false;
     bool lineNumbers = false; // --line-number: each match's line in its catalog as an extra first field
     ScanOptions scanOptions;
@@ -40,7 +41,7 @@ public:
     TerminalColors::When color = TerminalColors::When::Auto;
     bool filesWithMatches = false; // -l: only the catalogs that hold a match, one a line
     bool json = false;             // --json: one JSON object a match
-    QList<FilePath> catalogs; // as the arguments name them, byte for byte
+    QList<FilePath> catalogs;      // as the arguments name them, byte for byte; "-" is standard input
 
     // --change-prices and the options that go with it; changePrices is empty when not asked for.
     // CHANGE is +N, -N, xN, /N (value) or N% (percentage); the symbols default to the locale's.
@@ -57,16 +58,21 @@ public:
 
     // --save FILE / --append FILE with --format: the matches go to that file instead of standard
     // output, written as the window's Save Results and Append Results write them.
-    QString saveFile;
-    QString appendFile;
+    FilePath saveFile;
+    FilePath appendFile;
     QString format;
     bool saveSearchInfo = true;
     bool saveResultNumber = true;
     bool saveFileName = true;
     bool writesFile() const { return !saveFile.isEmpty() || !appendFile.isEmpty(); }
 
+    // The name standard input goes by where a catalog's name is shown.
+    static constexpr const char* StandardInputName = "(standard input)";
+
 private:
     bool fail(const QString& message);
+    // parse() after ArgumentSplitter: every option and its value in arguments of their own.
+    bool parseSplit(int argc, char** argv);
     bool readNumber(const QString& option, const char* text, int low, int high, int* value);
     static bool isPriceOption(const char* argument);
     bool readPriceOption(int argc, char** argv, int& i);

@@ -14,21 +14,27 @@
 #include "pricerange.h"
 #include "pricerangesink.h"
 #include "printerstyle.h"
+#include "recordtext.h"
 #include "regularexpression.h"
 #include "resultscollector.h"
 #include "resultsfile.h"
 #include "resultstable.h"
 #include "searchcommandline.h"
 #include "sectionsink.h"
+#include "standardinputcatalog.h"
 #include "synonymsfile.h"
 #include "synonymtable.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -39,6 +45,23 @@ namespace {
 void say(const QString& line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+QString writeErrorText(int error)
+{
+    return QStringLiteral("tolvane-search: write error: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What stdio holds goes out now; false (said, but for a reader that has gone) when it cannot.
+bool flushStandardOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    if (error != EPIPE)
+        say(writeErrorText(error));
+    return false;
 }
 
 // Catalogs are searched in byte order of their file names; equal names keep their order.
@@ -283,6 +306,49 @@ void buildIndexes(const IndexStore& indexes, const QList<FilePath>& paths, const
     }
 }
 
+// The synonyms table named by its bytes: a name need not be UTF-8.
+bool loadSynonyms(const FilePath& path, SynonymTable& table)
+{
+    const int fd = ::open(path.bytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    const bool read = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!read) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    // A file that is not UTF-8 is Windows-1252; the table holds its text as UTF-8, as keywords are.
+    table = ParseSynonymTable(RecordText::toUtf8(content));
+    return true;
+}
+
+// "invalid keyword 'TEXT': why", for the first keyword whose expression does not compile: the
+// keywords are built again one more at a time until the failing one is found.
+QString invalidKeyword(const SearchCommandLine& commandLine, const ExpressionBuilder::SynonymExpander& expand)
+{
+    for (int count = 1; count <= 3; ++count) {
+        std::array<QString, 3> keywords;
+        std::copy_n(commandLine.keywords.begin(), count, keywords.begin());
+        RegularExpression first, second, third;
+        const std::array<RegularExpression*, 3> slots{&first, &second, &third};
+        if (ExpressionBuilder::build(keywords, commandLine.matchCase, commandLine.orJoin, slots, expand).ok)
+            continue;
+        QString why;
+        for (const RegularExpression* slot : slots)
+            why = why.isEmpty() ? slot->errorText() : why;
+        // The offset counts in the expression made of the keyword, not in what was typed.
+        why.remove(QRegularExpression(QStringLiteral(" at offset [0-9]+$")));
+        return QStringLiteral("tolvane-search: invalid keyword '%1': %2")
+            .arg(commandLine.keywords[count - 1],
+                 why.isEmpty() ? QStringLiteral("it cannot be searched for") : why);
+    }
+    return QStringLiteral("tolvane-search: invalid keywords");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -295,17 +361,17 @@ int main(int argc, char** argv)
     }
     if (commandLine.helpWanted()) {
         std::fputs(SearchCommandLine::usage().toLocal8Bit().constData(), stdout);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     }
     if (commandLine.versionWanted()) {
         std::puts("tolvane-search " TOLVANE_VERSION_STRING);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     }
 
     SynonymTable synonyms;
-    if (!commandLine.synonymsFile.isEmpty() && !LoadSynonymsFile(commandLine.synonymsFile, synonyms)) {
+    if (!commandLine.synonymsFile.isEmpty() && !loadSynonyms(commandLine.synonymsFile, synonyms)) {
         say(QStringLiteral("tolvane-search: cannot read the synonyms file '%1'")
-                .arg(commandLine.synonymsFile));
+                .arg(commandLine.synonymsFile.text()));
         return 2;
     }
     RegularExpression first, second, third;
@@ -318,7 +384,7 @@ int main(int argc, char** argv)
     const ExpressionBuilder::Outcome built = ExpressionBuilder::build(
         commandLine.keywords, commandLine.matchCase, commandLine.orJoin, exprSlots, expand);
     if (!built.ok) {
-        say(built.report);
+        say(invalidKeyword(commandLine, expand));
         return 2;
     }
 
@@ -342,6 +408,13 @@ int main(int argc, char** argv)
             return 2;
         }
         range = *reading.range;
+    }
+
+    StandardInputCatalog standardInput;
+    QString inputError;
+    if (!standardInput.take(commandLine.catalogs, &inputError)) {
+        say(QStringLiteral("tolvane-search: ") + inputError);
+        return 2;
     }
 
     QElapsedTimer timer;
@@ -380,8 +453,13 @@ int main(int argc, char** argv)
     scan.run(catalogs.scanPaths(), catalogs);
     const qint64 searched = catalogs.searched();
     bool failed = catalogs.failed();
-    if (!printer.flush())
+    if (!printer.flush()) {
+        // A reader that has gone (`| head -1`) wants no more, and no complaint: as grep does.
+        if (printer.writeError() == EPIPE)
+            return 2;
+        say(writeErrorText(printer.writeError()));
         failed = true;
+    }
     if (priceChange && priceChange->failed()) {
         say(QStringLiteral("tolvane-search: prices changed up to %1").arg(priceChange->error()));
         failed = true;
@@ -391,9 +469,10 @@ int main(int argc, char** argv)
         // A failed run (a catalog unread, a price not changed) would leave a file of half the
         // answer in place of the old one: nothing is written, and the old file stays.
         if (failed) {
-            const QString& target =
+            const FilePath& target =
                 commandLine.appendFile.isEmpty() ? commandLine.saveFile : commandLine.appendFile;
-            say(QStringLiteral("tolvane-search: nothing written to '%1': the search failed").arg(target));
+            say(QStringLiteral("tolvane-search: nothing written to '%1': the search failed")
+                    .arg(target.text()));
         } else if (!writeResultsFile(commandLine, collector->model())) {
             failed = true;
         }
@@ -402,6 +481,8 @@ int main(int argc, char** argv)
     if (commandLine.countOnly) {
         std::printf("%lld %lld\n", static_cast<long long>(searched),
                     static_cast<long long>(printer.matchCount()));
+        if (!flushStandardOutput())
+            return 2;
     } else {
         say(QStringLiteral("Searched: %1").arg(searched));
         say(QStringLiteral("Matches: %1").arg(printer.matchCount()));

@@ -20,10 +20,31 @@ bool plainNumber(QByteArrayView text)
     return true;
 }
 
+// What a spreadsheet skips before it looks for a formula: LibreOffice Calc drops blanks and
+// every other control character at the start of a cell it imports, and the noncharacters U+FFFE
+// and U+FFFF (EF BF BE, EF BF BF in UTF-8) with them.
+QByteArrayView skipIgnored(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20) {
+            ++i;
+        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return text.sliced(i);
+}
+
 } // namespace
 
-bool FormulaGuard::needed(QByteArrayView text)
+bool FormulaGuard::needed(QByteArrayView cell)
 {
+    const QByteArrayView text = skipIgnored(cell);
     if (text.isEmpty())
         return false;
     switch (text.front()) {

@@ -4,38 +4,40 @@
 #include "bufferedoutput.h"
 #include "csvwriter.h"
 #include "htmlwriter.h"
+#include "inplaceappend.h"
+#include "replacingfile.h"
 #include "rtfwriter.h"
 #include "spreadsheetwriters.h"
 #include "tablesource.h"
 #include "textwriter.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
+#include <QTemporaryFile>
 
 namespace {
 
-QString cannotWrite(const QString& path, const QString& reason)
+QString cannotWrite(const FilePath& path, const QString& reason)
 {
-    return QStringLiteral("Cannot write '%1': %2").arg(QFileInfo(path).fileName(), reason);
+    return QStringLiteral("Cannot write '%1': %2").arg(path.fileName(), reason);
 }
 
-// The last buffered bytes go out on commit; a disk that fills then is reported in the system's
-// words, as BufferedOutput::writeAll reports it.
-bool commit(QSaveFile& file, const QString& path, QString* error)
+// What was written to spool, sent on to device in large pieces.
+bool sendThrough(QFile& spool, QIODevice& device, QString* error)
 {
-    errno = 0;
-    if (file.commit())
-        return true;
-    const int reason = errno;
-    const bool writing =
-        file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError;
-    *error = cannotWrite(path, reason != 0 && writing ? QString::fromLocal8Bit(std::strerror(reason))
-                                                      : file.errorString());
-    return false;
+    if (!spool.flush() || !spool.seek(0)) {
+        *error = spool.errorString();
+        return false;
+    }
+    QByteArray piece;
+    while (!spool.atEnd()) {
+        piece = spool.read(1 << 20);
+        if (piece.isEmpty() && spool.error() != QFileDevice::NoError) {
+            *error = spool.errorString();
+            return false;
+        }
+        if (!BufferedOutput::writeAll(device, piece, error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -79,7 +81,7 @@ std::unique_ptr<TableWriter> ResultsFile::writerFor(ResultsFormat format, QStrin
     return nullptr;
 }
 
-bool ResultsFile::save(const QString& path, ResultsFormat format, const TableSource& table, QString* error)
+bool ResultsFile::save(const FilePath& path, ResultsFormat format, const TableSource& table, QString* error)
 {
     // The writer first: a writer that cannot be had leaves no file behind.
     QString missing;
@@ -88,84 +90,85 @@ bool ResultsFile::save(const QString& path, ResultsFormat format, const TableSou
         *error = cannotWrite(path, missing);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = cannotWrite(path, file.errorString());
+    ReplacingFile file(path);
+    QString reason;
+    if (!file.open(&reason)) {
+        *error = cannotWrite(path, reason);
         return false;
     }
-    if (!writer->write(table, file)) {
+    // An .xls container is written with seeks back to its header, which a pipe or a terminal
+    // cannot take: the workbook is made in a temporary file first, then sent through whole.
+    QTemporaryFile spool;
+    const bool spooled = file.writesThrough() && format == ResultsFormat::Xls;
+    if (spooled && !spool.open()) {
+        *error = cannotWrite(path, spool.errorString());
+        return false;
+    }
+    if (!writer->write(table, spooled ? static_cast<QFileDevice&>(spool) : file.device())) {
         *error = cannotWrite(path, writer->error());
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
-    return commit(file, path, error);
+    if (spooled && !sendThrough(spool, file.device(), &reason)) {
+        *error = cannotWrite(path, reason);
+        file.cancel();
+        return false;
+    }
+    if (!file.commit(&reason)) {
+        *error = cannotWrite(path, reason);
+        return false;
+    }
+    return true;
 }
 
-bool ResultsFile::append(const QString& path, ResultsFormat format, const TableSource& table, QString* error)
+bool ResultsFile::append(const FilePath& path, ResultsFormat format, const TableSource& table, QString* error)
 {
     if (!canAppend(format)) {
         *error = QStringLiteral("Results can be appended to CSV and HTML files only");
         return false;
     }
-    QFile old(path);
-    if (!old.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read '%1': %2").arg(QFileInfo(path).fileName(), old.errorString());
+    InPlaceAppend file(path);
+    QString reason;
+    if (!file.open(&reason)) {
+        *error = QStringLiteral("Cannot append to '%1': %2").arg(path.fileName(), reason);
         return false;
     }
-    // The old content is mapped, not read: the file may be large.
-    const qint64 size = old.size();
-    const uchar* mapped = size > 0 ? old.map(0, size) : nullptr;
-    QByteArray readInstead;
-    if (size > 0 && !mapped) {
-        readInstead = old.readAll();
-        if (old.error() != QFileDevice::NoError) {
-            *error =
-                QStringLiteral("Cannot read '%1': %2").arg(QFileInfo(path).fileName(), old.errorString());
-            return false;
-        }
-    }
-    const QByteArrayView content =
-        mapped ? QByteArrayView(reinterpret_cast<const char*>(mapped), size) : QByteArrayView(readInstead);
-
+    const QByteArrayView content = file.content();
     const AppendTarget target =
         format == ResultsFormat::Html ? AppendTarget::forHtml(content) : AppendTarget::forCsv(content);
     if (target.refused()) {
-        *error =
-            QStringLiteral("Cannot append to '%1': %2").arg(QFileInfo(path).fileName(), target.refusal());
+        *error = QStringLiteral("Cannot append to '%1': %2").arg(path.fileName(), target.refusal());
         return false;
     }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = cannotWrite(path, file.errorString());
-        return false;
-    }
-    const qsizetype split = target.insertAt();
-    QString reason;
-    bool ok = BufferedOutput::writeAll(file, content.first(split), &reason);
     // New CSV rows start on a line of their own, even after a last line without its line end
     // (a file holding only the byte-order mark has no line yet).
-    if (ok && format == ResultsFormat::Csv && !content.isEmpty() && !content.endsWith('\n') &&
-        content != CsvWriter::ByteOrderMark)
-        ok = BufferedOutput::writeAll(file, "\r\n", &reason);
+    const bool lineEnd = format == ResultsFormat::Csv && !content.isEmpty() && !content.endsWith('\n') &&
+                         content != CsvWriter::ByteOrderMark;
     std::unique_ptr<TableWriter> writer;
     if (format == ResultsFormat::Html)
         writer = std::make_unique<HtmlWriter>(HtmlWriter::Part::TableOnly, target.encoding());
     else
         writer = std::make_unique<CsvWriter>(content.isEmpty() ? CsvWriter::Start::ByteOrderMark
                                                                : CsvWriter::Start::Continuation);
-    if (ok && !writer->write(table, file)) {
-        *error = cannotWrite(path, writer->error());
-        file.cancelWriting();
-        return false;
-    }
-    ok = ok && BufferedOutput::writeAll(file, content.sliced(split), &reason);
-    if (!ok) {
+    if (!file.begin(target.insertAt(), &reason)) {
         *error = cannotWrite(path, reason);
-        file.cancelWriting();
         return false;
     }
-    return commit(file, path, error);
+    if (lineEnd && !BufferedOutput::writeAll(file.device(), "\r\n", &reason)) {
+        file.rollBack();
+        *error = cannotWrite(path, reason);
+        return false;
+    }
+    if (!writer->write(table, file.device())) {
+        file.rollBack();
+        *error = cannotWrite(path, writer->error());
+        return false;
+    }
+    if (!file.commit(&reason)) {
+        *error = cannotWrite(path, reason);
+        return false;
+    }
+    return true;
 }
 
 QString SearchInfoText(const QDateTime& now, const QString& keywords, const QString& priceRange,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filepath.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -22,8 +24,9 @@ enum class ResultsFormat
 };
 
 // Writes results files so that a failure never costs the user the file that was there: a save
-// goes to a temporary file that replaces the old one only when every byte was written; an append
-// writes the old content and the new rows to a temporary file the same way.
+// goes to a temporary file that replaces the old one only when every byte was written (a pipe or
+// a device is written through instead); an append is made in the file itself, which is cut back
+// to its old bytes when it fails. Paths are bytes: a name need not be UTF-8.
 class ResultsFile final
 {
 public:
@@ -32,10 +35,10 @@ public:
     static bool canAppend(ResultsFormat format);
 
     // False with *error set when the file could not be written; the old file is then unchanged.
-    static bool save(const QString& path, ResultsFormat format, const TableSource& table, QString* error);
+    static bool save(const FilePath& path, ResultsFormat format, const TableSource& table, QString* error);
     // Adds the table to the end of a CSV file, or into an HTML file before its </body> (at its
-    // end when it has none).
-    static bool append(const QString& path, ResultsFormat format, const TableSource& table, QString* error);
+    // end when it has none). The file keeps its inode, owner, mode and hard links.
+    static bool append(const FilePath& path, ResultsFormat format, const TableSource& table, QString* error);
 
 private:
     // nullptr with *error set when the format's writer cannot be loaded.

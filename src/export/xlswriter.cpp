@@ -4,6 +4,8 @@
 #include "littleendianbytes.h"
 #include "recordtext.h"
 #include "tablesource.h"
+#include "xlsstream.h"
+#include "xlsutf16text.h"
 
 #include <QFileDevice>
 #include <QHash>
@@ -59,141 +61,6 @@ void appendShortText(Bytes& bytes, const char* latin1)
     bytes.u8(n).u8(0);
     bytes.data.append(latin1, n);
 }
-
-// Where the stream goes. With no output it only counts, which is how the first run learns the
-// offsets the second one writes.
-class Stream
-{
-public:
-    explicit Stream(GsfOutput* output) : m_output(output)
-    {
-        if (m_output)
-            m_buffer.reset(new char[BufferSize]);
-    }
-
-    qint64 position() const { return m_position; }
-    bool counting() const { return m_output == nullptr; }
-    void record(quint16 id, QByteArrayView body)
-    {
-        char header[4];
-        qToLittleEndian(id, header);
-        qToLittleEndian(quint16(body.size()), header + 2);
-        put(QByteArrayView(header, 4));
-        put(body);
-    }
-    void put(QByteArrayView bytes)
-    {
-        m_position += bytes.size();
-        if (!m_output)
-            return;
-        if (m_used + bytes.size() > BufferSize)
-            flush();
-        if (bytes.size() > BufferSize) {
-            write(bytes);
-            return;
-        }
-        std::memcpy(m_buffer.get() + m_used, bytes.data(), size_t(bytes.size()));
-        m_used += bytes.size();
-    }
-    bool flush()
-    {
-        write(QByteArrayView(m_buffer.get(), m_used));
-        m_used = 0;
-        return m_ok;
-    }
-    bool ok() const { return m_ok; }
-    // Counts bytes the measuring run does not need to see.
-    void skip(qint64 bytes) { m_position += bytes; }
-
-private:
-    static constexpr qsizetype BufferSize = 1 << 20;
-
-    void write(QByteArrayView bytes)
-    {
-        if (m_output && !bytes.isEmpty() && m_ok)
-            m_ok = gsf_output_write(m_output, size_t(bytes.size()),
-                                    reinterpret_cast<const guint8*>(bytes.data()));
-    }
-
-    GsfOutput* m_output;
-    qint64 m_position = 0;
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_used = 0;
-    bool m_ok = true;
-};
-
-// A cell's text as Excel stores it: UTF-16 units, each written in one byte when every character
-// is below U+0100. Decoded straight from UTF-8 into a buffer that is reused from cell to cell.
-class Utf16Text
-{
-public:
-    // False when utf8 is not valid UTF-8 (the caller decodes it the slow way then).
-    bool decode(QByteArrayView utf8)
-    {
-        // Never more units than bytes.
-        m_units.resize(size_t(utf8.size()));
-        m_count = 0;
-        m_latin1 = true;
-        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-        const auto* end = p + utf8.size();
-        while (p < end) {
-            const unsigned char b = *p;
-            char32_t c = 0;
-            int more = 0;
-            if (b < 0x80) {
-                c = b;
-            } else if (b >= 0xC2 && b < 0xE0) {
-                c = b & 0x1F;
-                more = 1;
-            } else if (b >= 0xE0 && b < 0xF0) {
-                c = b & 0x0F;
-                more = 2;
-            } else if (b >= 0xF0 && b < 0xF5) {
-                c = b & 0x07;
-                more = 3;
-            } else {
-                return false;
-            }
-            if (end - p < more + 1)
-                return false;
-            for (int k = 1; k <= more; ++k) {
-                if ((p[k] & 0xC0) != 0x80)
-                    return false;
-                c = (c << 6) | (p[k] & 0x3F);
-            }
-            p += more + 1;
-            push(c);
-        }
-        m_units.resize(m_count);
-        return true;
-    }
-    void assign(const QString& text)
-    {
-        m_units.assign(text.utf16(), text.utf16() + text.size());
-        m_latin1 = true;
-        for (const char16_t u : m_units)
-            m_latin1 = m_latin1 && u < 0x100;
-    }
-    const std::vector<char16_t>& units() const { return m_units; }
-    bool latin1() const { return m_latin1; }
-
-private:
-    void push(char32_t c)
-    {
-        if (c >= 0x10000) {
-            m_units[m_count++] = QChar::highSurrogate(c);
-            m_units[m_count++] = QChar::lowSurrogate(c);
-            m_latin1 = false;
-            return;
-        }
-        m_units[m_count++] = char16_t(c);
-        m_latin1 = m_latin1 && c < 0x100;
-    }
-
-    std::vector<char16_t> m_units;
-    size_t m_count = 0;
-    bool m_latin1 = true;
-};
 
 // What the measuring run learns for the writing run.
 struct Layout
@@ -276,7 +143,7 @@ private:
 class SstWriter
 {
 public:
-    SstWriter(Stream& stream, const Layout& layout) : m_stream(stream), m_recordStart(stream.position())
+    SstWriter(XlsStream& stream, const Layout& layout) : m_stream(stream), m_recordStart(stream.position())
     {
         // Excel's index into the table: the place of every bucketSize-th string, at most 128.
         m_bucketSize = std::max<quint32>(8, (layout.uniqueStrings + 127) / 128);
@@ -409,7 +276,7 @@ private:
         m_size = 0;
     }
 
-    Stream& m_stream;
+    XlsStream& m_stream;
     qint64 m_recordStart;
     quint16 m_id = RecSst;
     QByteArray m_body;
@@ -417,17 +284,17 @@ private:
     quint32 m_bucketSize = 8;
     quint32 m_added = 0;
     Bytes m_index;
-    Utf16Text m_text;
+    XlsUtf16Text m_text;
 };
 
-void writeBof(Stream& stream, quint16 type)
+void writeBof(XlsStream& stream, quint16 type)
 {
     Bytes b;
     b.u16(0x0600).u16(type).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
     stream.record(RecBof, b.data);
 }
 
-void writeFormats(Stream& stream)
+void writeFormats(XlsStream& stream)
 {
     // Four fonts (index 4 does not exist in BIFF, so four records make fonts 0 to 3).
     for (int i = 0; i < 4; ++i) {
@@ -457,7 +324,7 @@ QByteArray sheetName(int sheet)
 class Workbook
 {
 public:
-    Workbook(const TableSource& table, Stream& stream) : m_table(table), m_stream(stream) {}
+    Workbook(const TableSource& table, XlsStream& stream) : m_table(table), m_stream(stream) {}
 
     int sheetCount() const
     {
@@ -572,7 +439,7 @@ private:
     }
 
     const TableSource& m_table;
-    Stream& m_stream;
+    XlsStream& m_stream;
     StringIndexer m_strings;
     std::vector<qint64> m_cellBytes;
 };
@@ -593,7 +460,7 @@ bool XlsWriter::write(const TableSource& table, QFileDevice& file)
     // the stream, so the writing run must know them beforehand.
     Layout measured;
     {
-        Stream measurer(nullptr);
+        XlsStream measurer(nullptr);
         Workbook(table, measurer).write(Layout(), &measured);
         if (measurer.position() > qint64(0xFFFFFFFFu))
             return fail(QStringLiteral("The results are too large for an Excel 97-2003 workbook"));
@@ -614,7 +481,7 @@ bool XlsWriter::write(const TableSource& table, QFileDevice& file)
     bool ok = workbook != nullptr;
     QString message = QStringLiteral("The workbook could not be created");
     if (ok) {
-        Stream stream(workbook);
+        XlsStream stream(workbook);
         Layout written;
         Workbook(table, stream).write(measured, &written);
         Q_ASSERT(written.sheetOffsets == measured.sheetOffsets);

@@ -15,15 +15,16 @@ constexpr QByteArrayView MainNamespace("http://schemas.openxmlformats.org/spread
 constexpr QByteArrayView
     RelationshipNamespace("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
-// Bytes that need more than being copied into the XML: markup, control characters, and "_",
-// which starts the _xHHHH_ escapes.
+// Bytes that need more than being copied into the XML: markup, control characters, "_", which
+// starts the _xHHHH_ escapes, and 0xEF, which starts U+FFFE and U+FFFF. DEL is a character XML
+// allows, and is copied.
 constexpr std::array<bool, 256> special()
 {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
         table[size_t(c)] = true;
     table[size_t('<')] = table[size_t('>')] = table[size_t('&')] = table[size_t('_')] = true;
-    table[0x7F] = true;
+    table[0xEF] = true;
     return table;
 }
 constexpr std::array<bool, 256> Special = special();
@@ -67,11 +68,19 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-void appendEscape(ZipWriter& zip, unsigned char c)
+void appendEscape(ZipWriter& zip, char16_t c)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const char escape[7] = {'_', 'x', '0', '0', digits[c >> 4], digits[c & 15], '_'};
+    const char escape[7] = {
+        '_', 'x', digits[c >> 12], digits[(c >> 8) & 15], digits[(c >> 4) & 15], digits[c & 15], '_'};
     zip.write(QByteArrayView(escape, 7));
+}
+
+// U+FFFE or U+FFFF at text[i]: valid UTF-8, but characters no XML document may hold.
+bool isNoncharacterAt(QByteArrayView text, qsizetype i)
+{
+    return i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE;
 }
 
 void appendXmlText(ZipWriter& zip, QByteArrayView text)
@@ -108,6 +117,15 @@ void appendXmlText(ZipWriter& zip, QByteArrayView text)
                 zip.write("_x005F_");
             else
                 zip.write("_");
+            break;
+        case 0xEF:
+            if (isNoncharacterAt(text, i)) {
+                appendEscape(zip, text[i + 2] == '\xBE' ? u'\uFFFE' : u'\uFFFF');
+                i += 2;
+                run = i + 1;
+            } else {
+                zip.write(QByteArrayView(text.data() + i, 1));
+            }
             break;
         default:
             appendEscape(zip, c);

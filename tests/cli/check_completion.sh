@@ -37,11 +37,14 @@ expect() {
   echo "completing '$*': $(echo $got)"
 }
 
-expect "--format" --for
+expect "$(printf '%s\n' --format --format=)" --for
 expect "$(printf '%s\n' csv doc html txt xls xlsx)" -k kettle --format ''
 expect "$(printf '%s\n' xls xlsx)" --format x
 expect "$(printf '%s\n' --color --color= --colour --colour=)" --col
 expect "--color=always" --color=al
+expect "$(printf '%s\n' --format=xls --format=xlsx)" -k kettle --format=x
+expect "$(printf '%s\n' xls xlsx)" -k kettle --format = x
+expect "--save=notes.csv" -k kettle --save=no
 expect "$(printf '%s\n' catalogs/prices-old.txt catalogs/prices.txt)" -k kettle catalogs/pr
 expect "notes.csv" -k kettle --save no
 expect "" -k ''

@@ -197,10 +197,11 @@ void TestTolvaneSearch::unreadableCatalogStillSearchesTheOthers()
 
 void TestTolvaneSearch::invalidKeywordReport()
 {
-    // A lone backslash is no expression: the keyword panel's three-line report.
-    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("\\"), QStringLiteral("prices.txt")});
+    // A lone backslash is no expression: one line names the keyword (the second of them) and why.
+    const Outcome outcome = search({QStringLiteral("-k"), QStringLiteral("kettle"), QStringLiteral("-k"),
+                                    QStringLiteral("\\"), QStringLiteral("prices.txt")});
     QCOMPARE(outcome.exitCode, 2);
-    QVERIFY2(outcome.err.contains("Keyword    #0\nExpression= \\\nKeyword   = \\"), outcome.err.constData());
+    QCOMPARE(outcome.err, QByteArray("tolvane-search: invalid keyword '\\': \\ at end of pattern\n"));
 }
 
 void TestTolvaneSearch::irregularCatalogIsRefused_data()
@@ -366,7 +367,9 @@ void TestTolvaneSearch::backslashAsTheReadmeSays()
 
     if (found == "invalid") {
         QCOMPARE(outcome.exitCode, 2);
-        QVERIFY2(outcome.err.startsWith("Keyword    #0\nExpression= "), outcome.err.constData());
+        // One line naming the keyword and what is wrong with it.
+        const QByteArray said = "tolvane-search: invalid keyword '" + keyword.toUtf8() + "': ";
+        QVERIFY2(outcome.err.startsWith(said) && outcome.err.count('\n') == 1, outcome.err.constData());
         return;
     }
     QByteArrayList lines;

@@ -1,6 +1,8 @@
+#include "generatedtable.h"
 #include "outsidereader.h"
 #include "recordlists.h"
 #include "resultsfile.h"
+#include "resultsfixtures.h"
 #include "resultsmodel.h"
 #include "resultstable.h"
 #include "tablesource.h"
@@ -23,80 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Rows = QList<QStringList>;
-
-// A large table made up as it is read: "#", "Catalog", "Record", then numbered results.
-class GeneratedTable final : public TableSource
-{
-public:
-    explicit GeneratedTable(qint64 results, int recordLength = 60)
-        : m_results(results), m_length(recordLength)
-    {
-    }
-
-    qint64 rowCount() const override { return m_results + 1; }
-    int columnCount() const override { return 3; }
-    QByteArrayView cell(qint64 row, int column, QByteArray& scratch) const override
-    {
-        static const char* const captions[] = {"#", "Catalog", "Record"};
-        if (row == 0)
-            return captions[column];
-        if (column == 0)
-            scratch = QByteArray::number(row);
-        else if (column == 1)
-            scratch = "big.txt";
-        else
-            scratch = ("record " + QByteArray::number(row) + " caf\xc3\xa9 ").leftJustified(m_length, '.');
-        return scratch;
-    }
-    bool isCaptionRow(qint64 row) const override { return row == 0; }
-    bool isNumberColumn(int column) const override { return column == 0; }
-
-private:
-    qint64 m_results;
-    int m_length;
-};
-
-// Results as a search leaves them, with the cells that trouble file formats: commas, quotes,
-// markup characters, UTF-8 and Windows-1252 accents, an edited record with a line break.
-std::unique_ptr<ResultsModel> troublesomeResults()
-{
-    auto model = std::make_unique<ResultsModel>();
-    const RecordList first = listOf(
-        {"Kettle, steel \"Deluxe\" 12.50", "a < b & c > d", "caf\xc3\xa9 cr\xc3\xa8me 3,50 \xe2\x82\xac"});
-    const RecordList second = listOf({"Caf\xe9 na\xefve \x80 5", "to be edited"});
-    model->fill(ResultsModel::CatalogColumn, 0, first, QStringLiteral("prices.txt"));
-    model->fill(ResultsModel::RecordColumn, 0, first, {});
-    model->fill(ResultsModel::CatalogColumn, 3, second, QStringLiteral("\u00dcmlaut, list.csv"));
-    model->fill(ResultsModel::RecordColumn, 3, second, {});
-    model->renumber();
-    model->setCell(ResultsModel::RecordColumn, 4, QStringLiteral("two\nlines"));
-    return model;
-}
-
-// What the grid shows, row by row, as a saved file must hold it.
-Rows shownRows(const ResultsModel& model, const std::vector<int>& columns, const QString& info)
-{
-    Rows rows;
-    if (!info.isEmpty()) {
-        QStringList row;
-        for (const int column : columns)
-            row.append(column == ResultsModel::RecordColumn ? info : QString());
-        rows.append(row);
-    }
-    QStringList captions;
-    for (const int column : columns)
-        captions.append(model.headerData(column, Qt::Horizontal).toString());
-    rows.append(captions);
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList row;
-        for (const int column : columns)
-            row.append(model.cellText(column, r));
-        rows.append(row);
-    }
-    return rows;
-}
 
 // The kinds a spreadsheet reader should see: numbers in "#" below the captions, empty cells as
 // empty, text elsewhere.
@@ -140,25 +68,6 @@ Rows textLines(const Rows& rows)
     return lines;
 }
 
-const char* readerKind(ResultsFormat format)
-{
-    static const char* const kinds[] = {"csv", "doc", "html", "txt", "xls", "xlsx"};
-    return kinds[int(format)];
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
 // The child a failure test starts: it saves or appends a large table under a small file-size
 // limit, with SIGXFSZ ignored so a write past the limit fails with EFBIG instead of killing it.
 int childSave(const QStringList& arguments)
@@ -181,8 +90,6 @@ int childSave(const QStringList& arguments)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ResultsFormat)
-
 class TestResultsWriters : public QObject
 {
     Q_OBJECT
@@ -198,15 +105,6 @@ private Q_SLOTS:
     void xlsLongTextsAcrossContinueRecords();
     void textBeyondTheBasicPlane_data();
     void textBeyondTheBasicPlane();
-    void appendCsv_data();
-    void appendCsv();
-    void appendHtml_data();
-    void appendHtml();
-    void appendRefusesOtherFormats();
-    void appendRefusesForeignContent_data();
-    void appendRefusesForeignContent();
-    void appendHtmlInDeclaredCharset_data();
-    void appendHtmlInDeclaredCharset();
     void formulaLookAlikesStayText_data();
     void formulaLookAlikesStayText();
     void controlCharactersAndMarksKept_data();
@@ -216,7 +114,6 @@ private Q_SLOTS:
     void failureLeavesOldFile();
     void folderInTheFilesPlace_data();
     void folderInTheFilesPlace();
-    void readOnlyFolder();
     void searchInfoText_data();
     void searchInfoText();
     void formatNames();
@@ -414,104 +311,6 @@ void TestResultsWriters::textBeyondTheBasicPlane()
              QString::fromUtf8("rocket \xf0\x9f\x9a\x80 and \xf0\x9d\x84\x9e clef"));
 }
 
-void TestResultsWriters::appendCsv_data()
-{
-    QTest::addColumn<QByteArray>("old");
-    QTest::addColumn<QByteArray>("joint");
-    QTest::newRow("old file ends its last line") << QByteArray("a,b,c\r\n1,x.txt,old\r\n") << QByteArray();
-    QTest::newRow("old last line has no line end")
-        << QByteArray("a,b,c\r\n1,x.txt,old") << QByteArray("\r\n");
-    QTest::newRow("empty old file") << QByteArray() << QByteArray();
-    QTest::newRow("old file starts with the byte-order mark")
-        << QByteArray("\xEF\xBB\xBF#,Catalog,Record\r\n1,x.txt,old\r\n") << QByteArray();
-    QTest::newRow("old file is the byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QByteArray();
-}
-
-void TestResultsWriters::appendCsv()
-{
-    QFETCH(QByteArray, old);
-    QFETCH(QByteArray, joint);
-    const QString path = m_dir.filePath(QStringLiteral("append.csv"));
-    writeFile(path, old);
-    const std::unique_ptr<ResultsModel> model = troublesomeResults();
-    QString error;
-    QVERIFY2(ResultsFile::append(path, ResultsFormat::Csv, ResultsTable(*model, ResultsTable::allColumns()),
-                                 &error),
-             qPrintable(error));
-    const QByteArray content = readAll(path);
-    QVERIFY(content.startsWith(old + joint));
-    // Rows added to a file never carry the byte-order mark into its middle; an empty file starts
-    // with it as a new one does.
-    QCOMPARE(content.indexOf("\xEF\xBB\xBF", 1), -1);
-    QCOMPARE(content.startsWith("\xEF\xBB\xBF"), old.isEmpty() || old.startsWith("\xEF\xBB\xBF"));
-
-    const QString added = m_dir.filePath(QStringLiteral("added.csv"));
-    writeFile(added, content.mid(old.size() + joint.size()));
-    const OutsideRead read = ReadWithOutsideReader(QStringLiteral("csv"), added);
-    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(u'\n')));
-    QCOMPARE(read.sheets.value(0).rows, shownRows(*model, ResultsTable::allColumns(), {}));
-}
-
-void TestResultsWriters::appendHtml_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<bool>("complete");
-    QTest::newRow("page with a body")
-        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
-        << QByteArray("</BODY>\n</html>\n") << true;
-    QTest::newRow("fragment without a body") << QByteArray("<p>Old prices</p>\n") << QByteArray() << false;
-    QTest::newRow("last </body> inside a comment")
-        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
-        << QByteArray("</body>\n<!-- the old footer: </body> -->\n</html>\n") << true;
-    QTest::newRow("</body> inside a script")
-        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<title>Prices</title>\n</head>\n<body>\n<p>Old prices</p>\n")
-        << QByteArray("</body>\n<script>let s = \"</body>\";</script>\n</html>\n") << false;
-    QTest::newRow("page without </body>")
-        << QByteArray("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                      "<title>Prices</title>\n</head>\n<p>Old prices</p>\n")
-        << QByteArray("</html>\n<!-- end -->\n") << false;
-}
-
-void TestResultsWriters::appendHtml()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-    QFETCH(bool, complete);
-    const QString path = m_dir.filePath(QStringLiteral("append.html"));
-    writeFile(path, before + after);
-    const std::unique_ptr<ResultsModel> model = troublesomeResults();
-    QString error;
-    for (int times = 0; times < 2; ++times) {
-        QVERIFY2(ResultsFile::append(path, ResultsFormat::Html,
-                                     ResultsTable(*model, ResultsTable::allColumns()), &error),
-                 qPrintable(error));
-    }
-    const QByteArray content = readAll(path);
-    QVERIFY(content.startsWith(before + "<table"));
-    QVERIFY(content.endsWith("</table>\n" + after));
-
-    const OutsideRead read = ReadWithOutsideReader(QStringLiteral("html"), path);
-    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
-    if (complete)
-        QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.join(u'\n')));
-    const Rows once = shownRows(*model, ResultsTable::allColumns(), {});
-    QCOMPARE(read.sheets.value(0).rows, once + once);
-}
-
-void TestResultsWriters::appendRefusesOtherFormats()
-{
-    const QString path = m_dir.filePath(QStringLiteral("refused.xls"));
-    writeFile(path, "old");
-    QString error;
-    QVERIFY(!ResultsFile::append(path, ResultsFormat::Xls, GeneratedTable(3), &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(readAll(path), QByteArray("old"));
-}
-
 void TestResultsWriters::failureLeavesOldFile_data()
 {
     QTest::addColumn<QString>("mode");
@@ -576,107 +375,6 @@ void TestResultsWriters::folderInTheFilesPlace()
     QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
 }
 
-void TestResultsWriters::readOnlyFolder()
-{
-    if (::geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
-    const QString folder = m_dir.filePath(QStringLiteral("read-only"));
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/old.csv");
-    writeFile(path, "old\r\n");
-    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QString error;
-    const bool saved = ResultsFile::save(path, ResultsFormat::Csv, GeneratedTable(10), &error);
-    const bool appended = ResultsFile::append(path, ResultsFormat::Csv, GeneratedTable(10), &error);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(!saved);
-    QVERIFY(!appended);
-    QCOMPARE(readAll(path), QByteArray("old\r\n"));
-}
-
-void TestResultsWriters::appendRefusesForeignContent_data()
-{
-    QTest::addColumn<ResultsFormat>("format");
-    QTest::addColumn<QByteArray>("old");
-    QTest::addColumn<QString>("reason");
-    const QByteArray zip = QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(40, 'z');
-    const QByteArray ole = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(40, '\0');
-    const QByteArray page = "<!DOCTYPE html>\n<html><body><p>x</p></body></html>\n";
-    QTest::newRow("csv onto an xlsx workbook") << ResultsFormat::Csv << zip << QStringLiteral("zip archive");
-    QTest::newRow("csv onto an xls workbook") << ResultsFormat::Csv << ole << QStringLiteral("OLE2");
-    QTest::newRow("csv onto an html page") << ResultsFormat::Csv << page << QStringLiteral("HTML");
-    QTest::newRow("csv onto a page with a byte-order mark")
-        << ResultsFormat::Csv << "\xEF\xBB\xBF  " + page << QStringLiteral("HTML");
-    QTest::newRow("html onto an xlsx workbook")
-        << ResultsFormat::Html << zip << QStringLiteral("zip archive");
-    QTest::newRow("html onto a csv file")
-        << ResultsFormat::Html << QByteArray("#,Catalog,Record\r\n1,a.txt,old\r\n")
-        << QStringLiteral("not an HTML page");
-    QTest::newRow("html onto UTF-16 text")
-        << ResultsFormat::Html << QByteArray("\xFF\xFE<\0h\0", 6) << QStringLiteral("UTF-16");
-}
-
-void TestResultsWriters::appendRefusesForeignContent()
-{
-    QFETCH(ResultsFormat, format);
-    QFETCH(QByteArray, old);
-    QFETCH(QString, reason);
-    const QString path = m_dir.filePath(QStringLiteral("book.target"));
-    writeFile(path, old);
-    const std::unique_ptr<ResultsModel> model = troublesomeResults();
-    QString error;
-    QVERIFY(!ResultsFile::append(path, format, ResultsTable(*model, ResultsTable::allColumns()), &error));
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot append to 'book.target': ")), qPrintable(error));
-    QVERIFY2(error.contains(reason), qPrintable(error));
-    QCOMPARE(readAll(path), old);
-}
-
-void TestResultsWriters::appendHtmlInDeclaredCharset_data()
-{
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<QByteArray>("cafe");
-    QTest::addColumn<QByteArray>("euro");
-    QTest::newRow("windows-1252") << QByteArray("<meta charset=\"windows-1252\">") << QByteArray("caf\xe9")
-                                  << QByteArray("\x80");
-    QTest::newRow("iso-8859-1 by http-equiv")
-        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">")
-        << QByteArray("caf\xe9") << QByteArray("\x80");
-    QTest::newRow("another charset") << QByteArray("<meta charset=\"koi8-r\">") << QByteArray("caf&#233;")
-                                     << QByteArray("&#8364;");
-    QTest::newRow("no charset") << QByteArray() << QByteArray("caf&#233;") << QByteArray("&#8364;");
-    QTest::newRow("utf-8") << QByteArray("<meta charset=\"utf-8\">") << QByteArray("caf\xc3\xa9")
-                           << QByteArray("\xe2\x82\xac");
-}
-
-void TestResultsWriters::appendHtmlInDeclaredCharset()
-{
-    QFETCH(QByteArray, head);
-    QFETCH(QByteArray, cafe);
-    QFETCH(QByteArray, euro);
-    const QString path = m_dir.filePath(QStringLiteral("charset.html"));
-    const QByteArray old =
-        "<!DOCTYPE html>\n<html>\n<head>\n" + head + "\n<title>Old</title>\n</head>\n<body>\n";
-    writeFile(path, old + "</body>\n</html>\n");
-    auto model = std::make_unique<ResultsModel>();
-    const RecordList list = listOf({"caf\xc3\xa9 3,50 \xe2\x82\xac", "rocket \xf0\x9f\x9a\x80"});
-    model->fill(ResultsModel::RecordColumn, 0, list, {});
-    QString error;
-    QVERIFY2(ResultsFile::append(path, ResultsFormat::Html,
-                                 ResultsTable(*model, {ResultsModel::RecordColumn}), &error),
-             qPrintable(error));
-    const QByteArray content = readAll(path);
-    QVERIFY2(content.contains("<td>" + cafe + " 3,50 " + euro + "</td>"), content.constData());
-    // A character the page's charset lacks is a character reference.
-    if (!head.contains("utf-8"))
-        QVERIFY2(content.contains("<td>rocket &#128640;</td>"), content.constData());
-
-    const OutsideRead read = ReadWithOutsideReader(QStringLiteral("html"), path);
-    QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
-    QCOMPARE(read.sheets.value(0).rows, (Rows{{"Record"},
-                                              {QString::fromUtf8("caf\xc3\xa9 3,50 \xe2\x82\xac")},
-                                              {QString::fromUtf8("rocket \xf0\x9f\x9a\x80")}}));
-}
-
 void TestResultsWriters::formulaLookAlikesStayText_data()
 {
     QTest::addColumn<QByteArray>("record");
@@ -693,7 +391,13 @@ void TestResultsWriters::formulaLookAlikesStayText_data()
     QTest::newRow("signed decimal comma") << QByteArray("-1.234,50") << false;
     QTest::newRow("sign alone") << QByteArray("-") << false;
     QTest::newRow("= inside") << QByteArray("a=b") << false;
-    QTest::newRow("blank before =") << QByteArray(" =1") << false;
+    // A spreadsheet drops blanks, control characters, U+FFFE and U+FFFF before it looks.
+    QTest::newRow("blank before =") << QByteArray(" =1") << true;
+    QTest::newRow("TAB and blanks before -") << QByteArray("\t  -cmd") << true;
+    QTest::newRow("U+FFFF before =") << QByteArray("\xEF\xBF\xBF=1") << true;
+    QTest::newRow("U+FFFE before @") << QByteArray("\xEF\xBF\xBE@SUM(A1)") << true;
+    QTest::newRow("blank before a negative number") << QByteArray(" -5") << false;
+    QTest::newRow("another character before =") << QByteArray("\xEF\xBF\xBD=1") << false;
     QTest::newRow("apostrophe already") << QByteArray("'=1") << false;
 }
 
@@ -735,6 +439,9 @@ void TestResultsWriters::controlCharactersAndMarksKept_data()
     const QByteArray controls = "esc\x1b[0m, \x01 and \x7f";
     const QByteArray mark = "\xEF\xBB\xBFmarked";
     const QByteArray blanks = "two  blanks\tand\t\ttabs   ";
+    const QByteArray nonCharacters = "non\xEF\xBF\xBF char \xEF\xBF\xBE_xFFFF_";
+    const QString nonCharactersText = QStringLiteral("non") + QChar(0xFFFF) + QStringLiteral(" char ") +
+                                      QChar(0xFFFE) + QStringLiteral("_xFFFF_");
     // (QString::fromUtf8 would drop the mark itself.)
     const QString markText = QChar(0xFEFF) + QStringLiteral("marked");
     for (const ResultsFormat format : {ResultsFormat::Csv, ResultsFormat::Doc, ResultsFormat::Html,
@@ -747,6 +454,8 @@ void TestResultsWriters::controlCharactersAndMarksKept_data()
         QTest::addRow("%s: NUL", kind) << format << nul << QString::fromLatin1(nul);
         QTest::addRow("%s: ESC, 0x01, DEL", kind) << format << controls << QString::fromLatin1(controls);
         QTest::addRow("%s: blanks and TABs", kind) << format << blanks << QString::fromLatin1(blanks);
+        // Valid UTF-8, but no XML document may hold them: an .xlsx escapes them as _xFFFF_.
+        QTest::addRow("%s: U+FFFF and U+FFFE", kind) << format << nonCharacters << nonCharactersText;
     }
     // A page holds no control characters: each is shown by its picture (U+2400 + code).
     QTest::newRow("html: NUL") << ResultsFormat::Html << nul << QStringLiteral("nul\u2400byte after");

@@ -2,7 +2,8 @@
 # Makes the Debian package with `cpack -G DEB` from the build folder and checks it with dpkg-deb:
 # name, version and the declared dependencies (a package for every library the programs load),
 # and the files: both programs, every help page, the icon, the desktop entry and the AppStream
-# metadata (both valid), the manual pages and the bash completion. Then starts the
+# metadata (both valid), the manual pages (compressed), the copyright file, the changelog and the
+# bash completion; lintian finds no error and no warning in it. Then starts the
 # programs from the unpacked package: the window comes up on a private X server, F1 finds the
 # installed help pages, and File > Exit ends it with status 0.
 # usage: check_package.sh <build folder> <version> <help source folder> <desktop id>
@@ -13,8 +14,8 @@ help_source=$3
 id=$4
 
 fail() { echo "FAIL: $*"; exit 1; }
-for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool; do
-  command -v "$tool" >/dev/null || fail "missing $tool (Debian packages cmake, dpkg-dev, xvfb, xdotool)"
+for tool in cpack dpkg-deb dpkg-shlibdeps Xvfb xdotool lintian; do
+  command -v "$tool" >/dev/null || fail "missing $tool (Debian packages cmake, dpkg-dev, xvfb, xdotool, lintian)"
 done
 
 work=$(mktemp -d)
@@ -58,8 +59,10 @@ readers=$(echo "$contents" | awk '{print $6}' | grep '^\./usr/lib/.*tolvane-desk
   fail "the package lacks the catalog readers (lib/tolvane-desk/libtolvane_readers.so)"
 has_file "./usr/share/applications/$id.desktop"
 has_file "./usr/share/metainfo/$id.metainfo.xml"
-has_file ./usr/share/man/man1/tolvane-desk.1
-has_file ./usr/share/man/man1/tolvane-search.1
+has_file ./usr/share/man/man1/tolvane-desk.1.gz
+has_file ./usr/share/man/man1/tolvane-search.1.gz
+has_file ./usr/share/doc/tolvane-desk/copyright
+has_file ./usr/share/doc/tolvane-desk/changelog.gz
 has_file ./usr/share/bash-completion/completions/tolvane-search
 has_file ./usr/share/icons/hicolor/scalable/apps/tolvane-desk.svg
 for page in "$help_source"/*; do
@@ -68,6 +71,15 @@ done
 echo "$contents" | awk '$6 == "./usr/bin/tolvane-desk" || $6 == "./usr/bin/tolvane-search" {print $1}' |
   grep -qvx -- '-rwxr-xr-x' && fail "a program is not executable by all"
 echo "$contents" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$' && fail "files outside /usr"
+
+# Debian's own checks: no error and no warning (notes and pedantic remarks are not asked for).
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian"; }
+cat "$work/lintian.log"
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+# The private libraries are loaded by path, not through the linker's cache: no ldconfig trigger.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE '(^|/)(triggers|postinst|postrm)$' &&
+  fail "the package runs ldconfig (or other scripts) for its private libraries"
 
 # apt resolves the declared dependencies (a simulation: nothing is installed).
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install the package"; }
@@ -86,7 +98,7 @@ if command -v appstreamcli >/dev/null; then
 fi
 if command -v man >/dev/null; then
   for page in tolvane-desk tolvane-search; do
-    man -l "$root/usr/share/man/man1/$page.1" >/dev/null 2>&1 || fail "man -l $page.1"
+    man -l "$root/usr/share/man/man1/$page.1.gz" >/dev/null 2>&1 || fail "man -l $page.1.gz"
   done
 fi
 
