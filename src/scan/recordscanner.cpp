@@ -195,6 +195,7 @@ ScanReport RecordScanner::scanMapped(int fd, const MappedRange& map, qint64 at)
     m_map = &map;
     m_mapFd = fd;
     m_mapEnd = at + map.size();
+    m_mapEndPosition = m_bufferOffset + map.size();
     const qint64 size = map.size();
     for (qint64 done = 0; done < size && !stopped();) {
         const qint64 piece = qMin<qint64>(m_options.readSize, size - done);
@@ -218,17 +219,20 @@ ScanReport RecordScanner::scanMapped(int fd, const MappedRange& map, qint64 at)
 }
 
 // A match of a mapped catalog, before the sink sees it: copied out of the map, then checked. A page
-// the file lost since it was read faulted to zeros, which the flag tells; but the last page of a
-// shrunk file keeps its place, its bytes past the new end read as zeros without a fault: a match
-// with a zero byte in it is checked against the file's size. False: the catalog was cut short.
-bool RecordScanner::vouchForMatch(QByteArrayView* text)
+// the file lost since it was read faulted to zeros, which the flag tells. But the last page of a
+// shrunk file keeps its place, its bytes past the new end reading as zeros without a fault: a torn
+// record there runs on through zeros (no delimiter among them) to the map's end, where the next page
+// would have faulted; such a record, the last one, or any where a zero byte ends records, is checked
+// against the file's size when it holds a zero byte. False: the catalog was cut short.
+bool RecordScanner::vouchForMatch(QByteArrayView* text, qint64 position)
 {
     m_matchCopy.resize(text->size());
     if (!text->isEmpty())
         std::memcpy(m_matchCopy.data(), text->data(), size_t(text->size()));
+    const bool mayEndInZeros = position >= m_mapEndPosition || m_options.lineDelimiter == 0;
     struct stat status;
-    if (m_map->faulted() ||
-        (m_matchCopy.contains('\0') && (::fstat(m_mapFd, &status) != 0 || status.st_size < m_mapEnd))) {
+    if (m_map->faulted() || (mayEndInZeros && m_matchCopy.contains('\0') &&
+                             (::fstat(m_mapFd, &status) != 0 || status.st_size < m_mapEnd))) {
         cutShort();
         return false;
     }
@@ -469,7 +473,7 @@ void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, 
     if (m_report.aborted)
         return; // during the test: the record counts as not read
     if (matched) {
-        if (m_map && !vouchForMatch(&text))
+        if (m_map && !vouchForMatch(&text, position))
             return;
         m_sink.match(text, number);
     }

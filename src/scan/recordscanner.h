@@ -56,7 +56,7 @@ private:
     ScanReport readAll(int fd, bool positioned, qint64 at, qint64 left);
     bool worthMapping(int fd, qint64 size) const;
     ScanReport scanMapped(int fd, const MappedRange& map, qint64 at);
-    bool vouchForMatch(QByteArrayView* text);
+    bool vouchForMatch(QByteArrayView* text, qint64 position);
     void cutShort();
 
     void scanBuffer(const char* begin, const char* end);
@@ -98,8 +98,9 @@ private:
     const MappedRange* m_map = nullptr;
     int m_mapFd = -1;
     qint64 m_mapEnd = 0;
-    QByteArray m_matchCopy;  // a match of a mapped catalog, as it was when it was vouched for
-    bool m_cutShort = false; // the catalog shrank under the map: the rest is no part of it
+    qint64 m_mapEndPosition = 0; // the same end, counted from the origin as positions are
+    QByteArray m_matchCopy;      // a match of a mapped catalog, as it was when it was vouched for
+    bool m_cutShort = false;     // the catalog shrank under the map: the rest is no part of it
     // Cuts the records of every read that is not searched as a block of lines, and keeps the one
     // that runs on from one read to the next.
     RecordReader m_reader;
