@@ -43,7 +43,14 @@ ketCatalog=$out/catalog-ket-$size.txt
 [[ -s $ketCatalog ]] || "$build/bench/tolvane-catalogen" "$ketCatalog" "$size" ket
 [[ -s $small ]] || "$build/bench/tolvane-catalogen" "$small" 128
 printf 'sofa,couch,settee,divan\n' >"$out/synonyms.csv"
-# Warm the page cache: the comparison is of CPU work, not of the disk.
+# Warm the page cache: the comparison is of CPU work, not of the disk. The catalogs are dropped from
+# it first and read back, so it holds them as reading a file from disk leaves it (large folios, a few
+# page-table entries a fault) rather than as the generator wrote them (small pages), which makes
+# mapping a catalog, rg's default and the scan's for a large one, several times dearer.
+for file in "$catalog" "$ketCatalog" "$small"; do
+    sync "$file"
+    dd if="$file" iflag=nocache count=0 status=none
+done
 cat "$catalog" "$ketCatalog" "$small" >/dev/null
 
 # One timed run of a shell command: prints "wall cpu peakKiB" and keeps its standard output.

@@ -34,6 +34,11 @@ if [[ ! -d $small/many ]]; then
     rm -f "$small/many.src"
 fi
 many=("$small"/many/part-*.txt)
+# Held by the page cache as reading from disk leaves a file, not as the generator wrote it (see run.sh).
+for file in "$small/catalog-16.txt" "${many[@]}"; do
+    sync "$file"
+    dd if="$file" iflag=nocache count=0 status=none
+done
 cat "$small/catalog-16.txt" "${many[@]}" >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
