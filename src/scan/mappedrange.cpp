@@ -45,20 +45,6 @@ MappedRange::~MappedRange()
     ::munmap(m_base, m_length);
 }
 
-void MappedRange::prefetch(qint64 at, qint64 size) const
-{
-#ifdef MADV_POPULATE_READ
-    const qint64 from = (m_data - m_base + at) & ~qint64(g_pageSize - 1);
-    const qint64 to = qMin<qint64>(m_data - m_base + at + size, qint64(m_length));
-    // Fails harmlessly on an older kernel or past a new end of the file: the reads then fault as usual.
-    if (to > from)
-        ::madvise(m_base + from, size_t(to - from), MADV_POPULATE_READ);
-#else
-    Q_UNUSED(at);
-    Q_UNUSED(size);
-#endif
-}
-
 void MappedRange::installHandler()
 {
     static std::once_flag once;

@@ -24,8 +24,6 @@ public:
     qint64 size() const { return m_size; }
     // Some page of the range was gone when it was read: from that page on the range reads as zeros.
     bool faulted() const { return m_faulted != 0; }
-    // Has the pages of [at, at + size) of the range read in ahead, so the scan does not stop at each.
-    void prefetch(qint64 at, qint64 size) const;
 
 private:
     static void onBusError(int signal, siginfo_t* info, void* context);
