@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times tolvane-search --count against GNU grep -c and ripgrep (rg -c --no-mmap) on two generated
-# catalogs of about 1 GiB, side by side in one run, and checks that all three count the same matches.
+# Times tolvane-search --count against GNU grep -c and ripgrep (rg -c --no-mmap, and rg's default,
+# which maps a single file) on two generated catalogs of about 1 GiB, side by side in one run, and
+# checks that all of them count the same matches. First the cost of the program's own reads of the
+# catalog beside dd's, so a read buffer that lost its alignment shows as a figure.
 # The second catalog is the hard one for a wildcard: "ket" inside other words in a third of the records.
 # Environment: RUNS (timed runs per tool and case, default 5), SIZE_MIB (default 1024),
 # BENCH_DIR (where the catalogs go, default bench/out, ignored by git).
@@ -29,7 +31,7 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 targets=(tolvane-search tolvane-catalogen tolvane-desk)
 [[ -f $root/bench/resultsfill/CMakeLists.txt ]] && targets+=(tolvane-bench-resultsfill)
-targets+=(tolvane-bench-catalogview tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
+targets+=(tolvane-bench-readcost tolvane-bench-catalogview tolvane-bench-guiscan tolvane-bench-printpreview tolvane-bench-resultsedit tolvane-bench-grid)
 ninja -C "$build" "${targets[@]}" >/dev/null
 search=$build/src/cli/tolvane-search
 
@@ -41,7 +43,14 @@ ketCatalog=$out/catalog-ket-$size.txt
 [[ -s $ketCatalog ]] || "$build/bench/tolvane-catalogen" "$ketCatalog" "$size" ket
 [[ -s $small ]] || "$build/bench/tolvane-catalogen" "$small" 128
 printf 'sofa,couch,settee,divan\n' >"$out/synonyms.csv"
-# Warm the page cache: the comparison is of CPU work, not of the disk.
+# Warm the page cache: the comparison is of CPU work, not of the disk. The catalogs are dropped from
+# it first and read back, so it holds them as reading a file from disk leaves it (large folios, a few
+# page-table entries a fault) rather than as the generator wrote them (small pages), which makes
+# mapping a catalog, rg's default and the scan's for a large one, several times dearer.
+for file in "$catalog" "$ketCatalog" "$small"; do
+    sync "$file"
+    dd if="$file" iflag=nocache count=0 status=none
+done
 cat "$catalog" "$ketCatalog" "$small" >/dev/null
 
 # One timed run of a shell command: prints "wall cpu peakKiB" and keeps its standard output.
@@ -60,8 +69,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # sign), as grep -i and rg -i are in a UTF-8 locale; OR and synonyms are case-sensitive alternations
 # everywhere (--match-case on the group's first keyword); AND is a pipe of two searches for grep and rg;
 # a wildcard keyword "*" is ".*" within one line and "?" is "." (one character: the records are
-# UTF-8, and "?" makes tolvane check the encoding of the records it tests). Every tool reads the
-# file through read() (no mmap) and the counts must agree.
+# UTF-8, and "?" makes tolvane check the encoding of the records it tests). The rg command reads the
+# file through read() (--no-mmap); the "rg def" column runs it without --no-mmap, as rg runs by
+# default (a single file mapped). The counts must agree.
 cases=(
     "1 literal, match case@-k kettle --match-case@grep -c kettle FILE@rg -c --no-mmap kettle FILE"
     "2 literal, any case@-k kettle@grep -c -i kettle FILE@rg -c --no-mmap -i kettle FILE"
@@ -76,6 +86,23 @@ cases=(
 
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
 status=0
+# The program's own reads of the catalog (its read buffer, its read size; and the map a large
+# catalog is scanned through) beside dd's reads of 256 KiB into its page-aligned buffer.
+echo "Reads of $catalog, medians of $runs runs (page cache warm):"
+ddRuns=()
+for ((i = 0; i < runs; i++)); do
+    read -r w _ _ < <(timed "dd if=$catalog of=/dev/null bs=256K")
+    ddRuns+=("$w")
+done
+ddWall=$(printf '%s\n' "${ddRuns[@]}" | median)
+readCost=$("$build/bench/readcost/tolvane-bench-readcost" "$catalog" "$runs") || {
+    echo "  the scan's read buffer is not aligned"
+    status=1
+}
+echo "$readCost" | sed 's/^/  /'
+ownWall=$(echo "$readCost" | awk '/^scan reads/ { print $(NF - 3) }')
+printf '  dd bs=256K: %s s; the scan'"'"'s reads / dd: %s\n' "$ddWall" \
+    "$(awk -v a="$ownWall" -v b="$ddWall" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')"
 # The sizes price lists really have: one line, 500 catalogs of 33 KB, 16 MiB; and the window's start.
 "$root/bench/small.sh" "$build" "$out" $((runs * 4 + 1)) || status=1
 echo "The window program's start (exec to the main window shown, Xvfb):"
@@ -84,22 +111,24 @@ rangeWall=() rangeCpu=()
 peak=0
 for corpus in "$catalog" "$ketCatalog"; do
 echo "Catalog: $corpus ($(stat -c %s "$corpus") bytes), $runs runs each, median seconds (wall / CPU user+sys)"
-printf '%-26s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %s\n' "case" "tolvane" "tolvane -j1" "grep" "rg" "tolvane/grep" \
-    "tolvane/rg" "-j1/rg" "matches tolvane grep rg"
+printf '%-26s %-13s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %-15s %-15s %s\n' "case" "tolvane" "tolvane -j1" "grep" \
+    "rg" "rg def" "tolvane/grep" "tolvane/rg" "-j1/rg" "tolvane/rg def" "-j1/rg def" "matches tolvane grep rg rg-def"
 for entry in "${cases[@]}"; do
     IFS='@' read -r name targs gcmd rcmd <<<"$entry"
     gcmd=${gcmd//FILE/$corpus}
     rcmd=${rcmd//FILE/$corpus}
+    dcmd=${rcmd//--no-mmap /}
     tcmd="$search --count $targs $corpus"
     declare -A wall=() cpu=() count=() wallRuns=() cpuRuns=()
     # The tools take turns, run by run, so that a slow spell of the machine falls on all of them.
     for ((i = 0; i < runs; i++)); do
-        for tool in tolvane single grep rg; do
+        for tool in tolvane single grep rg rgdef; do
             case $tool in
                 tolvane) cmd=$tcmd ;;
                 single) cmd="$search -j 1 --count $targs $corpus" ;;
                 grep) cmd="$gcmd | cat" ;; # grep stops early when it writes to /dev/null
                 rg) cmd="$rcmd | cat" ;;
+                rgdef) cmd="$dcmd | cat" ;;
             esac
             read -r w c m < <(timed "$cmd")
             wallRuns[$tool]+="$w "
@@ -113,21 +142,26 @@ for entry in "${cases[@]}"; do
             fi
         done
     done
-    for tool in tolvane single grep rg; do
+    for tool in tolvane single grep rg rgdef; do
         wall[$tool]=$(printf '%s\n' ${wallRuns[$tool]} | median)
         cpu[$tool]=$(printf '%s\n' ${cpuRuns[$tool]} | median)
     done
     ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
     agree="ok"
     [[ ${count[tolvane]} == "${count[grep]}" && ${count[tolvane]} == "${count[rg]}" &&
-        ${count[single]} == "${count[tolvane]}" ]] || { agree="DIFFER"; status=1; }
-    printf '%-26s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %s %s %s %s\n' "$name" \
+        ${count[single]} == "${count[tolvane]}" && ${count[rgdef]} == "${count[rg]}" ]] || {
+        agree="DIFFER"
+        status=1
+    }
+    printf '%-26s %-13s %-13s %-13s %-13s %-13s %-15s %-15s %-15s %-15s %-15s %s %s %s %s %s\n' "$name" \
         "${wall[tolvane]}/${cpu[tolvane]}" "${wall[single]}/${cpu[single]}" "${wall[grep]}/${cpu[grep]}" \
-        "${wall[rg]}/${cpu[rg]}" \
+        "${wall[rg]}/${cpu[rg]}" "${wall[rgdef]}/${cpu[rgdef]}" \
         "$(ratio "${wall[tolvane]}" "${wall[grep]}")/$(ratio "${cpu[tolvane]}" "${cpu[grep]}")" \
         "$(ratio "${wall[tolvane]}" "${wall[rg]}")/$(ratio "${cpu[tolvane]}" "${cpu[rg]}")" \
         "$(ratio "${wall[single]}" "${wall[rg]}")/$(ratio "${cpu[single]}" "${cpu[rg]}")" \
-        "${count[tolvane]}" "${count[grep]}" "${count[rg]}" "$agree"
+        "$(ratio "${wall[tolvane]}" "${wall[rgdef]}")/$(ratio "${cpu[tolvane]}" "${cpu[rgdef]}")" \
+        "$(ratio "${wall[single]}" "${wall[rgdef]}")/$(ratio "${cpu[single]}" "${cpu[rgdef]}")" \
+        "${count[tolvane]}" "${count[grep]}" "${count[rg]}" "${count[rgdef]}" "$agree"
 done
 done
 echo "(ratios: wall/CPU; below 1 means tolvane-search is faster; tolvane reads the catalog on every"

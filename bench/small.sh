@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The small-files section of the benchmark: the sizes price lists really have. Times tolvane-search
-# --count against ripgrep (rg -c --no-mmap) and GNU grep -c on a one-line catalog, on 500 catalogs of
+# --count against ripgrep (rg -c --no-mmap, and rg's default, which maps a single file) and GNU
+# grep -c on a one-line catalog, on 500 catalogs of
 # 33 KB in one call, and on a 16 MiB catalog in every case of run.sh; then the window's search over
 # the 500 catalogs against tolvane-search on the same list. The tools take turns run by run and every
 # run's output goes through a pipe; medians of the wall time in milliseconds (bash's EPOCHREALTIME
@@ -33,13 +34,19 @@ if [[ ! -d $small/many ]]; then
     rm -f "$small/many.src"
 fi
 many=("$small"/many/part-*.txt)
+# Held by the page cache as reading from disk leaves a file, not as the generator wrote it (see run.sh).
+for file in "$small/catalog-16.txt" "${many[@]}"; do
+    sync "$file"
+    dd if="$file" iflag=nocache count=0 status=none
+done
 cat "$small/catalog-16.txt" "${many[@]}" >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
-# race NAME LIMIT CMD...: runs the commands in turns, RUNS times each, one line of medians (ms) and
-# the first command's time over the second's (LIMIT: the most it may be; "-" for none).
+# race NAME LIMIT CMD...: runs the commands in turns, RUNS times each, one line of medians (ms), the
+# first command's time over the second's (LIMIT: the most it may be; "-" for none) and over the
+# third's.
 status=0
 race() {
     local name=$1 limit=$2
@@ -57,8 +64,9 @@ race() {
     done
     local -a med=()
     for ((j = 0; j < ${#cmds[@]}; j++)); do med[j]=$(printf '%s\n' ${times[j]} | median); done
-    local r
+    local r r3=""
     r=$(ratio "${med[0]}" "${med[1]}")
+    [[ ${#cmds[@]} -gt 2 ]] && r3=$(ratio "${med[0]}" "${med[2]}")
     local verdict=""
     if [[ $limit != - ]]; then
         if awk -v r="$r" -v l="$limit" 'BEGIN { exit !(r <= l) }'; then verdict="ok (at most $limit)"; else
@@ -68,7 +76,7 @@ race() {
     fi
     printf '%-34s' "$name"
     for ((j = 0; j < ${#cmds[@]}; j++)); do printf ' %9.2f' "${med[j]}"; done
-    printf '   %s %s\n' "$r" "$verdict"
+    printf '   %s %s %s\n' "$r" "$r3" "$verdict"
 }
 
 # The counts must agree: tolvane's total against the sum of rg's per-file counts.
@@ -80,16 +88,19 @@ agree() {
     [[ $a == "$b" ]] || { echo "  $name: tolvane counts $a, rg $b: DIFFER"; status=1; }
 }
 
-echo "Small files: medians of $runs runs in turns, wall ms (tolvane, rg, grep), tolvane/rg"
-printf '%-34s %9s %9s %9s   %s\n' "case" "tolvane" "rg" "grep" "tolvane/rg"
+echo "Small files: medians of $runs runs in turns, wall ms (tolvane, rg --no-mmap, rg default, grep),"
+echo "tolvane/rg --no-mmap (its limit), tolvane/rg default"
+printf '%-34s %9s %9s %9s %9s   %s\n' "case" "tolvane" "rg" "rg def" "grep" "tolvane/rg tolvane/rg-def"
 race "one-line catalog" 1.0 "$search --count -k kettle --match-case $small/oneline.txt | cat" \
-    "rg -c --no-mmap kettle $small/oneline.txt | cat" "grep -c kettle $small/oneline.txt | cat"
+    "rg -c --no-mmap kettle $small/oneline.txt | cat" "rg -c kettle $small/oneline.txt | cat" \
+    "grep -c kettle $small/oneline.txt | cat"
 agree "one-line catalog" "$search --count -k kettle --match-case $small/oneline.txt" "rg -c --no-mmap kettle $small/oneline.txt"
 race "500 catalogs of 33 KB" 0.8 "$search --count -k kettle --match-case ${many[*]} | cat" \
-    "rg -c --no-mmap kettle ${many[*]} | cat" "grep -c kettle ${many[*]} | cat"
+    "rg -c --no-mmap kettle ${many[*]} | cat" "rg -c kettle ${many[*]} | cat" "grep -c kettle ${many[*]} | cat"
 agree "500 catalogs" "$search --count -k kettle --match-case ${many[*]}" "rg -c --no-mmap kettle ${many[*]}"
 race "500 catalogs, -j 1" - "$search -j 1 --count -k kettle --match-case ${many[*]} | cat" \
-    "rg -j 1 -c --no-mmap kettle ${many[*]} | cat" "grep -c kettle ${many[*]} | cat"
+    "rg -j 1 -c --no-mmap kettle ${many[*]} | cat" "rg -j 1 -c kettle ${many[*]} | cat" \
+    "grep -c kettle ${many[*]} | cat"
 
 printf 'synonym\nsofa,couch,settee,divan\n' >"$small/synonyms.csv"
 file=$small/catalog-16.txt
@@ -104,11 +115,11 @@ cases=(
     "7 keyword + 3 synonyms@--synonyms $small/synonyms.csv -k sofa --match-case@rg -c --no-mmap 'sofa|couch|settee|divan' FILE"
     "8 wildcard caf? (one character)@-k caf? --match-case@rg -c --no-mmap 'caf.' FILE"
 )
-echo "16 MiB catalog ($(stat -c %s "$file") bytes), each case against rg --no-mmap, at most 0.8x:"
+echo "16 MiB catalog ($(stat -c %s "$file") bytes), each case against rg --no-mmap (at most 0.8x) and rg's default:"
 for entry in "${cases[@]}"; do
     IFS='@' read -r name targs rcmd <<<"$entry"
     rcmd=${rcmd//FILE/$file}
-    race "$name" 0.8 "$search --count $targs $file | cat" "$rcmd | cat"
+    race "$name" 0.8 "$search --count $targs $file | cat" "$rcmd | cat" "${rcmd//--no-mmap /} | cat"
     agree "$name" "$search --count $targs $file" "$rcmd"
 done
 

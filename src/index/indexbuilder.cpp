@@ -24,7 +24,7 @@ constexpr qint64 CutReach = qint64(1) << 20;
 // catalog's end; -1 when none is within reach.
 qint64 recordStartFrom(int fd, qint64 at, qint64 size, char delimiter)
 {
-    char buffer[1 << 16];
+    alignas(64) char buffer[1 << 16]; // a misaligned copy from the page cache is slow
     for (qint64 from = at - 1; from < size;) {
         if (from >= at - 1 + CutReach)
             return -1;

@@ -18,8 +18,9 @@
 namespace {
 
 // The read buffer has this many bytes before the bytes read (for the characters before a run of
-// text) and after them (the piece marker reads past a run's end).
-constexpr size_t Slack = 32;
+// text) and after them (the piece marker reads past a run's end). 64: the reads land 64-byte aligned
+// in the page-aligned buffer, where the copy from the page cache is fast on every processor.
+constexpr size_t Slack = 64;
 
 // Turns a 64 x 64 matrix of bits (row r: rows[r], column c: bit c) over its diagonal, by swapping
 // ever smaller blocks of it.
@@ -69,7 +70,9 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
     m_marks.assign((size_t(1) << m_layout.bucketBits) + 1, 0);
     m_staged.assign(size_t(1) << m_layout.bucketBits, 0); // 64 blocks of a bit a bucket
     m_groupWords.assign(m_staged.size(), 0);
-    m_buffer = std::make_unique<char[]>(size_t(m_layout.readSize) + 2 * Slack);
+    m_buffer = ReadBuffer::borrow(size_t(m_layout.readSize) + 2 * Slack);
+    // Cleared, as a new one was: the marker reads a little past the bytes read.
+    std::memset(m_buffer.data(), 0, size_t(m_layout.readSize) + 2 * Slack);
     m_attention.assign(size_t(m_layout.readSize) / 64 + 1, 0);
     m_delimiters.assign(m_attention.size(), 0);
     m_crs.assign(m_attention.size(), 0);
@@ -78,7 +81,8 @@ bool IndexPart::read(int fd, qint64 start, qint64 size, const std::atomic<bool>*
     m_marks = {};
     m_staged = {};
     m_groupWords = {};
-    m_buffer.reset();
+    // Kept by the thread for its next part.
+    ReadBuffer::giveBack(std::move(m_buffer));
     m_attention = {};
     m_delimiters = {};
     m_crs = {};
@@ -97,7 +101,7 @@ bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<boo
         if ((stop && stop->load(std::memory_order_relaxed)) || m_refused)
             return false;
         const ssize_t got =
-            ::pread(fd, m_buffer.get() + Slack, size_t(qMin<qint64>(m_layout.readSize, size - m_at)), m_at);
+            ::pread(fd, m_buffer.data() + Slack, size_t(qMin<qint64>(m_layout.readSize, size - m_at)), m_at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -124,7 +128,7 @@ bool IndexPart::readAll(int fd, qint64 start, qint64 size, const std::atomic<boo
 // every byte of a catalog) are marked and counted in bulk; the rest are looked at one at a time.
 void IndexPart::feed(size_t length, qint64 size)
 {
-    const char* begin = m_buffer.get() + Slack;
+    const char* begin = m_buffer.data() + Slack;
     classify(begin, length);
     for (size_t at = 0;;) {
         // The rest of a Kelvin sign or long s begun before, one byte at a time.
@@ -287,7 +291,7 @@ void IndexPart::markRun(size_t begin, size_t end)
     // The two characters before the run in its record go just before it (where bytes already read
     // lie), so every piece ending in the run is three bytes in a row there; where there are fewer, a
     // byte with its top bit set stands for none.
-    auto* text = reinterpret_cast<uint8_t*>(m_buffer.get() + Slack);
+    auto* text = reinterpret_cast<uint8_t*>(m_buffer.data() + Slack);
     // They go as read, not folded: a folded byte may be one that ends a record (a hyphen folds to a
     // CR), which the marker would take for one.
     text[begin - 2] = m_run >= 2 ? uint8_t(m_lastTwo) : 0x80;

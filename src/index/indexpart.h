@@ -1,6 +1,7 @@
 #pragma once
 
 #include "indexlayout.h"
+#include "readbuffer.h"
 
 #include <QtGlobal>
 
@@ -97,7 +98,7 @@ private:
     std::vector<uint8_t> m_marks; // its buckets, a byte each: 1 when it holds a piece of one
 
     // The bytes being read, and where those that need a look of their own lie (a bit each).
-    std::unique_ptr<char[]> m_buffer;
+    ReadBuffer m_buffer;
     std::vector<uint64_t> m_attention;
     std::vector<uint64_t> m_delimiters;
     std::vector<uint64_t> m_crs;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "archiveinput.h"
@@ -16,9 +17,16 @@ class InflateAhead final
 public:
     static constexpr qint64 ChunkSize = qint64(1) << 18;
 
+    // Page-aligned: zlib's output lands where a misaligned copy would be slow.
+    static constexpr std::align_val_t ChunkAlignment{4096};
+    struct FreeAligned
+    {
+        void operator()(char* data) const { ::operator delete[](data, ChunkAlignment); }
+    };
     struct Chunk
     {
-        std::unique_ptr<char[]> data{new char[ChunkSize]};
+        std::unique_ptr<char[], FreeAligned> data{
+            static_cast<char*>(::operator new[](ChunkSize, ChunkAlignment))};
         qint64 size = 0; // bytes; 0 at the member's end, -1 when the input failed
     };
 

@@ -1,5 +1,7 @@
 #include "catalogfile.h"
 
+#include "localfilesystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,9 +48,12 @@ CatalogFile::CatalogFile(const FilePath& path)
         m_problem = Problem::CannotOpen;
         m_error = errno;
     } else if (!refuseUnlessRegular(status.st_mode)) {
-        // O_NONBLOCK is the only flag F_SETFL changes that the open set: clearing them all clears it
-        // (without asking for them first: a call less for each of many small catalogs).
-        ::fcntl(m_fd, F_SETFL, 0);
+        // O_NONBLOCK means nothing to a regular file of a local file system; a network or FUSE one
+        // may take it at its word, so there it is cleared. It is the only flag F_SETFL changes that
+        // the open set: clearing them all clears it (without asking for them first). The file
+        // system is asked once for each device: a call less for each of many small catalogs.
+        if (!LocalFileSystem::holds(m_fd, quint64(status.st_dev)))
+            ::fcntl(m_fd, F_SETFL, 0);
         // Reading ahead twice as far pays on a large catalog read from disk; a small one is read
         // whole by the first read anyway.
         if (status.st_size >= SequentialHintSize)

@@ -3,6 +3,7 @@
 #include "bytescan.h"
 #include "catalogfile.h"
 #include "catalogscan.h"
+#include "readbuffer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,18 @@
 namespace {
 
 constexpr char Lf = '\n';
+
+// The thread's read buffer (page-aligned, kept from one pass to the next), for one pass.
+struct BorrowedBuffer
+{
+    explicit BorrowedBuffer(size_t size) : buffer(ReadBuffer::borrow(size)) {}
+    ~BorrowedBuffer() { ReadBuffer::giveBack(std::move(buffer)); }
+    BorrowedBuffer(const BorrowedBuffer&) = delete;
+    BorrowedBuffer& operator=(const BorrowedBuffer&) = delete;
+    char* data() const { return buffer.data(); }
+
+    ReadBuffer buffer;
+};
 
 } // namespace
 
@@ -114,7 +127,7 @@ bool CatalogLineIndex::readAt(qint64 offset, char* buffer, qint64 size, qint64* 
 // delimiter), up to the first Ctrl-Z.
 bool CatalogLineIndex::build(Layout& layout) const
 {
-    const auto buffer = std::make_unique<char[]>(size_t(BlockSize));
+    const BorrowedBuffer buffer{size_t(BlockSize)};
     ::posix_fadvise(m_file->handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     qint64 ends = 0;
     bool tailHoldsText = false; // the bytes after the last delimiter hold some of a record
@@ -123,12 +136,12 @@ bool CatalogLineIndex::build(Layout& layout) const
     layout.endsBefore.reserve(size_t(m_stamp.size / BlockSize + 1));
     while (offset < layout.dataEnd) {
         qint64 got = 0;
-        if (!readAt(offset, buffer.get(), BlockSize, &got))
+        if (!readAt(offset, buffer.data(), BlockSize, &got))
             return false;
         if (got == 0)
             break; // the file was cut short while it was read
         layout.endsBefore.push_back(ends);
-        const char* begin = buffer.get();
+        const char* begin = buffer.data();
         const char* end = RecordReader::DataEnd(begin, begin + got);
         if (end != begin + got)
             layout.dataEnd = offset + (end - begin);
@@ -164,11 +177,11 @@ qint64 CatalogLineIndex::lineStart(qint64 line) const
     const auto& ends = m_layout->endsBefore;
     const size_t block = size_t(std::lower_bound(ends.begin(), ends.end(), wanted) - ends.begin()) - 1;
     const qint64 offset = qint64(block) * BlockSize;
-    const auto buffer = std::make_unique<char[]>(size_t(BlockSize));
+    const BorrowedBuffer buffer{size_t(BlockSize)};
     qint64 got = 0;
-    if (!readAt(offset, buffer.get(), std::min(BlockSize, m_layout->dataEnd - offset), &got))
+    if (!readAt(offset, buffer.data(), std::min(BlockSize, m_layout->dataEnd - offset), &got))
         return -1;
-    const char* p = buffer.get();
+    const char* p = buffer.data();
     const char* end = p + got;
     for (qint64 left = wanted - ends[block]; left > 0; --left) {
         p = m_rules.findDelimiter(p, end);
@@ -177,7 +190,7 @@ qint64 CatalogLineIndex::lineStart(qint64 line) const
             return -1;
         ++p;
     }
-    return offset + (p - buffer.get());
+    return offset + (p - buffer.data());
 }
 
 CatalogLineIndex::Window CatalogLineIndex::window(qint64 line, int before, int after, qint64 byteBudget) const
@@ -206,20 +219,20 @@ CatalogLineIndex::Window CatalogLineIndex::window(qint64 line, int before, int a
 // stopAfter; returns the number read, -1 on a read error.
 qint64 CatalogLineIndex::readLines(qint64 offset, qint64 stopAfter, qint64 wanted, Window& window) const
 {
-    const auto buffer = std::make_unique<char[]>(size_t(BlockSize));
+    const BorrowedBuffer buffer{size_t(BlockSize)};
     RecordReader reader(m_stamp.lineDelimiter, m_stamp.maxLineLength);
     RecordReader::Record record;
     qint64 position = offset;
     while (qint64(window.lines.size()) < wanted && position < m_layout->dataEnd) {
         qint64 got = 0;
-        if (!readAt(position, buffer.get(), std::min(BlockSize, m_layout->dataEnd - position), &got))
+        if (!readAt(position, buffer.data(), std::min(BlockSize, m_layout->dataEnd - position), &got))
             return -1;
         if (got == 0)
             break;
-        reader.beginRegion(buffer.get(), buffer.get() + got);
+        reader.beginRegion(buffer.data(), buffer.data() + got);
         while (reader.next(&record)) {
             window.lines.push_back(record.text.toByteArray());
-            const qint64 after = position + (record.next - buffer.get());
+            const qint64 after = position + (record.next - buffer.data());
             if (qint64(window.lines.size()) == wanted || after > stopAfter)
                 return qint64(window.lines.size());
         }

@@ -25,6 +25,13 @@ struct ScanOptions
     // part at least splitMinBytes long (0: the default size); the sink sees the same calls either way.
     int threads = 0;
     qint64 splitMinBytes = 0;
+    // A regular file on a local file system of at least mapMinBytes (0: the default size, < 0: none)
+    // is scanned through a memory map rather than read into a buffer; the results are the same. A scan
+    // through readFunction or positionedReadFunction reads.
+    qint64 mapMinBytes = 0;
+    // Called on the scanning thread before each piece of a mapped catalog is scanned, with the catalog
+    // and the piece's position; tests change the file here.
+    void (*beforeMappedPiece)(int fd, qint64 position) = nullptr;
     // Reads as ::read does (which nullptr stands for); tests put failing reads here.
     ssize_t (*readFunction)(int fd, void* buffer, size_t size) = nullptr;
     // Reads as ::pread does, for the parts of a split scan (nullptr: ::pread). A split scan is only
@@ -34,11 +41,11 @@ struct ScanOptions
 
 struct ScanReport
 {
-    qint64 recordCount = 0;           // records read and tested
-    bool aborted = false;             // a refresh call returned false
-    qint64 overLongLine = 0;          // 0 = none, else the number of the last over-long record
-    qint64 untestableCount = 0;       // records whose test hit a limit (counted as not matching)
-    qint64 firstUntestableRecord = 0; // the first of them, 0 = none
+    qint64 recordCount = 0;            // records read and tested
+    bool aborted = false;              // a refresh call returned false
+    qint64 overLongLine = 0;           // 0 = none, else the number of the last over-long record
+    qint64 untestableCount = 0;        // records whose test hit a limit (counted as not matching)
+    qint64 firstUntestableRecord = 0;  // the first of them, 0 = none
     bool untestableBySynonyms = false; // some of them hit the limit in a slot that holds synonyms
     qint64 bytesRead = 0;
     int readError = 0; // the errno of a read that failed: the scan stopped there, short of the end

@@ -3,6 +3,8 @@
 #include "bytescan.h"
 #include "catalogextent.h"
 #include "keywordsyntax.h"
+#include "localfilesystem.h"
+#include "mappedrange.h"
 #include "recordtext.h"
 #include "regularexpression.h"
 #include "scansink.h"
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +20,9 @@ namespace {
 constexpr char Cr = '\r';
 constexpr char Lf = '\n';
 constexpr char CtrlZ = 26;
+// A catalog (or a part of one) this large is scanned through a map: below it the map's set-up and
+// its page faults cost more than the copy a read makes.
+constexpr qint64 MapMinBytes = 1 << 20;
 
 const char* find(const char* begin, const char* end, char byte)
 {
@@ -82,6 +88,7 @@ RecordScanner::~RecordScanner()
 {
     for (int i = 0; i < m_slotCount; ++i)
         m_slots[i]->setProgressCheck({});
+    ReadBuffer::giveBack(std::move(m_buffer));
 }
 
 ScanReport RecordScanner::run(int fd)
@@ -120,13 +127,20 @@ ScanReport RecordScanner::passRecords(qint64 records, qint64 position)
 // -1 for all there are.
 ScanReport RecordScanner::readAll(int fd, bool positioned, qint64 at, qint64 left)
 {
-    // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
-    // Kept from one range to the next (an indexed search reads many small ones).
-    if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(size_t(m_options.readSize));
     m_lastPulse = coarseMilliseconds();
     if (m_filterMode)
         m_lineIndex.reserve(m_options.readSize);
+    if (worthMapping(fd, left)) {
+        const MappedRange map(fd, at, at + left);
+        if (map.isMapped())
+            return scanMapped(fd, map, at);
+    }
+    // Not cleared: a read fills what is used, and a small catalog touches only the pages it needs.
+    // Kept from one range to the next (an indexed search reads many small ones), and from one
+    // catalog to the next (the thread's buffer).
+    if (!m_buffer)
+        m_buffer = ReadBuffer::borrow(size_t(m_options.readSize));
+    m_piece = m_buffer.data();
     const auto readFile = m_options.readFunction ? m_options.readFunction : ::read;
     const auto readFileAt = m_options.positionedReadFunction ? m_options.positionedReadFunction : ::pread;
     while (!stopped()) {
@@ -136,7 +150,7 @@ ScanReport RecordScanner::readAll(int fd, bool positioned, qint64 at, qint64 lef
         if (wanted == 0)
             break;
         const ssize_t got =
-            positioned ? readFileAt(fd, m_buffer.get(), wanted, at) : readFile(fd, m_buffer.get(), wanted);
+            positioned ? readFileAt(fd, m_buffer.data(), wanted, at) : readFile(fd, m_buffer.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -156,13 +170,82 @@ ScanReport RecordScanner::readAll(int fd, bool positioned, qint64 at, qint64 lef
         if (left >= 0)
             left -= got;
         m_report.bytesRead += got;
-        scanBuffer(m_buffer.get(), m_buffer.get() + got);
+        scanBuffer(m_buffer.data(), m_buffer.data() + got);
         m_bufferOffset += got;
         // A read may hold no refresh point, or no record end at all.
         pulse(m_bufferOffset);
     }
     finish();
     return m_report;
+}
+
+bool RecordScanner::worthMapping(int fd, qint64 size) const
+{
+    // The test seams read; a catalog whose end is not known (a pipe) can only be read.
+    if (m_options.readFunction || m_options.positionedReadFunction || m_options.mapMinBytes < 0 || size <= 0)
+        return false;
+    const qint64 least = m_options.mapMinBytes > 0 ? m_options.mapMinBytes : MapMinBytes;
+    return size >= least && LocalFileSystem::holds(fd);
+}
+
+// The bytes [at, at + map's size) of the catalog, scanned in place in pieces of a read's size, so
+// that the scan sees the same pieces, and gives the same calls, as reads would bring.
+ScanReport RecordScanner::scanMapped(int fd, const MappedRange& map, qint64 at)
+{
+    m_map = &map;
+    m_mapFd = fd;
+    m_mapEnd = at + map.size();
+    m_mapEndPosition = m_bufferOffset + map.size();
+    const qint64 size = map.size();
+    for (qint64 done = 0; done < size && !stopped();) {
+        const qint64 piece = qMin<qint64>(m_options.readSize, size - done);
+        if (m_options.beforeMappedPiece)
+            m_options.beforeMappedPiece(fd, at + done);
+        m_piece = map.data() + done;
+        m_report.bytesRead += piece;
+        scanBuffer(m_piece, m_piece + piece);
+        if (map.faulted()) {
+            cutShort();
+            break;
+        }
+        m_bufferOffset += piece;
+        done += piece;
+        pulse(m_bufferOffset);
+    }
+    if (!m_cutShort)
+        finish();
+    m_map = nullptr;
+    return m_report;
+}
+
+// A match of a mapped catalog, before the sink sees it: copied out of the map, then checked. A page
+// the file lost since it was read faulted to zeros, which the flag tells. But the last page of a
+// shrunk file keeps its place, its bytes past the new end reading as zeros without a fault: a torn
+// record there runs on through zeros (no delimiter among them) to the map's end, where the next page
+// would have faulted; such a record, the last one, or any where a zero byte ends records, is checked
+// against the file's size when it holds a zero byte. False: the catalog was cut short.
+bool RecordScanner::vouchForMatch(QByteArrayView* text, qint64 position)
+{
+    m_matchCopy.resize(text->size());
+    if (!text->isEmpty())
+        std::memcpy(m_matchCopy.data(), text->data(), size_t(text->size()));
+    const bool mayEndInZeros = position >= m_mapEndPosition || m_options.lineDelimiter == 0;
+    struct stat status;
+    if (m_map->faulted() || (mayEndInZeros && m_matchCopy.contains('\0') &&
+                             (::fstat(m_mapFd, &status) != 0 || status.st_size < m_mapEnd))) {
+        cutShort();
+        return false;
+    }
+    *text = QByteArrayView(m_matchCopy.constData(), m_matchCopy.size());
+    return true;
+}
+
+// The catalog shrank under its map: the record being read is torn, and no record follows.
+void RecordScanner::cutShort()
+{
+    m_cutShort = true;
+    m_report.catalogChanged = true;
+    m_reader.discard();
 }
 
 void RecordScanner::scanBuffer(const char* begin, const char* end)
@@ -389,8 +472,11 @@ void RecordScanner::record(QByteArrayView text, bool overLong, qint64 position, 
     const bool matched = matches(text, number, knownSlot);
     if (m_report.aborted)
         return; // during the test: the record counts as not read
-    if (matched)
+    if (matched) {
+        if (m_map && !vouchForMatch(&text, position))
+            return;
         m_sink.match(text, number);
+    }
     reachCount(number, position);
     // One record can take a long test (a long record, a synonym near the expression limits).
     pulse(position);
@@ -432,6 +518,11 @@ void RecordScanner::reachCount(qint64 count, qint64 position)
     m_report.recordCount = count;
     if (count % m_options.refreshRate != 0)
         return;
+    // Records past a page the file lost are no records of it.
+    if (m_map && m_map->faulted()) {
+        cutShort();
+        return;
+    }
     if (!m_sink.refresh(count, position))
         m_report.aborted = true;
     m_lastPulse = coarseMilliseconds();

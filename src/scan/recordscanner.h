@@ -4,6 +4,7 @@
 #include "catalogscan.h"
 #include "lineindex.h"
 #include "prefilter.h"
+#include "readbuffer.h"
 #include "recordreader.h"
 
 #include <QByteArrayView>
@@ -11,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class MappedRange;
 class RegularExpression;
 class ScanSink;
 struct CatalogExtent;
@@ -49,9 +51,13 @@ public:
     ScanReport passRecords(qint64 records, qint64 position);
 
 private:
-    bool stopped() const { return m_report.aborted || m_reader.dataEnded(); }
-    qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_buffer.get()); }
+    bool stopped() const { return m_report.aborted || m_cutShort || m_reader.dataEnded(); }
+    qint64 positionOf(const char* p) const { return m_bufferOffset + (p - m_piece); }
     ScanReport readAll(int fd, bool positioned, qint64 at, qint64 left);
+    bool worthMapping(int fd, qint64 size) const;
+    ScanReport scanMapped(int fd, const MappedRange& map, qint64 at);
+    bool vouchForMatch(QByteArrayView* text, qint64 position);
+    void cutShort();
 
     void scanBuffer(const char* begin, const char* end);
     void scanLines(const char* begin, const char* end);
@@ -85,14 +91,22 @@ private:
     bool m_blockNeedsUtf8 = false;
     QByteArray m_decoded;
 
-    std::unique_ptr<char[]> m_buffer;
-    qint64 m_bufferOffset = 0;
+    ReadBuffer m_buffer;
+    const char* m_piece = nullptr; // the read or the piece of the map being scanned
+    qint64 m_bufferOffset = 0;     // where m_piece starts, counted from the origin
+    // While a mapped catalog is scanned: the map, the file and where the catalog ended when it began.
+    const MappedRange* m_map = nullptr;
+    int m_mapFd = -1;
+    qint64 m_mapEnd = 0;
+    qint64 m_mapEndPosition = 0; // the same end, counted from the origin as positions are
+    QByteArray m_matchCopy;      // a match of a mapped catalog, as it was when it was vouched for
+    bool m_cutShort = false;     // the catalog shrank under the map: the rest is no part of it
     // Cuts the records of every read that is not searched as a block of lines, and keeps the one
     // that runs on from one read to the next.
     RecordReader m_reader;
 
     qint64 m_testPosition = 0; // the position of the record under test, for a pulse during the test
-    qint64 m_lastPulse = 0; // the coarse clock at the start, the last refresh or the last pulse
+    qint64 m_lastPulse = 0;    // the coarse clock at the start, the last refresh or the last pulse
 
     ScanReport m_report;
 };

@@ -29,7 +29,8 @@ constexpr qsizetype HeldBytes = 32 << 20;
 // The start of the first record that begins at or after at, or -1.
 qint64 recordStartFrom(int fd, qint64 at, char delimiter)
 {
-    char buffer[1 << 16];
+    // Aligned as the scan's own buffers are: a misaligned copy from the page cache is slow.
+    alignas(64) char buffer[1 << 16];
     for (qint64 from = at - 1; from < at - 1 + CutReach;) {
         const ssize_t got = ::pread(fd, buffer, sizeof buffer, from);
         if (got <= 0)
@@ -53,13 +54,15 @@ bool SplitScan::worthSplitting(qint64 size, const ScanOptions& options)
     return ScanThreads(options) > 1 && size >= 2 * smallestPart(options);
 }
 
-std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options, qint64 start, const CatalogExtent& extent)
+std::vector<qint64> SplitScan::plan(int fd, const ScanOptions& options, qint64 start,
+                                    const CatalogExtent& extent)
 {
     const int delimiter = options.lineDelimiter;
     // Only a regular file of a known size is cut; test reads go through the one file position;
     // without a delimiter the catalog is one record.
     if (!extent.known || start < 0 || !worthSplitting(extent.bytesFrom(start), options) ||
-        (options.readFunction && !options.positionedReadFunction) || !RecordReader::DelimiterFindable(delimiter))
+        (options.readFunction && !options.positionedReadFunction) ||
+        !RecordReader::DelimiterFindable(delimiter))
         return {};
     const qint64 length = extent.size - start;
     const qint64 smallest = smallestPart(options);
@@ -99,7 +102,8 @@ bool SplitScan::copyExpressions(int parts)
     return true;
 }
 
-bool SplitScan::run(int fd, const std::vector<qint64>& starts, const CatalogExtent& extent, ScanReport* report)
+bool SplitScan::run(int fd, const std::vector<qint64>& starts, const CatalogExtent& extent,
+                    ScanReport* report)
 {
     const int parts = int(starts.size());
     if (parts < 2 || !copyExpressions(parts - 1))
@@ -118,9 +122,8 @@ bool SplitScan::run(int fd, const std::vector<qint64>& starts, const CatalogExte
     };
     try {
         for (int k = 1; k < parts; ++k) {
-            buffers.push_back(
-                std::make_unique<PartitionBuffer>(stop, HeldBytes / (parts - 1), m_sink.wantsRecords(),
-                                                  m_sink.matchFilter()));
+            buffers.push_back(std::make_unique<PartitionBuffer>(stop, HeldBytes / (parts - 1),
+                                                                m_sink.wantsRecords(), m_sink.matchFilter()));
             PartitionBuffer* buffer = buffers.back().get();
             const Slots copies{m_copies[size_t(k - 1)][0].get(), m_copies[size_t(k - 1)][1].get(),
                                m_copies[size_t(k - 1)][2].get()};

@@ -14,11 +14,13 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,8 +104,8 @@ void ScanHarness::expectSame(const ScanTrace& got, const ScanTrace& expected, co
         while (first < got.events.size() && first < expected.events.size() &&
                got.events[first] == expected.events[first])
             ++first;
-        qWarning("%s: events differ from call %lld on\n got: %s\nwant: %s", where.constData(), qlonglong(first),
-                 got.events.mid(first).join(" | ").left(2000).constData(),
+        qWarning("%s: events differ from call %lld on\n got: %s\nwant: %s", where.constData(),
+                 qlonglong(first), got.events.mid(first).join(" | ").left(2000).constData(),
                  expected.events.mid(first).join(" | ").left(2000).constData());
         QTest::qFail("the sink calls differ", __FILE__, __LINE__);
     }
@@ -149,6 +151,7 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
     ScanOptions reference = options;
     reference.blockSearch = false;
     reference.threads = 1;
+    reference.mapMinBytes = -1;
     prepare();
     const ScanTrace expected = scanFile(file.fileName(), reference, exprSlots, abortAtRefresh);
     // Record by record; the block search; the prefilter's byte passes in every build this processor
@@ -160,10 +163,12 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
         Prefilter,
         Avx2Prefilter,
         PortablePrefilter,
-        Split // the file cut into three parts scanned on threads of their own
+        Split,      // the file cut into three parts scanned on threads of their own
+        Mapped,     // read in place through a memory map, however small
+        MappedSplit // the same in three parts
     };
-    for (const Way kind :
-         {Way::Record, Way::Block, Way::Prefilter, Way::Avx2Prefilter, Way::PortablePrefilter, Way::Split}) {
+    for (const Way kind : {Way::Record, Way::Block, Way::Prefilter, Way::Avx2Prefilter,
+                           Way::PortablePrefilter, Way::Split, Way::Mapped, Way::MappedSplit}) {
         if (kind == Way::Avx2Prefilter && ByteScan::CurrentLevel() != ByteScan::Level::Avx512)
             continue;
         for (const qsizetype readSize : {qsizetype(1), qsizetype(7), qsizetype(4093), qsizetype(1) << 20}) {
@@ -174,16 +179,19 @@ ScanTrace ScanHarness::scanEveryWay(const ScanOptions& options,
             way.blockSearch = kind != Way::Record;
             way.prefilter = kind >= Way::Prefilter;
             way.readSize = readSize;
-            way.threads = kind == Way::Split ? 3 : 1;
+            way.threads = kind == Way::Split || kind == Way::MappedSplit ? 3 : 1;
             way.splitMinBytes = 1;
+            // Every other way reads (a map would need a catalog of a mebibyte or more).
+            way.mapMinBytes = kind >= Way::Mapped ? 1 : -1;
             ByteScan::LimitLevel(kind == Way::PortablePrefilter ? ByteScan::Level::Portable
                                  : kind == Way::Avx2Prefilter   ? ByteScan::Level::Avx2
                                                                 : ByteScan::Level::Avx512);
             prepare();
             const ScanTrace got = scanFile(file.fileName(), way, exprSlots, abortAtRefresh);
             ByteScan::LimitLevel(ByteScan::Level::Avx512);
-            static constexpr const char* Names[] = {"record",         "block",   "prefilter", "AVX2 prefilter",
-                                                    "portable prefilter", "split"};
+            static constexpr const char* Names[] = {
+                "record", "block",  "prefilter",   "AVX2 prefilter", "portable prefilter",
+                "split",  "mapped", "mapped split"};
             const QByteArray where =
                 QByteArray(Names[int(kind)]) + " search, reads of " + QByteArray::number(readSize);
             if (got.events != expected.events) {
@@ -295,7 +303,10 @@ public:
     {
     }
 
-    void unopened(int index, const CatalogFile&) override { m_trace.events.append("x " + QByteArray::number(index)); }
+    void unopened(int index, const CatalogFile&) override
+    {
+        m_trace.events.append("x " + QByteArray::number(index));
+    }
     ScanSink& begin(int index, const CatalogFile& file) override
     {
         m_trace.events.append("b " + QByteArray::number(index) + " size " + QByteArray::number(file.size()));
@@ -330,14 +341,16 @@ ListHarness::ListHarness(QList<ListEntry> entries) : m_entries(std::move(entries
             continue;
         }
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_entries[i].content) != m_entries[i].content.size()) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(m_entries[i].content) != m_entries[i].content.size()) {
             QTest::qFail("cannot write a catalog of the list", __FILE__, __LINE__);
             return;
         }
         file.close();
         struct stat status;
         const ListEntry& entry = m_entries[i];
-        if ((entry.failAt >= 0 || entry.touchAt >= 0) && ::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        if ((entry.failAt >= 0 || entry.touchAt >= 0) &&
+            ::stat(QFile::encodeName(path).constData(), &status) == 0) {
             const std::lock_guard lock(g_failingMutex);
             g_failingFrom.insert(quint64(status.st_ino), ReadTrouble{entry.failAt, entry.touchAt});
         }
@@ -356,18 +369,28 @@ ListHarness::~ListHarness()
 ScanTrace ListHarness::scan(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
                             int abortAtRefresh, int stopAfter) const
 {
+    return scanWith(options, exprSlots, abortAtRefresh, stopAfter, true);
+}
+
+ScanTrace ListHarness::scanWith(const ScanOptions& options,
+                                const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh,
+                                int stopAfter, bool readSeams) const
+{
     ScanTrace trace;
     TraceClient client(trace, abortAtRefresh, stopAfter);
     ScanOptions way = options;
-    way.readFunction = listRead;
-    way.positionedReadFunction = listPread;
+    if (readSeams) {
+        way.readFunction = listRead;
+        way.positionedReadFunction = listPread;
+    }
     g_scanningThread = std::this_thread::get_id();
     MultiScan(way, exprSlots).run(m_paths, client);
     return trace;
 }
 
-ScanTrace ListHarness::scanEveryWay(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
-                                    int abortAtRefresh, int stopAfter) const
+ScanTrace ListHarness::scanEveryWay(const ScanOptions& options,
+                                    const std::array<RegularExpression*, 3>& exprSlots, int abortAtRefresh,
+                                    int stopAfter) const
 {
     ScanOptions reference = options;
     reference.blockSearch = false;
@@ -383,13 +406,35 @@ ScanTrace ListHarness::scanEveryWay(const ScanOptions& options, const std::array
                 way.splitMinBytes = splitMin;
                 const ScanTrace got = scan(way, exprSlots, abortAtRefresh, stopAfter);
                 if (got.events != expected.events) {
-                    qWarning("%d threads, reads of %lld, parts of %lld: events differ\n got: %s\nwant: %s", threads,
-                             static_cast<long long>(readSize), static_cast<long long>(splitMin),
+                    qWarning("%d threads, reads of %lld, parts of %lld: events differ\n got: %s\nwant: %s",
+                             threads, static_cast<long long>(readSize), static_cast<long long>(splitMin),
                              got.events.join(" | ").left(3000).constData(),
                              expected.events.join(" | ").left(3000).constData());
                     QTest::qFail("list scan ways disagree on the client calls", __FILE__, __LINE__);
                     return expected;
                 }
+            }
+        }
+    }
+    // Every catalog read through a map (the read seams would make it read), on one thread and on three,
+    // split or not: only where no catalog's reads are to go wrong.
+    const bool troubled = std::any_of(m_entries.begin(), m_entries.end(), [](const ListEntry& entry) {
+        return entry.failAt >= 0 || entry.touchAt >= 0;
+    });
+    const std::vector<int> mappedThreads = troubled ? std::vector<int>{} : std::vector<int>{1, 3};
+    for (const int threads : mappedThreads) {
+        for (const qint64 splitMin : {qint64(0), qint64(100)}) {
+            ScanOptions way = options;
+            way.threads = threads;
+            way.splitMinBytes = splitMin;
+            way.mapMinBytes = 1;
+            const ScanTrace got = scanWith(way, exprSlots, abortAtRefresh, stopAfter, false);
+            if (got.events != expected.events) {
+                qWarning("mapped, %d threads, parts of %lld: events differ\n got: %s\nwant: %s", threads,
+                         static_cast<long long>(splitMin), got.events.join(" | ").left(3000).constData(),
+                         expected.events.join(" | ").left(3000).constData());
+                QTest::qFail("list scan ways disagree on the client calls", __FILE__, __LINE__);
+                return expected;
             }
         }
     }
@@ -402,7 +447,8 @@ ScanTrace ListHarness::scanEveryWay(const ScanOptions& options, const std::array
         g_holdUpReaders = false;
         if (got.events != expected.events) {
             qWarning("%d threads, readers held up: events differ\n got: %s\nwant: %s", threads,
-                     got.events.join(" | ").left(3000).constData(), expected.events.join(" | ").left(3000).constData());
+                     got.events.join(" | ").left(3000).constData(),
+                     expected.events.join(" | ").left(3000).constData());
             QTest::qFail("list scan ways disagree on the client calls", __FILE__, __LINE__);
         }
     }

@@ -26,7 +26,8 @@ struct ScanTrace
 
 // Runs one catalog content through every way the scan can read it: record by record and in whole
 // blocks, with reads of one byte (every record split across reads), of a few bytes and of the
-// normal size. All ways must give the same trace; the test fails otherwise.
+// normal size, in parts on several threads, and in place through a memory map (whole and in parts).
+// All ways must give the same trace; the test fails otherwise.
 class ScanHarness final
 {
 public:
@@ -69,8 +70,9 @@ struct ListEntry
 
 // Runs a list of catalogs through every way a search reads them (MultiScan): one after another on
 // one thread, record by record (the reference); and read ahead on 2, 3 and 4 threads, with reads of
-// a few bytes and of the normal size, with and without the larger catalogs split, and with the
-// readers held up so that the calling thread passes them. Every way must give
+// a few bytes and of the normal size, with and without the larger catalogs split, mapped (when no
+// catalog's reads are to go wrong), and with the readers held up so that the calling thread passes
+// them. Every way must give
 // the same calls, in list order: "x 3" for catalog 3 that did not open, "b 3" for its begin, its
 // matches and refreshes as in ScanTrace, and "e 3 <report>" for its end. abortAtRefresh counts the
 // refreshes of the whole run; stopAfter: the client ends the run after that catalog's end (-1 never).
@@ -87,6 +89,11 @@ public:
                    int abortAtRefresh = 0, int stopAfter = -1) const;
 
 private:
+    // readSeams: the reads go through the harness's own read functions (which make a catalog's reads
+    // fail or touch it), else the scan reads the files as a search does, mapped where it maps.
+    ScanTrace scanWith(const ScanOptions& options, const std::array<RegularExpression*, 3>& exprSlots,
+                       int abortAtRefresh, int stopAfter, bool readSeams) const;
+
     QList<ListEntry> m_entries;
     QList<FilePath> m_paths;
     QString m_folder;
