@@ -47,6 +47,8 @@ CatalogManager::CatalogManager(const CatalogControls& controls) : m_controls(con
     m_controls.extensionsAction = checkableAction(controls.extensionsAction, controls.catalogList, true);
     // A click toggles one item: the list's selection is the set of ticked catalogs.
     m_controls.catalogList->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_callsWait.setSingleShot(true);
+    QObject::connect(&m_callsWait, &QTimer::timeout, &m_context, [this] { takeRunCalls(); });
 }
 
 void CatalogManager::createInstance(const CatalogControls& controls)

@@ -5,15 +5,19 @@
 #include "pricerange.h"
 #include "results.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -145,8 +149,13 @@ private:
     void endRun();
     void setStatus(const QString& text);
     void fitList();
+    // What the run's thread hands over, in order; taken on the window's thread in batches.
+    void postFromRun(std::function<void()> call);
+    void takeRunCalls();
+    void refreshCounts();
     // Messages wait their turn: one box at a time, while the run goes on.
     void queueMessage(const QString& text, MessageIcon icon);
+    void showMessages();
 
     CatalogControls m_controls;
     CatalogMap m_catalogs;
@@ -163,8 +172,14 @@ private:
     std::function<void()> m_runEnded;
     std::deque<std::pair<QString, MessageIcon>> m_messages;
     bool m_showingMessages = false;
+    bool m_messagesPosted = false;
     // What the run's thread hands over is delivered through it; gone with it, nothing is.
     QObject m_context;
+    std::mutex m_callsMutex;
+    std::vector<std::function<void()>> m_calls;
+    QElapsedTimer m_sinceCalls;
+    QTimer m_callsWait;
+    bool m_countsStale = false;
     struct EndRun
     {
         void operator()(ListRun* run) const;

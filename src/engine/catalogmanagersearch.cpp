@@ -205,10 +205,7 @@ public:
 
 private:
     // Calls made from the run's thread in order reach the window's thread in that order.
-    void post(std::function<void()> call)
-    {
-        QMetaObject::invokeMethod(&m_manager.m_context, std::move(call), Qt::QueuedConnection);
-    }
+    void post(std::function<void()> call) { m_manager.postFromRun(std::move(call)); }
 
     CatalogManager& m_manager;
     const QList<SearchRun::Entry> m_entries;
@@ -247,6 +244,48 @@ void CatalogManager::runSearch(const PriceRange& range)
     m_controls.catalogList->setEnabled(false);
     m_run.reset(new ListRun(*this, std::move(ticked), range, m_priceEngine));
     m_run->start();
+}
+
+void CatalogManager::postFromRun(std::function<void()> call)
+{
+    bool first = false;
+    {
+        const std::lock_guard lock(m_callsMutex);
+        first = m_calls.empty();
+        m_calls.push_back(std::move(call));
+    }
+    if (first)
+        QMetaObject::invokeMethod(
+            &m_context, [this] { takeRunCalls(); }, Qt::QueuedConnection);
+}
+
+void CatalogManager::takeRunCalls()
+{
+    // The window is repainted between two batches: at most as often as a person can notice, so a
+    // list of many small catalogs is not slowed by a repaint after each.
+    constexpr qint64 IntervalMs = 15;
+    if (m_sinceCalls.isValid() && m_sinceCalls.elapsed() < IntervalMs) {
+        if (!m_callsWait.isActive())
+            m_callsWait.start(int(IntervalMs - m_sinceCalls.elapsed()));
+        return;
+    }
+    std::vector<std::function<void()>> calls;
+    {
+        const std::lock_guard lock(m_callsMutex);
+        calls.swap(m_calls);
+    }
+    m_sinceCalls.start();
+    for (const std::function<void()>& call : calls)
+        call();
+    refreshCounts();
+}
+
+void CatalogManager::refreshCounts()
+{
+    if (!std::exchange(m_countsStale, false))
+        return;
+    Results::renumber();
+    showCounts();
 }
 
 void CatalogManager::abortSearch()
@@ -310,8 +349,9 @@ void CatalogManager::takeCatalog(CatalogDone& done)
             break;
         }
     }
-    Results::renumber();
-    showCounts();
+    // Numbered and counted once for the catalogs taken together (takeRunCalls): nothing is painted
+    // between them.
+    m_countsStale = true;
     if (QProgressBar* bar = m_controls.progressBar)
         bar->setValue(0);
     for (const auto& [text, icon] : done.messages)
@@ -324,6 +364,7 @@ void CatalogManager::runDone(bool aborted)
     m_controls.catalogList->setEnabled(true);
     if (QProgressBar* bar = m_controls.progressBar)
         bar->setValue(0);
+    refreshCounts();
     endRun();
     const bool closing = std::exchange(m_closing, false);
     if (m_runEnded)
@@ -341,12 +382,23 @@ void CatalogManager::queueMessage(const QString& text, MessageIcon icon)
     if (m_closing)
         return;
     m_messages.emplace_back(text, icon);
-    // A box shown now lets the window handle its events: the rows of later catalogs come in
-    // meanwhile, and their messages wait here for this one to be answered.
+    // Shown from an event of its own, once the rows taken with it are in the grid; while a box is
+    // up, the window handles its events, so the rows of later catalogs come in meanwhile and their
+    // messages wait here for this one to be answered.
+    if (m_showingMessages || m_messagesPosted)
+        return;
+    m_messagesPosted = true;
+    QMetaObject::invokeMethod(
+        &m_context, [this] { showMessages(); }, Qt::QueuedConnection);
+}
+
+void CatalogManager::showMessages()
+{
+    m_messagesPosted = false;
     if (m_showingMessages)
         return;
     m_showingMessages = true;
-    while (!m_messages.empty()) {
+    while (!m_messages.empty() && !m_closing) {
         const auto [shown, shownIcon] = std::move(m_messages.front());
         m_messages.pop_front();
         ShowMessage(shown, ApplicationTitle(), shownIcon);

@@ -162,6 +162,8 @@ struct Window
         waited.start();
         while (CatalogManager::instance().isRunning() && waited.elapsed() < 120'000)
             QTest::qWait(2);
+        // The messages of the run's end come in an event of their own.
+        QCoreApplication::processEvents();
     }
 
     void clickSearch()
@@ -1435,9 +1437,10 @@ void MainWindowTest::rememberedTallGridKeepsControlsReachable()
     KeywordPanel& k = again.keywords();
     for (QWidget* control : std::initializer_list<QWidget*>{
              again.search().cmdSearch, again.search().cmdAbortSearch, again.search().cmdClear,
-             again.search().lblSearchTimeCount, k.comboKeyword1, k.comboKeyword2, k.comboKeyword3, k.chkMatchCase3,
-             k.rdoOR2, again.form.lstCatalogs, again.form.grdResults})
-        QVERIFY2(control->visibleRegion().boundingRect() == control->rect(), qPrintable(control->objectName()));
+             again.search().lblSearchTimeCount, k.comboKeyword1, k.comboKeyword2, k.comboKeyword3,
+             k.chkMatchCase3, k.rdoOR2, again.form.lstCatalogs, again.form.grdResults})
+        QVERIFY2(control->visibleRegion().boundingRect() == control->rect(),
+                 qPrintable(control->objectName()));
 }
 
 // Maximised, the grid takes the height; the splitter's place the user chose is what is remembered.
