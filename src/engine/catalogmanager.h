@@ -150,8 +150,8 @@ private:
     void setStatus(const QString& text);
     void fitList();
     // What the run's thread hands over, in order; taken on the window's thread in batches.
-    void postFromRun(std::function<void()> call);
-    void takeRunCalls();
+    void postFromRun(std::function<void()> call, bool last = false);
+    void takeRunCalls(bool now = false);
     void refreshCounts();
     // Messages wait their turn: one box at a time, while the run goes on.
     void queueMessage(const QString& text, MessageIcon icon);

@@ -136,7 +136,8 @@ public:
     {
         m_thread = std::thread([this] {
             const bool aborted = m_run.run(m_entries, *this);
-            post([manager = &m_manager, aborted] { manager->runDone(aborted); });
+            // The run's end is taken at once, with whatever waits before it.
+            m_manager.postFromRun([manager = &m_manager, aborted] { manager->runDone(aborted); }, true);
         });
     }
     void abort() { m_run.abort(); }
@@ -246,7 +247,7 @@ void CatalogManager::runSearch(const PriceRange& range)
     m_run->start();
 }
 
-void CatalogManager::postFromRun(std::function<void()> call)
+void CatalogManager::postFromRun(std::function<void()> call, bool last)
 {
     bool first = false;
     {
@@ -254,17 +255,17 @@ void CatalogManager::postFromRun(std::function<void()> call)
         first = m_calls.empty();
         m_calls.push_back(std::move(call));
     }
-    if (first)
+    if (first || last)
         QMetaObject::invokeMethod(
-            &m_context, [this] { takeRunCalls(); }, Qt::QueuedConnection);
+            &m_context, [this, last] { takeRunCalls(last); }, Qt::QueuedConnection);
 }
 
-void CatalogManager::takeRunCalls()
+void CatalogManager::takeRunCalls(bool now)
 {
     // The window is repainted between two batches: at most as often as a person can notice, so a
     // list of many small catalogs is not slowed by a repaint after each.
     constexpr qint64 IntervalMs = 15;
-    if (m_sinceCalls.isValid() && m_sinceCalls.elapsed() < IntervalMs) {
+    if (!now && m_sinceCalls.isValid() && m_sinceCalls.elapsed() < IntervalMs) {
         if (!m_callsWait.isActive())
             m_callsWait.start(int(IntervalMs - m_sinceCalls.elapsed()));
         return;
