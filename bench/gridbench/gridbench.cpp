@@ -43,6 +43,15 @@ long long cpuMs()
     return static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
 }
 
+// The Search button, and the window's events handled until the run (on a thread of its own) has
+// filled the grid.
+void searchAndWait(TFormMain& form)
+{
+    form.cmdSearchClick();
+    while (CatalogManager::instance().isRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 int search(TFormMain& form, const QString& catalog)
 {
     CatalogManager::instance().addCatalog(catalog, true);
@@ -50,7 +59,7 @@ int search(TFormMain& form, const QString& catalog)
     QElapsedTimer timer;
     timer.start();
     const long long cpu = cpuMs();
-    form.cmdSearchClick();
+    searchAndWait(form);
     std::printf("search CPU: %lld ms\n", cpuMs() - cpu);
     std::printf("rows: %d\nmatched record bytes: %lld\nsearch time: %lld ms\n", Results::rowCount() - 1,
                 static_cast<long long>(CatalogManager::instance().masterResults().getLines().recordBytes()),
@@ -67,7 +76,7 @@ int searchList(TFormMain& form, const QString& keyword, int runs, const QStringL
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        form.cmdSearchClick();
+        searchAndWait(form);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

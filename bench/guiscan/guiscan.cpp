@@ -1,10 +1,11 @@
-// Times the window's scan (Catalog::scan with a shown progress bar, its refreshes and processEvents,
+// Times the window's scan (the search run's sink that keeps the rows, with a shown progress bar,
 // under whatever platform QT_QPA_PLATFORM names; run.sh uses offscreen) against the headless scan of
 // the same file in the same process: ScanCatalog with a sink that only counts, and ScanCatalog with a
 // sink that keeps the matches as the catalog does (so the cost of the progress and the events is
 // told apart from the cost of keeping a result list). Runs alternate; medians are printed.
 // Usage: tolvane-bench-guiscan CATALOG [RUNS]
 #include "catalog.h"
+#include "catalogrowssink.h"
 #include "catalogscan.h"
 #include "keywordmanager.h"
 #include "regularexpression.h"
@@ -25,10 +26,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -91,7 +93,6 @@ struct Panel
         KeywordManager::synonyms().clear();
         bar = new QProgressBar(&window);
         layout->addWidget(bar);
-        Catalog::setProgressBar(bar);
         window.resize(600, 200);
         window.show();
     }
@@ -116,6 +117,27 @@ template <typename Sink> double timeHeadless(const QString& path, Sink& sink)
     QElapsedTimer timer;
     timer.start();
     ScanCatalog(fd, options, KeywordManager::controls().expressionSlots, sink);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    ::close(fd);
+    return seconds;
+}
+
+// The window's scan: its sink keeps the rows and moves the progress bar now and then.
+double timeWindow(const QString& path, QProgressBar* bar, qint64* records)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    RecordList rows;
+    std::deque<qint64> lines;
+    const qint64 size = QFileInfo(path).size();
+    bar->setMaximum(int(std::min<qint64>(size, INT_MAX)));
+    CatalogRowsSink sink(rows, lines,
+                         [bar](qint64 position) { bar->setValue(int(std::min<qint64>(position, INT_MAX))); });
+    QElapsedTimer timer;
+    timer.start();
+    *records =
+        ScanCatalog(fd, Catalog::scanOptions(), KeywordManager::controls().expressionSlots, sink).recordCount;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     ::close(fd);
     return seconds;
@@ -157,11 +179,7 @@ int main(int argc, char** argv)
             for (int step = 0; step < 3; ++step) {
                 switch ((run + step) % 3) {
                 case 0: {
-                    Catalog catalog(QFileInfo(path).fileName(), path);
-                    QElapsedTimer timer;
-                    timer.start();
-                    windowRecords = catalog.scan();
-                    window.push_back(double(timer.nsecsElapsed()) / 1e9);
+                    window.push_back(timeWindow(path, panel.bar, &windowRecords));
                     break;
                 }
                 case 1: {

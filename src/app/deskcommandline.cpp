@@ -12,10 +12,16 @@
 std::optional<int> DeskCommandLine::process()
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Tolvane Desk searches plain-text catalogs (price lists) for keywords and shows the\n"
-                       "matching records in a results grid. The files named are added to the catalog list,\n"
-                       "ticked; when Tolvane Desk is already running, its window takes them."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Tolvane Desk searches catalogs (price lists) for keywords and shows the matching\n"
+        "records in a results grid. A catalog is a text file with one item a line, a workbook\n"
+        "(.xlsx, .xls, .ods: a sheet row is a record), a PDF (a text line is a record), a\n"
+        "compressed file (gzip, xz, zstd, bzip2) or a zip of catalogs; those that are not\n"
+        "text are converted once and kept in the cache folder. Every change to the results\n"
+        "can be undone (Edit > Undo). Large catalogs get an index after their first search,\n"
+        "so later searches read only the parts that can match.\n"
+        "The files named are added to the catalog list, ticked; when Tolvane Desk is already\n"
+        "running, its window takes them."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print this help and exit."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
@@ -44,9 +50,11 @@ std::optional<int> DeskCommandLine::process()
         const QString path = QDir::cleanPath(current.absoluteFilePath(file));
         if (FilePath(path).exists())
             m_files.append(path);
-        else
+        else {
             std::fprintf(stderr, "tolvane-desk: cannot add '%s': No such file or directory\n",
                          QFile::encodeName(file).constData());
+            m_unaddable.append(QStringLiteral("%1: No such file or directory").arg(file));
+        }
     }
     return std::nullopt;
 }

@@ -16,7 +16,11 @@ public:
 
     // The files named, as absolute paths: another process (a running window) may take them.
     QStringList files() const { return m_files; }
+    // The files named that cannot be added, each with why ("prices.txt: No such file or
+    // directory"): said on the terminal, and in the window, which may have no terminal.
+    QStringList unaddable() const { return m_unaddable; }
 
 private:
     QStringList m_files;
+    QStringList m_unaddable;
 };

@@ -68,20 +68,29 @@ void GridCommands::showPopup(const QPoint& position)
     popGrid->popup(m_grid->viewport()->mapToGlobal(position));
 }
 
+void GridCommands::setSearching(bool searching)
+{
+    m_searching = searching;
+    mnuEditClear->setEnabled(!searching);
+    popGridPopup();
+}
+
 void GridCommands::popGridPopup()
 {
     const bool hasRows = Results::rowCount() >= 2;
+    const bool changeable = !m_searching;
     const std::optional<Results::Selection> selection = Results::selection();
     const bool selected = selection.has_value();
     const bool several = selected && selection->bottom != selection->top;
-    popGridEdit->setEnabled(hasRows && selected);
+    popGridEdit->setEnabled(hasRows && selected && changeable);
     popGridEdit->setVisible(!several);
     popGridShowInCatalog->setEnabled(hasRows && selected &&
                                      Results::origin(Results::currentRow()).has_value());
     popGridShowInCatalog->setVisible(!several);
     popGridEditSeperator->setVisible(!several);
-    for (QAction* action : {popGridCut, popGridCopy, popGridDelete})
-        action->setEnabled(hasRows && selected);
+    popGridCopy->setEnabled(hasRows && selected);
+    for (QAction* action : {popGridCut, popGridDelete})
+        action->setEnabled(hasRows && selected && changeable);
     popGridSelectAll->setVisible(hasRows && !several);
     popGridFont->setEnabled(true);
     popGridFont->setVisible(true);
@@ -91,8 +100,9 @@ void GridCommands::popGridPopup()
 void GridCommands::enableEditMenuRowCommands(bool rowsChosen)
 {
     // As in the popup: with no row drawn selected there is nothing for them to act on.
-    for (QAction* action : {mnuEditCut, mnuEditCopy, mnuEditDelete})
-        action->setEnabled(rowsChosen);
+    mnuEditCopy->setEnabled(rowsChosen);
+    for (QAction* action : {mnuEditCut, mnuEditDelete})
+        action->setEnabled(rowsChosen && !m_searching);
 }
 
 void GridCommands::watchGrid()
@@ -110,7 +120,7 @@ void GridCommands::watchGrid()
 
 void GridCommands::showRecordEditor()
 {
-    if (m_editRecord && Results::currentRow() > 0)
+    if (m_editRecord && Results::currentRow() > 0 && !m_searching)
         m_editRecord->exec();
 }
 

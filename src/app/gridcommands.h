@@ -12,9 +12,9 @@ class ResultsGrid;
 class TFormEditRecord;
 
 // The commands on the results grid: its popup menu popGrid and the Edit menu's Cut, Copy, Delete,
-// Clear and Select All, which share the popup's handlers, and its Next Match and Previous Match. Each handler is thin: it calls the
-// Results operation that does the work. The enabling of the Edit menu as a whole belongs to
-// Results::updateMenus; the popup's own enabling and visibility rules live here.
+// Clear and Select All, which share the popup's handlers, and its Next Match and Previous Match. Each handler
+// is thin: it calls the Results operation that does the work. The enabling of the Edit menu as a whole
+// belongs to Results::updateMenus; the popup's own enabling and visibility rules live here.
 class GridCommands final : public QObject
 {
     Q_OBJECT
@@ -47,6 +47,9 @@ public:
     // applies to.
     void setFontApply(std::function<void(const QFont&)> apply) { m_fontApply = std::move(apply); }
 
+    // While a search fills the grid, no command may change its rows (Edit Record, Cut, Delete,
+    // Clear); looking, copying and selecting stay open.
+    void setSearching(bool searching);
     // The popup's enabling and visibility for the grid as it is now.
     void popGridPopup();
     // Keeps the popup's rules (and so its keyboard shortcuts) in step with the grid's rows and
@@ -72,5 +75,6 @@ private:
 
     ResultsGrid* m_grid;
     TFormEditRecord* m_editRecord = nullptr;
+    bool m_searching = false;
     std::function<void(const QFont&)> m_fontApply;
 };

@@ -12,12 +12,13 @@
 #include "widgetdialogservice.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
 // The arguments are read, and a running window is looked for, before any window-system connection
 // is made: --help answers without a display, and a second start hands its files over and ends.
-static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* files)
+static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* files, QStringList* unaddable)
 {
     QCoreApplication probe(argc, argv);
     SetUpApplication();
@@ -25,6 +26,7 @@ static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* f
     if (const std::optional<int> status = commandLine.process())
         return status;
     *files = commandLine.files();
+    *unaddable = commandLine.unaddable();
     switch (SingleInstance::handOver(*files)) {
     case SingleInstance::HandOver::Done:
         return 0;
@@ -41,8 +43,8 @@ static std::optional<int> HandleArguments(int argc, char* argv[], QStringList* f
 
 int main(int argc, char* argv[])
 {
-    QStringList files;
-    if (const std::optional<int> status = HandleArguments(argc, argv, &files))
+    QStringList files, unaddable;
+    if (const std::optional<int> status = HandleArguments(argc, argv, &files, &unaddable))
         return *status;
 
     QApplication app(argc, argv);
@@ -68,11 +70,18 @@ int main(int argc, char* argv[])
     SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::filesArrived, &arrivals, &FileArrivals::add);
     instance.listen();
+    // A session that ends (a signal, the logout) closes the window at once, whatever box or dialog
+    // is open and whatever search runs: the settings are written and the program ends.
     TerminationSignal termination;
-    QObject::connect(&termination, &TerminationSignal::received, &formMain, &QWidget::close);
+    QObject::connect(&termination, &TerminationSignal::received, &formMain, &TFormMain::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &formMain,
+                     [&formMain] { formMain.endSession(); });
 
     formMain.show();
     if (!files.isEmpty())
         arrivals.add(files);
+    // After the files that could be added went in.
+    if (!unaddable.isEmpty())
+        QTimer::singleShot(0, &formMain, [&formMain, unaddable] { formMain.reportUnaddable(unaddable); });
     return app.exec();
 }

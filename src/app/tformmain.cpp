@@ -1,18 +1,19 @@
 #include "tformmain.h"
 
 #include "catalog.h"
+#include "cataloglistwidget.h"
 #include "catalogmanager.h"
 #include "catalogpanel.h"
-#include "cataloglistwidget.h"
 #include "common.h"
+#include "dialogservice.h"
 #include "gridcommands.h"
 #include "help.h"
 #include "keywordmanager.h"
 #include "keywordpanel.h"
 #include "programicon.h"
 #include "replacedialog.h"
-#include "resultsfind.h"
 #include "results.h"
+#include "resultsfind.h"
 #include "resultsgrid.h"
 #include "resultsprinting.h"
 #include "searchpanel.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -241,13 +243,14 @@ void TFormMain::bindCollaborators()
     KeywordManager::bindControls(keywords);
     KeywordManager::loadSynonyms();
 
-    Results::bindControls(grdResults, mnuEdit->menuAction(), mnuSaveResults, mnuAppendResults, mnuChangePrices);
+    Results::bindControls(grdResults, mnuEdit->menuAction(), mnuSaveResults, mnuAppendResults,
+                          mnuChangePrices);
     m_gridCommands->watchGrid();
     grdResults->setColumnWidth(0, 56);
     grdResults->setColumnWidth(1, 140);
 
-    Catalog::setProgressBar(k->prgbarSearching);
     CatalogControls catalogs;
+    catalogs.progressBar = k->prgbarSearching;
     catalogs.catalogList = lstCatalogs;
     catalogs.matchesCount = frameSearch->lblMatchesCount;
     catalogs.searchedCount = frameSearch->lblSearchedCount;
@@ -256,6 +259,7 @@ void TFormMain::bindCollaborators()
     catalogs.sortAction = frameCatalogs->popCatalogSort;
     catalogs.extensionsAction = frameCatalogs->popCatalogFileExtensions;
     CatalogManager::createInstance(catalogs);
+    CatalogManager::instance().setRunEnded([this] { searchEnded(); });
     SetStatusBar(statusBar);
     setAcceptDrops(true);
     LoadSettings(settingsTargets());
@@ -302,6 +306,11 @@ int TFormMain::updateScrollRange()
     return range;
 }
 
+int TFormMain::lowerMinimumHeight() const
+{
+    return std::max(SplitterMinimum, m_lower->minimumSizeHint().height());
+}
+
 int TFormMain::contentMinimumWidth() const
 {
     // Never narrower than the groups below the grid need, so nothing of them is cut off.
@@ -323,8 +332,7 @@ QSize TFormMain::smallestUsableSize() const
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = contentMinimumWidth() + scrollBar;
     const int height = menuBar()->sizeHint().height() + gridMinimumHeight() + Splitter->handleWidth() +
-                       std::max(SplitterMinimum, m_lower->minimumSizeHint().height()) +
-                       statusBar->sizeHint().height();
+                       lowerMinimumHeight() + statusBar->sizeHint().height();
     return {std::max(400, width), std::max(300, height)};
 }
 
@@ -350,7 +358,10 @@ void TFormMain::growGridWithWindow()
     // The groups below take what the window at its normal size leaves the grid; a maximised window
     // gives the grid its extra height on top.
     const int total = Splitter->height() - Splitter->handleWidth();
-    const int lower = std::max(SplitterMinimum, total - maximisedExtraHeight() - asked);
+    // A grid remembered taller than this window allows gives up height, so the groups below stay
+    // in sight, with room for the scroll range's share of the status bar.
+    const int lower =
+        std::max(lowerMinimumHeight() + statusBar->height(), total - maximisedExtraHeight() - asked);
     Splitter->setSizes({std::max(0, total - lower), lower});
 }
 
@@ -394,9 +405,11 @@ void TFormMain::disableSearchControls()
     // A print reads the rows the run is still writing: it waits for the run's end.
     mnuPrintSettings->setEnabled(false);
     mnuPrint->setEnabled(false);
-    // A save would write the grid half filled; the end of the run enables them again.
-    mnuSaveResults->setEnabled(false);
-    mnuAppendResults->setEnabled(false);
+    // A save would write the grid half filled, a change to the rows would upset the rows still
+    // coming in: the Edit menu, Change Prices, Save and Append wait for the run's end.
+    Results::setSearching(true);
+    m_gridCommands->setSearching(true);
+    replaceDialog->setEnabled(false);
 }
 
 void TFormMain::enableSearchControls()
@@ -408,7 +421,9 @@ void TFormMain::enableSearchControls()
     mnuSynonymEditor->setEnabled(true);
     mnuPrintSettings->setEnabled(true);
     mnuPrint->setEnabled(true);
-    Results::updateMenus();
+    replaceDialog->setEnabled(true);
+    m_gridCommands->setSearching(false);
+    Results::setSearching(false);
 }
 
 void TFormMain::cmdSearchClick()
@@ -419,20 +434,27 @@ void TFormMain::cmdSearchClick()
     disableSearchControls();
     if (m_changePrices)
         CatalogManager::instance().setPriceSymbols(m_changePrices->priceSettings());
+    bool started = false;
     try {
-        CatalogManager::instance().search();
+        started = CatalogManager::instance().search();
     } catch (const TolvaneException&) {
         frameKeywords->comboKeyword1->setEnabled(true);
         frameKeywords->comboKeyword1->setFocus();
     }
+    // A run goes on after this returns: searchEnded puts the controls back.
+    if (!started)
+        enableSearchControls();
+}
+
+void TFormMain::searchEnded()
+{
     enableSearchControls();
-    if (m_closeAfterRun)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    Q_EMIT searchFinished();
 }
 
 void TFormMain::cmdAbortSearchClick()
 {
-    Catalog::abortRequested = true;
+    CatalogManager::instance().abortSearch();
 }
 
 void TFormMain::cmdClearClick()
@@ -492,15 +514,31 @@ void TFormMain::addDroppedFiles(const QList<FilePath>& paths)
     CatalogManager::instance().addFiles(paths);
 }
 
+void TFormMain::endSession()
+{
+    CatalogManager::instance().abortForClose();
+    // A box or dialog runs an event loop of its own that would hold the close until it was
+    // answered: each is left, as Esc leaves it.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    close();
+}
+
+void TFormMain::reportUnaddable(const QStringList& files)
+{
+    ShowMessage(QStringLiteral("These files named when Tolvane Desk was started could not be added to the "
+                               "catalog list:\n") +
+                    files.join(QLatin1Char('\n')),
+                ApplicationTitle(), MessageIcon::Warning);
+}
+
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    // Closing in the middle of a search stops the search first; the window closes once the run
-    // has unwound (cmdSearchClick), with no box and no waiting loop.
-    if (CatalogManager::instance().isRunning()) {
-        m_closeAfterRun = true;
+    // Closing in the middle of a search stops the search, with no box; the run's thread is done
+    // with before the window goes.
+    if (CatalogManager::instance().isRunning())
         CatalogManager::instance().abortForClose();
-        event->ignore();
-        return;
-    }
     QMainWindow::closeEvent(event);
 }

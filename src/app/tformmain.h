@@ -94,9 +94,15 @@ public:
     int fontTarget = 0;
     void FontDialogApply(const QFont& font);
 
+    // Starts a search; the window stays live while it runs, and searchFinished says its end.
     void cmdSearchClick();
     void cmdAbortSearchClick();
     void cmdClearClick();
+    // The session ends (SIGTERM, SIGHUP, the logout): any box or dialog open is closed, the search
+    // stops, and the window closes as File > Exit closes it, writing its settings.
+    void endSession();
+    // Files named on the command line that could not be added, each with why.
+    void reportUnaddable(const QStringList& files);
     // Adds dropped files as ticked catalogs, in drop order.
     void addDroppedFiles(const QList<FilePath>& paths);
     // The vertical size the window's content needs: grid (without the height a maximised window
@@ -104,6 +110,9 @@ public:
     int updateScrollRange();
     // The smallest window that shows everything uncut: the window's minimum size once shown.
     QSize smallestUsableSize() const;
+
+Q_SIGNALS:
+    void searchFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,11 +133,13 @@ private:
     void disableSearchControls();
     int contentMinimumWidth() const;
     int gridMinimumHeight() const;
+    int lowerMinimumHeight() const;
     int chosenGridHeight() const;
     int maximisedExtraHeight() const;
     void growGridWithWindow();
     void keepChosenGridHeight();
     void enableSearchControls();
+    void searchEnded();
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
@@ -140,5 +151,4 @@ private:
 
     GridCommands* m_gridCommands = nullptr;
     bool m_shownOnce = false;
-    bool m_closeAfterRun = false;
 };

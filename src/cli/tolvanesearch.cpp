@@ -2,13 +2,10 @@
 // the same keyword building and the same catalog scan as the program.
 
 #include "catalogfile.h"
-#include "catalogscan.h"
 #include "catalogsource.h"
 #include "conversioncache.h"
 #include "expressionbuilder.h"
-#include "indexstore.h"
 #include "matchprinter.h"
-#include "multiscan.h"
 #include "pricechangesink.h"
 #include "priceengine.h"
 #include "pricerange.h"
@@ -20,6 +17,8 @@
 #include "resultsfile.h"
 #include "resultstable.h"
 #include "searchcommandline.h"
+#include "searchrun.h"
+#include "searchrunclient.h"
 #include "sectionsink.h"
 #include "standardinputcatalog.h"
 #include "synonymsfile.h"
@@ -35,10 +34,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <optional>
 
 namespace {
 
@@ -64,22 +63,6 @@ bool flushStandardOutput()
     return false;
 }
 
-// Catalogs are searched in byte order of their file names; equal names keep their order.
-QList<FilePath> inSearchOrder(const QList<FilePath>& paths)
-{
-    // Each name is taken once, not at every comparison: a list may hold thousands.
-    std::vector<std::pair<QByteArray, qsizetype>> keys;
-    keys.reserve(size_t(paths.size()));
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        keys.emplace_back(paths[i].fileNameBytes(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<FilePath> ordered;
-    ordered.reserve(paths.size());
-    for (const auto& key : keys)
-        ordered << paths[key.second];
-    return ordered;
-}
-
 void reportAfterScan(const QString& name, const ScanReport& report, int maxLineLength)
 {
     if (report.overLongLine > 0) {
@@ -97,46 +80,35 @@ void reportAfterScan(const QString& name, const ScanReport& report, int maxLineL
     }
 }
 
-// Hands each catalog of the list its name and its sink, and says what went wrong with it.
-class CatalogPrinter final : public CatalogListClient
+// Hands each catalog of the search its name and its sink, and says what went wrong with it.
+class CatalogPrinter final : public SearchRunClient
 {
 public:
     CatalogPrinter(const SearchCommandLine& commandLine, MatchPrinter& printer, PriceChangeSink* priceChange,
                    ResultsCollector* collector, ScanSink& receiver)
-        : m_maxLineLength(commandLine.scanOptions.maxLineLength), m_printer(printer), m_priceChange(priceChange),
-          m_collector(collector), m_receiver(receiver)
+        : m_catalogs(SearchRun::inNameOrder(commandLine.catalogs)),
+          m_maxLineLength(commandLine.scanOptions.maxLineLength), m_printer(printer),
+          m_priceChange(priceChange), m_collector(collector), m_receiver(receiver)
     {
-        for (const FilePath& path : inSearchOrder(commandLine.catalogs))
-            resolve(path);
     }
 
-    // What is read: a text catalog itself, a workbook's, PDF's or archive's converted text.
-    const QList<FilePath>& scanPaths() const { return m_scanPaths; }
+    const QList<SearchRun::Entry>& catalogs() const { return m_catalogs; }
     qint64 searched() const { return m_searched; }
     bool failed() const { return m_failed; }
 
-    void unopened(int index, const CatalogFile& file) override
+    ScanSink& begin(int index, const CatalogFile&, const CatalogSource& source) override
     {
-        const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
-                                ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
-                                : QString::fromLocal8Bit(std::strerror(file.error()));
-        say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(m_paths[index].text(), why));
-        m_failed = true;
-    }
-
-    ScanSink& begin(int index, const CatalogFile&) override
-    {
-        const FilePath& path = m_paths[index];
+        const FilePath& path = m_catalogs[index].path;
         const QString name = path.fileName();
         const QByteArray nameBytes = path.fileNameBytes();
         m_printer.setCatalogPath(path.bytes());
         nameMatches(name, nameBytes);
         // A sheet's matches are numbered by their rows, a zip member's are found in "archive.zip/member".
         m_bySection.reset();
-        const std::shared_ptr<const ConvertedCatalog>& converted = m_converted[index];
-        if (!converted || converted->sections.isEmpty())
+        m_converted = source.converted();
+        if (!m_converted || m_converted->sections.isEmpty())
             return m_receiver;
-        m_bySection.emplace(m_receiver, converted->sections,
+        m_bySection.emplace(m_receiver, m_converted->sections,
                             [this, name, nameBytes](const CatalogSections::Section* section) {
                                 if (section && !section->member.isEmpty())
                                     nameMatches(name + u'/' + section->member,
@@ -147,43 +119,62 @@ public:
         return *m_bySection;
     }
 
-    bool end(int index, const ScanReport& report) override
+    void finished(int index, const CatalogOutcome& outcome) override
     {
-        m_searched += report.recordCount;
-        if (report.readError != 0) {
-            // The rest of the catalog was never seen: no "nothing matched" may come of it.
-            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
-                    .arg(m_paths[index].text(), QString::number(report.recordCount),
-                         QString::fromLocal8Bit(std::strerror(report.readError))));
+        const FilePath& path = m_catalogs[index].path;
+        switch (outcome.kind) {
+        case CatalogOutcome::Kind::Unopenable:
+            unopened(path, *outcome.file);
+            break;
+        case CatalogOutcome::Kind::Refused:
+            say(QStringLiteral("tolvane-search: cannot search catalog '%1': %2")
+                    .arg(path.text(), outcome.reason));
             m_failed = true;
+            break;
+        case CatalogOutcome::Kind::Searched:
+            searched(path, outcome.scan);
+            break;
+        case CatalogOutcome::Kind::Aborted:
+            break;
         }
-        if (report.catalogChanged) {
-            say(QStringLiteral("tolvane-search: catalog '%1' changed while it was searched; the search of it is "
-                               "incomplete (read up to record %2)")
-                    .arg(m_paths[index].text(), QString::number(report.recordCount)));
-            m_failed = true;
-        }
-        reportAfterScan(m_paths[index].fileName(), report, m_maxLineLength);
-        return true;
+    }
+
+    void indexNotWritten(const FilePath& path, const QString& why) override
+    {
+        say(QStringLiteral("tolvane-search: %1: %2").arg(path.text(), why));
     }
 
     bool wantsRecords() const override { return m_receiver.wantsRecords(); }
     std::unique_ptr<MatchFilter> matchFilter() const override { return m_receiver.matchFilter(); }
 
 private:
-    // A workbook, PDF or compressed catalog is searched in its text, converted now or before; one
-    // that cannot be read is reported here and left out of the scan.
-    void resolve(const FilePath& path)
+    void unopened(const FilePath& path, const CatalogFile& file)
     {
-        const CatalogSource source = CatalogSource::resolve(path);
-        if (source.status() != CatalogSource::Status::Ready) {
-            say(QStringLiteral("tolvane-search: cannot search catalog '%1': %2").arg(path.text(), source.reason()));
+        const QString why = file.problem() == CatalogFile::Problem::NotRegularFile
+                                ? QStringLiteral("it is %1, not a regular file").arg(file.kind())
+                                : QString::fromLocal8Bit(std::strerror(file.error()));
+        say(QStringLiteral("tolvane-search: cannot open catalog '%1': %2").arg(path.text(), why));
+        m_failed = true;
+    }
+
+    void searched(const FilePath& path, const ScanReport& report)
+    {
+        m_searched += report.recordCount;
+        if (report.readError != 0) {
+            // The rest of the catalog was never seen: no "nothing matched" may come of it.
+            say(QStringLiteral("tolvane-search: read error in catalog '%1' after record %2: %3")
+                    .arg(path.text(), QString::number(report.recordCount),
+                         QString::fromLocal8Bit(std::strerror(report.readError))));
             m_failed = true;
-            return;
         }
-        m_paths << path;
-        m_scanPaths << source.scanPath();
-        m_converted.push_back(source.converted());
+        if (report.catalogChanged) {
+            say(QStringLiteral(
+                    "tolvane-search: catalog '%1' changed while it was searched; the search of it is "
+                    "incomplete (read up to record %2)")
+                    .arg(path.text(), QString::number(report.recordCount)));
+            m_failed = true;
+        }
+        reportAfterScan(path.fileName(), report, m_maxLineLength);
     }
 
     // The printer writes the name as the system's bytes; the results keep it as text.
@@ -196,9 +187,8 @@ private:
             m_collector->beginCatalog(shown);
     }
 
-    QList<FilePath> m_paths;
-    QList<FilePath> m_scanPaths;
-    std::vector<std::shared_ptr<const ConvertedCatalog>> m_converted;
+    const QList<SearchRun::Entry> m_catalogs;
+    std::shared_ptr<const ConvertedCatalog> m_converted; // the catalog being read, when converted
     std::optional<SectionSink> m_bySection;
     const int m_maxLineLength;
     MatchPrinter& m_printer;
@@ -288,24 +278,6 @@ bool writeResultsFile(const SearchCommandLine& commandLine, const ResultsModel& 
     return written;
 }
 
-// --index: the catalogs large enough to gain get an index now, unless one fits them already.
-void buildIndexes(const IndexStore& indexes, const QList<FilePath>& paths, const ScanOptions& options)
-{
-    for (const FilePath& path : paths) {
-        {
-            const CatalogFile file(path);
-            if (!file.isOpen() || file.size() < indexes.settings().smallestCatalog ||
-                indexes.hasIndex(path, file.handle(), options))
-                continue;
-        }
-        QString writeError;
-        if (indexes.buildWhenSettled(path, options, &writeError))
-            ConversionCache::trim(indexes.indexPathFor(path, options));
-        else if (!writeError.isEmpty())
-            say(QStringLiteral("tolvane-search: %1: %2").arg(path.text(), writeError));
-    }
-}
-
 // The synonyms table named by its bytes: a name need not be UTF-8.
 bool loadSynonyms(const FilePath& path, SynonymTable& table)
 {
@@ -392,11 +364,13 @@ int main(int argc, char** argv)
     // symbols, whose asking is a good part of a small search's start).
     std::optional<PriceEngine> priceEngine;
     PriceRange range;
-    if (!commandLine.changePrices.isEmpty() || !commandLine.priceMin.isEmpty() || !commandLine.priceMax.isEmpty()) {
+    if (!commandLine.changePrices.isEmpty() || !commandLine.priceMin.isEmpty() ||
+        !commandLine.priceMax.isEmpty()) {
         priceEngine.emplace();
         applyPriceSymbols(commandLine, priceEngine->settings());
         QString priceError;
-        if (!commandLine.changePrices.isEmpty() && !setUpPriceChange(commandLine, *priceEngine, &priceError)) {
+        if (!commandLine.changePrices.isEmpty() &&
+            !setUpPriceChange(commandLine, *priceEngine, &priceError)) {
             say(QStringLiteral("tolvane-search: ") + priceError);
             return 2;
         }
@@ -444,13 +418,10 @@ int main(int argc, char** argv)
     IndexSettings indexing;
     indexing.folder = ConversionCache::folder();
     indexing.use = commandLine.useIndex;
-    IndexStore indexes(indexing);
-    if (commandLine.buildIndex)
-        buildIndexes(indexes, catalogs.scanPaths(), commandLine.scanOptions);
     // Every core reads catalogs at once; the matches come out in list order all the same.
-    MultiScan scan(commandLine.scanOptions, exprSlots);
-    scan.setLargeCatalogScanner(&indexes);
-    scan.run(catalogs.scanPaths(), catalogs);
+    SearchRun run(commandLine.scanOptions, exprSlots, indexing);
+    run.setBuildIndexes(commandLine.buildIndex);
+    run.run(catalogs.catalogs(), catalogs);
     const qint64 searched = catalogs.searched();
     bool failed = catalogs.failed();
     if (!printer.flush()) {

@@ -2,7 +2,6 @@
 
 #include "catalogfile.h"
 #include "catalogkinds.h"
-#include "conversionfeedback.h"
 #include "dialogservice.h"
 #include "keywordmanager.h"
 #include "tolvaneexception.h"
@@ -48,7 +47,8 @@ CatalogManager::CatalogManager(const CatalogControls& controls) : m_controls(con
     m_controls.extensionsAction = checkableAction(controls.extensionsAction, controls.catalogList, true);
     // A click toggles one item: the list's selection is the set of ticked catalogs.
     m_controls.catalogList->setSelectionMode(QAbstractItemView::MultiSelection);
-    ConversionFeedback::setStatusBar(controls.statusBar);
+    m_callsWait.setSingleShot(true);
+    QObject::connect(&m_callsWait, &QTimer::timeout, &m_context, [this] { takeRunCalls(); });
 }
 
 void CatalogManager::createInstance(const CatalogControls& controls)
@@ -68,7 +68,6 @@ CatalogManager& CatalogManager::instance()
 void CatalogManager::destroyInstance()
 {
     TolvaneException::setAddCatalogsHandler({});
-    ConversionFeedback::setStatusBar(nullptr);
     s_instance.reset();
 }
 
@@ -108,10 +107,11 @@ void CatalogManager::addCatalog(const FilePath& path, bool selected)
         throw TolvaneException(ErrorKind::DuplicateCatalog, name);
     // A workbook, PDF or compressed catalog is binary by nature, and searched as text all the same.
     if (!CatalogKinds::isConverted(CatalogKinds::ofFile(path.bytes())) && isLikelyBinary(path) &&
-        !AskYesNo(QStringLiteral("The file '") + name +
-                      QStringLiteral("' appears to be a binary file (ie. non-text)\nTolvane only works with text "
-                                     "files.\nAdd this file anyway ?"),
-                  QStringLiteral("Likely Binary File"))) {
+        !AskYesNo(
+            QStringLiteral("The file '") + name +
+                QStringLiteral("' appears to be a binary file (ie. non-text)\nTolvane only works with text "
+                               "files.\nAdd this file anyway ?"),
+            QStringLiteral("Likely Binary File"))) {
         return;
     }
     m_catalogs.emplace(name, Catalog(name, path));

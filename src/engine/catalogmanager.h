@@ -5,17 +5,25 @@
 #include "pricerange.h"
 #include "results.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QStatusBar;
 
 // The main window's controls the catalog manager keeps in step with its catalogs.
@@ -28,17 +36,22 @@ struct CatalogControls
     QStatusBar* statusBar = nullptr;
     QAction* sortAction = nullptr;       // checkable; its check mark shows whether the list is sorted
     QAction* extensionsAction = nullptr; // checkable; checked: names are drawn with their extension
+    QProgressBar* progressBar = nullptr; // how far the catalog being searched is
 };
 
 // The one owner of every catalog, the mirror of the catalog list (an item per catalog, selected
-// exactly when the catalog is ticked), and the search run. Catalogs are kept in byte order of
-// their names: the order a search visits them, whatever the list shows.
+// exactly when the catalog is ticked), and the window's side of the search run. Catalogs are kept
+// in byte order of their names: the order a search visits them, whatever the list shows. The run
+// itself (SearchRun) works on a thread of its own; each catalog's rows, counts and messages reach
+// the grid on the window's thread when the catalog is done, in that order, so the window never
+// waits for a search.
 class CatalogManager final
 {
 public:
     static void createInstance(const CatalogControls& controls);
     static CatalogManager& instance();
     static void destroyInstance();
+    ~CatalogManager();
     static bool hasInstance() { return s_instance != nullptr; }
 
     // While one lives, adding catalogs leaves the list's ticks and scroll width alone; both are
@@ -88,9 +101,16 @@ public:
 
     const CatalogMap& catalogs() const { return m_catalogs; }
 
-    // The search run. A price range that cannot be read is refused with a message before anything
-    // is searched: false then, the box at fault focused.
+    // Starts the search run, which goes on after this returns; the function set by setRunEnded is
+    // called on its end. A price range that cannot be read is refused with a message before
+    // anything is searched: false then, the box at fault focused.
     bool search();
+    void setRunEnded(std::function<void()> ended) { m_runEnded = std::move(ended); }
+    // The Abort button: the run stops as soon as it can; the catalogs done so far keep their rows.
+    void abortSearch();
+    // Each conversion of a workbook, PDF or compressed catalog waits this long before it starts
+    // (Abort heard all the while): tests see a conversion that takes its time.
+    void setConversionDelay(std::chrono::milliseconds delay) { m_conversionDelay = delay; }
     // The symbols a record's price is found by for a price range: the Change Prices dialog's (only
     // the three symbols of settings are taken).
     void setPriceSymbols(const PriceEngine::Settings& settings);
@@ -98,12 +118,12 @@ public:
     // the user can undo.
     void clearResults();
     QString elapsedText() const;
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_run != nullptr; }
     // File > Save Results and File > Append Results, on the master results.
     void saveResults() const { m_masterResults.save(); }
     void appendResults() const { m_masterResults.append(); }
-    // Stops the running search for the window's closing: no "Search Aborted" box, the window
-    // goes as soon as the run has unwound.
+    // Stops the running search for the window's closing: no "Search Aborted" box, and no message
+    // still waiting is shown.
     void abortForClose();
     const Results& masterResults() const { return m_masterResults; }
     qint64 totalRecords() const { return m_totalRecords; }
@@ -113,15 +133,29 @@ private:
 
     std::optional<PriceRange> readPriceRange() const;
     class ListRun;
+    struct CatalogDone;
 
-    void runSearch();
+    void runSearch(const PriceRange& range);
     void beginRun();
+    // On the window's thread, in the run's order: what the run says of its catalogs.
+    void showConverting(const QString& name, int percent);
+    void showSearching(const QString& name, qint64 size);
+    void showProgress(qint64 bytePosition);
+    void takeCatalog(CatalogDone& done);
+    void runDone(bool aborted);
     // The rows of a catalog just read go to the grid, after those before.
-    void takeRows(Catalog& catalog, qint64 records);
+    void takeRows(CatalogDone& done);
     void showCounts();
     void endRun();
     void setStatus(const QString& text);
     void fitList();
+    // What the run's thread hands over, in order; taken on the window's thread in batches.
+    void postFromRun(std::function<void()> call, bool last = false);
+    void takeRunCalls(bool now = false);
+    void refreshCounts();
+    // Messages wait their turn: one box at a time, while the run goes on.
+    void queueMessage(const QString& text, MessageIcon icon);
+    void showMessages();
 
     CatalogControls m_controls;
     CatalogMap m_catalogs;
@@ -131,9 +165,26 @@ private:
     PriceEngine m_priceEngine;
     std::chrono::nanoseconds m_totalSearchTime{0};
     qint64 m_totalRecords = 0;
-    bool m_running = false;
     bool m_closing = false;
     int m_bulkAdds = 0;
+    std::chrono::milliseconds m_conversionDelay{0};
+    int m_progressShift = 0;
+    std::function<void()> m_runEnded;
+    std::deque<std::pair<QString, MessageIcon>> m_messages;
+    bool m_showingMessages = false;
+    bool m_messagesPosted = false;
+    // What the run's thread hands over is delivered through it; gone with it, nothing is.
+    QObject m_context;
+    std::mutex m_callsMutex;
+    std::vector<std::function<void()>> m_calls;
+    QElapsedTimer m_sinceCalls;
+    QTimer m_callsWait;
+    bool m_countsStale = false;
+    struct EndRun
+    {
+        void operator()(ListRun* run) const;
+    };
+    std::unique_ptr<ListRun, EndRun> m_run;
 
     static inline std::unique_ptr<CatalogManager> s_instance;
 };

@@ -32,6 +32,7 @@ struct GridBindings
     QList<QPointer<QAction>> rowCommands;
     QPointer<QUndoStack> undo;
     std::shared_ptr<const MatchHighlighter> highlighter;
+    bool searching = false;
 };
 
 GridBindings& bindings()
@@ -247,8 +248,26 @@ int Results::currentRow()
     return gridRow(grid()->currentIndex().row());
 }
 
+void Results::setSearching(bool searching)
+{
+    bindings().searching = searching;
+    updateMenus();
+}
+
 void Results::updateMenus()
 {
+    if (bindings().searching) {
+        // Their shortcuts reach them even inside a disabled menu: each is disabled itself.
+        for (QAction* action : bindings().actions) {
+            if (action)
+                action->setEnabled(false);
+        }
+        for (QAction* action : bindings().rowCommands) {
+            if (action)
+                action->setEnabled(false);
+        }
+        return;
+    }
     const bool haveResults = rowCount() > FixedRows;
     for (QAction* action : bindings().actions) {
         if (action)

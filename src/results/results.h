@@ -103,6 +103,8 @@ public:
     // The row of the grid's current cell; 0 when there is none.
     static int currentRow();
     static void updateMenus();
+    // While a search fills the grid, the commands that need results stay disabled.
+    static void setSearching(bool searching);
     static void focusGrid();
     // The highlights of the last search's matches, drawn by the grid's Record column, the record
     // editor and the print; set when a search starts (null: none).

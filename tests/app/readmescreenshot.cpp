@@ -92,6 +92,14 @@ const char* const homeware = "FENWARDE HOMEWARE - TRADE PRICE LIST 2027\r\n"
                              "  HW-1101  Enamel camping mug 400 ml                       92.29\r\n"
                              "  HW-1105  Bone china mug 300 ml, floral                   76.82\r\n";
 
+// The Search button, and the window's events handled until the run has filled the grid.
+void searchNow(TFormMain& form)
+{
+    form.frameSearch->cmdSearch->click();
+    while (CatalogManager::instance().isRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // --viewer: Show in Catalog from the grid's popup on a result under its section heading, the viewer
 // over the main window, both left up for a grab of the screen.
 int showInCatalog(QApplication& app, TFormMain& form, const QTemporaryDir& dir, int holdMs)
@@ -100,7 +108,7 @@ int showInCatalog(QApplication& app, TFormMain& form, const QTemporaryDir& dir, 
     form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("glass"));
     form.move(0, 0);
     QTimer::singleShot(300, [&] {
-        form.frameSearch->cmdSearch->click();
+        searchNow(form);
         Results::selectRow(2);
         form.gridCommands()->popGridShowInCatalog->trigger();
         if (auto* viewer = form.findChild<CatalogViewer*>())
@@ -150,7 +158,7 @@ int showWorkbook(QApplication& app, TFormMain& form, const QTemporaryDir& dir, i
     form.frameKeywords->comboKeyword1->setEditText(QStringLiteral("kettle"));
     form.move(0, 0);
     QTimer::singleShot(300, [&] {
-        form.frameSearch->cmdSearch->click();
+        searchNow(form);
         Results::selectRow(6);
         form.gridCommands()->popGridShowInCatalog->trigger();
         if (auto* viewer = form.findChild<CatalogViewer*>()) {
@@ -216,7 +224,7 @@ int main(int argc, char* argv[])
     }
     int status = 1;
     QTimer::singleShot(300, [&] {
-        form.frameSearch->cmdSearch->click();
+        searchNow(form);
         QTimer::singleShot(300, [&] {
             status = form.grab().save(output) ? 0 : 1;
             app.quit();

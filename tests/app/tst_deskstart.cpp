@@ -29,6 +29,7 @@ private Q_SLOTS:
     void firstAndSecondStart_data();
     void firstAndSecondStart();
     void windowThatDoesNotAnswerIsNotDoubled();
+    void terminationWithMessageBoxUp();
     void handOverMessage_data();
     void handOverMessage();
 
@@ -204,6 +205,30 @@ void TestDeskStart::windowThatDoesNotAnswerIsNotDoubled()
     QVERIFY2(outcome.err.contains("Tolvane Desk is running but did not take the files"),
              outcome.err.constData());
     QVERIFY2(settings().isEmpty(), "a second window ran and wrote settings");
+}
+
+// A file named at the start that is not there is said in the window (a box, up until answered);
+// SIGTERM with the box up still ends the program at once, with its settings written.
+void TestDeskStart::terminationWithMessageBoxUp()
+{
+    const QString catalog = write(QStringLiteral("prices.txt"));
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.setWorkingDirectory(m_home->filePath(QStringLiteral("catalogs")));
+    first.start(QStringLiteral(TOLVANE_DESK_EXECUTABLE), {catalog, QStringLiteral("missing.txt")});
+    QVERIFY(first.waitForStarted());
+    QVERIFY(waitForSocket(first));
+    // The box comes up once the window's event loop runs.
+    QVERIFY(!first.waitForFinished(500));
+
+    QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
+    // Not a figure to meet, only a bound on a hang: the box used to hold the program for good.
+    QVERIFY2(first.waitForFinished(10'000), "the program did not end with its box up");
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(first.readAllStandardError().contains("tolvane-desk: cannot add 'missing.txt'"));
+    const QByteArray ini = settings();
+    QVERIFY2(ini.contains(QStringLiteral("List\\file0=%1\n").arg(catalog).toUtf8()), ini.constData());
 }
 
 void TestDeskStart::handOverMessage_data()

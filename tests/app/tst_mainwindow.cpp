@@ -17,6 +17,7 @@
 #include "resultsmodel.h"
 #include "scripteddialogs.h"
 #include "searchpanel.h"
+#include "settingskeys.h"
 #include "testfiles.h"
 #include "tformchangeprices.h"
 #include "tformeditrecord.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,7 +80,20 @@ struct Window
     KeywordPanel& keywords() { return *form.frameKeywords; }
     SearchPanel& search() { return *form.frameSearch; }
 
-    QString write(const QString& name, const QByteArray& content) { return WriteTestFile(dir, name, content); }
+    QString write(const QString& name, const QByteArray& content)
+    {
+        return WriteTestFile(dir, name, content);
+    }
+
+    // A compressed catalog, written by gzip itself.
+    QString writeGzipped(const QString& name, const QByteArray& content)
+    {
+        const QString plain = write(name + QStringLiteral(".plain"), content);
+        QProcess gzip;
+        gzip.setStandardOutputFile(dir.filePath(name));
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), plain});
+        return gzip.waitForFinished() && gzip.exitCode() == 0 ? dir.filePath(name) : QString();
+    }
 
     void drop(const QStringList& paths)
     {
@@ -135,7 +151,25 @@ struct Window
     {
         form.addDroppedFiles({write(QStringLiteral("parts.txt"), content)});
         typeKeyword(keywords().comboKeyword1, keyword);
+        clickSearch();
+    }
+
+    // The run goes on after the Search button's click: the window's events are handled, as while
+    // a user waits, until it has ended.
+    void waitForRun()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (CatalogManager::instance().isRunning() && waited.elapsed() < 120'000)
+            QTest::qWait(2);
+        // The messages of the run's end come in an event of their own.
+        QCoreApplication::processEvents();
+    }
+
+    void clickSearch()
+    {
         QTest::mouseClick(search().cmdSearch, Qt::LeftButton);
+        waitForRun();
     }
 
     QPoint cellCenter(int gridRow, int column) const
@@ -146,7 +180,8 @@ struct Window
     void selectRows(int top, int bottom)
     {
         QTest::mouseClick(form.grdResults->viewport(), Qt::LeftButton, {}, cellCenter(top, 2));
-        QTest::mouseClick(form.grdResults->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(bottom, 2));
+        QTest::mouseClick(form.grdResults->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          cellCenter(bottom, 2));
     }
 
     // Runs step inside the record editor's modal loop once it is up; whether it came up at all.
@@ -216,6 +251,7 @@ private Q_SLOTS:
     void searchEndToEnd();
     void refusalGivesFocusBack();
     void abortLongSearch();
+    void unopenableCatalogDoesNotStall();
     void enterSearchesEscAborts();
     void matchCaseInterlocks_data();
     void matchCaseInterlocks();
@@ -252,6 +288,8 @@ private Q_SLOTS:
     void ctrlSByFocus();
     void layoutAtTheExtremes_data();
     void layoutAtTheExtremes();
+    void rememberedTallGridKeepsControlsReachable_data();
+    void rememberedTallGridKeepsControlsReachable();
     void maximisedGridAndRememberedSplitter();
     void gridLinksOpen_data();
     void gridLinksOpen();
@@ -280,7 +318,8 @@ void MainWindowTest::firstStart()
     QVERIFY(w.idle());
     QVERIFY(w.keywords().rdoAND1->isChecked() && w.keywords().rdoAND2->isChecked());
     QVERIFY(w.keywords().chkMatchCase2->isEnabled() && w.keywords().chkMatchCase3->isEnabled());
-    for (QLabel* count : {w.search().lblSearchedCount, w.search().lblMatchesCount, w.search().lblSearchTimeCount})
+    for (QLabel* count :
+         {w.search().lblSearchedCount, w.search().lblMatchesCount, w.search().lblSearchTimeCount})
         QCOMPARE(count->text(), QStringLiteral("0"));
     QCOMPARE(Results::rowCount(), 1);
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Tolvane Desk"));
@@ -302,7 +341,7 @@ void MainWindowTest::searchEndToEnd()
     QVERIFY(w.ticked(QStringLiteral("a.txt")));
 
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
 
     // Byte order of the names: "Z.txt" before "a.txt" before "b.txt".
     QCOMPARE(w.column(1), (QStringList{"Z.txt", "Z.txt", "a.txt", "b.txt", "b.txt"}));
@@ -329,63 +368,99 @@ void MainWindowTest::refusalGivesFocusBack()
     Window w;
     w.form.addDroppedFiles({w.write(QStringLiteral("a.txt"), "x\n")});
     w.form.frameSearch->cmdSearch->setFocus();
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
     QCOMPARE(w.dialogs.messages.size(), 1);
     QCOMPARE(w.dialogs.messages[0].title, QStringLiteral("No keywords entered"));
     QVERIFY(w.idle());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.keywords().comboKeyword1));
 }
 
+// Abort while the second catalog is being converted: the first catalog's rows and counts, shown
+// while the conversion went on, stay; the window takes nothing that would change them meanwhile.
 void MainWindowTest::abortLongSearch()
 {
     Window w;
-    w.form.addDroppedFiles({w.write(QStringLiteral("1.txt"), "kettle\n"), w.write(QStringLiteral("2.txt"), m_long)});
+    CatalogManager::instance().setConversionDelay(std::chrono::minutes(1));
+    w.form.addDroppedFiles({w.write(QStringLiteral("1.txt"), "price 1\nkettle\nprice 2\n"),
+                            w.writeGzipped(QStringLiteral("2.gz"), "price 3\n")});
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("price"));
-    bool sawRunningState = false;
-    QTimer abort;
-    QObject::connect(&abort, &QTimer::timeout, [&] {
-        if (w.form.statusBar->currentMessage() != QStringLiteral("Searching 2.txt..."))
-            return;
-        // While the run is going, the list and a dropped file are refused, Abort is offered.
-        sawRunningState = !w.form.lstCatalogs->isEnabled() && w.search().cmdAbortSearch->isEnabled() &&
-                          !w.search().cmdSearch->isEnabled() && w.keywords().prgbarSearching->isVisible() &&
-                          !w.form.mnuAddCatalog->isEnabled() && !w.form.mnuOptions->isEnabled();
-        w.form.addDroppedFiles({w.write(QStringLiteral("3.txt"), "x\n")});
-        QTest::mouseClick(w.search().cmdAbortSearch, Qt::LeftButton);
-    });
-    abort.start(0);
     QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
 
-    QVERIFY(sawRunningState);
+    QTRY_COMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Converting 2.gz to text: 0%"));
+    QCOMPARE(w.column(2), (QStringList{"price 1", "price 2"}));
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("2"));
+    QCOMPARE(w.search().lblSearchedCount->text(), QStringLiteral("3"));
+    // While the run is going, the list, a dropped file and every command that changes the rows
+    // wait; Abort is offered, and the rows can be looked at and copied.
+    QVERIFY(!w.form.lstCatalogs->isEnabled() && w.search().cmdAbortSearch->isEnabled() &&
+            !w.search().cmdSearch->isEnabled() && w.keywords().prgbarSearching->isVisible() &&
+            !w.form.mnuAddCatalog->isEnabled() && !w.form.mnuOptions->isEnabled());
+    QVERIFY(!w.editEnabled() && !w.form.mnuChangePrices->isEnabled() && !w.form.mnuSaveResults->isEnabled());
+    Results::selectRow(1);
+    w.grid().popGridPopup();
+    QVERIFY(!w.grid().popGridDelete->isEnabled() && !w.grid().popGridCut->isEnabled() &&
+            !w.grid().popGridEdit->isEnabled());
+    QVERIFY(w.grid().popGridCopy->isEnabled());
+    w.form.addDroppedFiles({w.write(QStringLiteral("3.txt"), "x\n")});
+    QTest::mouseClick(w.search().cmdAbortSearch, Qt::LeftButton);
+    w.waitForRun();
+
     QCOMPARE(w.dialogs.messages.size(), 1);
-    QCOMPARE(w.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
-    QCOMPARE(w.listItems(), (QStringList{"1.txt", "2.txt"}));
-    QCOMPARE(Results::rowCount(), 1); // 1.txt had no "price"; the aborted catalog adds nothing
-    QCOMPARE(w.search().lblSearchedCount->text(), QStringLiteral("1"));
+    QCOMPARE(w.dialogs.messages[0].text,
+             QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QCOMPARE(w.listItems(), (QStringList{"1.txt", "2.gz"}));
+    QCOMPARE(w.column(2), (QStringList{"price 1", "price 2"}));
+    QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("2"));
+    QCOMPARE(w.search().lblSearchedCount->text(), QStringLiteral("3"));
     QCOMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Ready"));
     QVERIFY(w.idle());
     QVERIFY(w.form.lstCatalogs->isEnabled());
     QVERIFY(w.form.mnuAddCatalog->isEnabled() && w.form.mnuOptions->isEnabled());
+    QVERIFY(w.editEnabled() && w.form.mnuChangePrices->isEnabled());
+    w.grid().popGridPopup();
+    QVERIFY(w.grid().popGridDelete->isEnabled());
+}
+
+// A catalog that cannot be opened gets its message, but the run does not wait for it to be read:
+// the next catalog's rows come in while the box is up.
+void MainWindowTest::unopenableCatalogDoesNotStall()
+{
+    Window w;
+    const QString gone = w.write(QStringLiteral("a-gone.txt"), "kettle\n");
+    w.form.addDroppedFiles({gone, w.write(QStringLiteral("b.txt"), "kettle b\n")});
+    QFile::remove(gone);
+    w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
+    QStringList rowsWhileShown;
+    w.dialogs.whileMessageShown = [&](const MessageBoxRequest& request) {
+        if (!request.text.startsWith(QStringLiteral("Unable to open catalog file: 'a-gone.txt'")))
+            return;
+        QTRY_COMPARE(w.column(2), QStringList{"kettle b"});
+        rowsWhileShown = w.column(2);
+    };
+    w.clickSearch();
+    w.dialogs.whileMessageShown = {};
+
+    QCOMPARE(rowsWhileShown, QStringList{"kettle b"});
+    QCOMPARE(w.dialogs.messages.size(), 1);
+    QVERIFY(!w.ticked(QStringLiteral("a-gone.txt")));
+    QVERIFY(!CatalogManager::instance().findCatalog(QStringLiteral("a-gone.txt")).isOpenable());
+    QCOMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Ready"));
+    QVERIFY(w.idle());
 }
 
 void MainWindowTest::enterSearchesEscAborts()
 {
     Window w;
-    w.form.addDroppedFiles({w.write(QStringLiteral("big.txt"), m_long)});
+    CatalogManager::instance().setConversionDelay(std::chrono::minutes(1));
+    w.form.addDroppedFiles({w.writeGzipped(QStringLiteral("big.gz"), "a record\n")});
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("record"));
-    bool escSent = false;
-    QTimer esc;
-    QObject::connect(&esc, &QTimer::timeout, [&] {
-        if (!escSent && w.search().cmdAbortSearch->isEnabled()) {
-            escSent = true;
-            QTest::keyClick(w.keywords().comboKeyword1, Qt::Key_Escape);
-        }
-    });
-    esc.start(0);
     QTest::keyClick(w.keywords().comboKeyword1->lineEdit(), Qt::Key_Return);
-    QVERIFY(escSent);
+    QTRY_VERIFY(w.search().cmdAbortSearch->isEnabled());
+    QTest::keyClick(w.keywords().comboKeyword1, Qt::Key_Escape);
+    w.waitForRun();
     QCOMPARE(w.dialogs.messages.size(), 1);
-    QCOMPARE(w.dialogs.messages[0].text, QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
+    QCOMPARE(w.dialogs.messages[0].text,
+             QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
     QVERIFY(w.idle());
 }
 
@@ -395,14 +470,16 @@ void MainWindowTest::matchCaseInterlocks_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<bool>>("checked");
     QTest::addColumn<QList<bool>>("enabled");
-    QTest::newRow("OR OR: box 1 ticks 2 and 3") << QStringList{"or1", "or2", "c1"} << QList<bool>{true, true, true}
-                                                << QList<bool>{true, false, false};
-    QTest::newRow("AND OR: box 2 ticks 3, box 1 alone") << QStringList{"or2", "c2", "c1"}
-                                                        << QList<bool>{true, true, true} << QList<bool>{true, true, false};
-    QTest::newRow("AND OR: box 1 changes nothing else") << QStringList{"or2", "c1"} << QList<bool>{true, false, false}
-                                                        << QList<bool>{true, true, false};
-    QTest::newRow("OR then AND keeps box 2") << QStringList{"c1", "or1", "and1", "c1"}
-                                             << QList<bool>{false, true, false} << QList<bool>{true, true, true};
+    QTest::newRow("OR OR: box 1 ticks 2 and 3")
+        << QStringList{"or1", "or2", "c1"} << QList<bool>{true, true, true}
+        << QList<bool>{true, false, false};
+    QTest::newRow("AND OR: box 2 ticks 3, box 1 alone")
+        << QStringList{"or2", "c2", "c1"} << QList<bool>{true, true, true} << QList<bool>{true, true, false};
+    QTest::newRow("AND OR: box 1 changes nothing else")
+        << QStringList{"or2", "c1"} << QList<bool>{true, false, false} << QList<bool>{true, true, false};
+    QTest::newRow("OR then AND keeps box 2")
+        << QStringList{"c1", "or1", "and1", "c1"} << QList<bool>{false, true, false}
+        << QList<bool>{true, true, true};
 }
 
 void MainWindowTest::matchCaseInterlocks()
@@ -412,8 +489,8 @@ void MainWindowTest::matchCaseInterlocks()
     QFETCH(QList<bool>, enabled);
     Window w;
     KeywordPanel& k = w.keywords();
-    const std::map<QString, QAbstractButton*> buttons{{"or1", k.rdoOR1},        {"and1", k.rdoAND1},
-                                                      {"or2", k.rdoOR2},        {"and2", k.rdoAND2},
+    const std::map<QString, QAbstractButton*> buttons{{"or1", k.rdoOR1},       {"and1", k.rdoAND1},
+                                                      {"or2", k.rdoOR2},       {"and2", k.rdoAND2},
                                                       {"c1", k.chkMatchCase1}, {"c2", k.chkMatchCase2}};
     for (const QString& step : steps)
         QTest::mouseClick(buttons.at(step), Qt::LeftButton, {}, QPoint(4, buttons.at(step)->height() / 2));
@@ -521,7 +598,7 @@ void MainWindowTest::synonymsButtonShowsList()
     KeywordManager::synonyms()["car"] = "auto|motor car";
     w.form.addDroppedFiles({w.write(QStringLiteral("a.txt"), "motor car 1\n")});
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("car"));
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
     QVERIFY(w.keywords().cmdSynonyms1->isVisible());
     QTest::mouseClick(w.keywords().cmdSynonyms1, Qt::LeftButton);
     QVERIFY(w.synonymList.isVisible());
@@ -534,7 +611,8 @@ void MainWindowTest::synonymsButtonShowsList()
 
 void MainWindowTest::extensionsHiddenInDrawing()
 {
-    QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("prices.2004.txt")), QStringLiteral("prices.2004"));
+    QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("prices.2004.txt")),
+             QStringLiteral("prices.2004"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral("README")), QStringLiteral("README"));
     QCOMPARE(CatalogItemDelegate::withoutExtension(QStringLiteral(".profile")), QStringLiteral(".profile"));
 }
@@ -549,7 +627,7 @@ void MainWindowTest::droppedNameNotUtf8()
     QCOMPARE(w.listItems(), QStringList{"café.txt"});
 
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
 
     QCOMPARE(w.column(1), QStringList{"café.txt"});
     QCOMPARE(w.column(2), QStringList{"kettle"});
@@ -571,10 +649,12 @@ void MainWindowTest::droppedDuplicate()
     CatalogManager::instance().addCatalog(old, false);
     const QString dropped = w.write(QStringLiteral("new/b.txt"), "x\n");
     w.dialogs.answerMessage(replace ? MessageAnswer::Yes : MessageAnswer::No);
-    w.drop({w.write(QStringLiteral("new/a.txt"), "x\n"), dropped, w.write(QStringLiteral("new/c.txt"), "x\n")});
+    w.drop(
+        {w.write(QStringLiteral("new/a.txt"), "x\n"), dropped, w.write(QStringLiteral("new/c.txt"), "x\n")});
     QCOMPARE(w.dialogs.messages.size(), 1);
     QCOMPARE(w.dialogs.messages[0].title, QStringLiteral("Duplicate Catalog"));
-    QCOMPARE(w.listItems(), replace ? (QStringList{"a.txt", "b.txt", "c.txt"}) : (QStringList{"b.txt", "a.txt", "c.txt"}));
+    QCOMPARE(w.listItems(),
+             replace ? (QStringList{"a.txt", "b.txt", "c.txt"}) : (QStringList{"b.txt", "a.txt", "c.txt"}));
     QCOMPARE(CatalogManager::instance().findCatalog(QStringLiteral("b.txt")).getPath().text(),
              replace ? dropped : old);
     QVERIFY(w.ticked(QStringLiteral("a.txt")) && w.ticked(QStringLiteral("c.txt")));
@@ -585,8 +665,9 @@ void MainWindowTest::splitterMovesScrollRange()
 {
     Window w;
     const int before = w.form.updateScrollRange();
-    QCOMPARE(before, w.form.grdResults->geometry().top() + TFormMain::DesignedGridHeight + w.form.Splitter->handleWidth() +
-                         TFormMain::SplitterMinimum + w.form.statusBar->height());
+    QCOMPARE(before, w.form.grdResults->geometry().top() + TFormMain::DesignedGridHeight +
+                         w.form.Splitter->handleWidth() + TFormMain::SplitterMinimum +
+                         w.form.statusBar->height());
     w.dragSplitter(50);
     QCOMPARE(w.form.grdResults->height(), TFormMain::DesignedGridHeight + 50);
     QCOMPARE(w.form.updateScrollRange(), before + 50);
@@ -638,16 +719,18 @@ void MainWindowTest::replaceAndChangePricesCommands()
     w.form.mnuEditReplace->trigger();
     QVERIFY(!w.form.replaceDialog->isVisible());
 
-    CatalogManager::instance().addCatalog(w.write(QStringLiteral("p.txt"), "kettle $12.50\ncup\nkettle 3.00\n"), true);
+    CatalogManager::instance().addCatalog(
+        w.write(QStringLiteral("p.txt"), "kettle $12.50\ncup\nkettle 3.00\n"), true);
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
     QVERIFY(w.form.mnuEdit->menuAction()->isEnabled());
     QVERIFY(w.form.mnuChangePrices->isEnabled());
 
     w.form.mnuEditReplace->trigger();
     QVERIFY(w.form.replaceDialog->isVisible());
     QVERIFY(!w.form.replaceDialog->isModal());
-    const FindRequest replaceAll{QStringLiteral("kettle"), QStringLiteral("pot"), true, FindRequest::Button::ReplaceAll};
+    const FindRequest replaceAll{QStringLiteral("kettle"), QStringLiteral("pot"), true,
+                                 FindRequest::Button::ReplaceAll};
     Q_EMIT w.form.replaceDialog->replaceRequested(replaceAll);
     QCOMPARE(w.column(2), (QStringList{"pot $12.50", "pot 3.00"}));
     w.form.replaceDialog->hide();
@@ -690,7 +773,7 @@ void MainWindowTest::replaceAndChangePricesCommands()
     QVERIFY(w.form.mnuChangePrices->isEnabled());
     // A new search starts a new history.
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("kettle"));
-    QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    w.clickSearch();
     QCOMPARE(w.column(2), (QStringList{"kettle $12.50", "kettle 3.00"}));
     QVERIFY(!w.form.mnuEditUndo->isEnabled() && !w.form.mnuEditRedo->isEnabled());
 }
@@ -707,27 +790,31 @@ void MainWindowTest::recordEditorAndGridCommands()
     QFont gridFont = w.form.grdResults->font();
     gridFont.setPointSize(15);
     w.form.grdResults->setFont(gridFont);
-    QVERIFY(w.inEditor([&] { w.doubleClick(2, 1); }, [&] {
-        QCOMPARE(w.editRecord.recordRow(), 2);
-        QCOMPARE(w.editRecord.txtRecord()->font().pointSize(), 15);
-        QCOMPARE(w.editRecord.txtRecord()->toPlainText(), QStringLiteral("kettle 2"));
-        QCOMPARE(w.editRecord.focusWidget(), static_cast<QWidget*>(w.editRecord.txtRecord()));
-        w.editRecord.txtRecord()->selectAll();
-        QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral("kettle two, edited"));
-        QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Return);
-        QVERIFY(!w.editRecord.isVisible());
-    }));
-    QCOMPARE(w.column(2), (QStringList{"kettle 1", "kettle two, edited", "kettle 3", "kettle 4", "kettle 5"}));
+    QVERIFY(w.inEditor([&] { w.doubleClick(2, 1); },
+                       [&] {
+                           QCOMPARE(w.editRecord.recordRow(), 2);
+                           QCOMPARE(w.editRecord.txtRecord()->font().pointSize(), 15);
+                           QCOMPARE(w.editRecord.txtRecord()->toPlainText(), QStringLiteral("kettle 2"));
+                           QCOMPARE(w.editRecord.focusWidget(),
+                                    static_cast<QWidget*>(w.editRecord.txtRecord()));
+                           w.editRecord.txtRecord()->selectAll();
+                           QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral("kettle two, edited"));
+                           QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Return);
+                           QVERIFY(!w.editRecord.isVisible());
+                       }));
+    QCOMPARE(w.column(2),
+             (QStringList{"kettle 1", "kettle two, edited", "kettle 3", "kettle 4", "kettle 5"}));
     QCOMPARE(w.column(1), QStringList(5, QStringLiteral("parts.txt")));
     QCOMPARE(w.column(0), (QStringList{"1", "2", "3", "4", "5"}));
     QCOMPARE(CatalogManager::instance().masterResults().count(), 5);
     QCOMPARE(w.search().lblMatchesCount->text(), QStringLiteral("5"));
 
     // Esc leaves the cell as it was.
-    QVERIFY(w.inEditor([&] { w.doubleClick(2, 2); }, [&] {
-        QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral(" more"));
-        QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Escape);
-    }));
+    QVERIFY(w.inEditor([&] { w.doubleClick(2, 2); },
+                       [&] {
+                           QTest::keyClicks(w.editRecord.txtRecord(), QStringLiteral(" more"));
+                           QTest::keyClick(w.editRecord.txtRecord(), Qt::Key_Escape);
+                       }));
     QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle two, edited"));
 
     // Cut of rows 2..3: both rows on the clipboard, gone from the grid, the rest keep their numbers.
@@ -812,34 +899,39 @@ void MainWindowTest::recordEditorOpeners()
     const auto noStep = [] {};
 
     // The caption row never opens the editor.
-    QVERIFY(!w.inEditor([&] { QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton); }, noStep));
+    QVERIFY(!w.inEditor([&] { QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton); },
+                        noStep));
 
     // Space in the grid and the popup's Edit Record open it on the current row.
     Results::selectRow(3);
     QVERIFY(w.inEditor([&] { QTest::keyClick(grid, Qt::Key_Space); },
                        [&] { QCOMPARE(w.editRecord.recordRow(), 3); }));
     Results::selectRow(1);
-    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
-        QCOMPARE(w.editRecord.recordRow(), 1);
-        // A long text wraps in the box; a pasted line break is written back as a space.
-        QCOMPARE(w.editRecord.txtRecord()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        w.editRecord.txtRecord()->setPlainText(QString(300, QLatin1Char('x')) + QStringLiteral("\nend"));
-        QVERIFY(w.editRecord.txtRecord()->document()->firstBlock().layout()->lineCount() > 1);
-        w.editRecord.cmdOK()->click();
-    }));
+    QVERIFY(w.inEditor(
+        [&] { w.grid().popGridEdit->trigger(); },
+        [&] {
+            QCOMPARE(w.editRecord.recordRow(), 1);
+            // A long text wraps in the box; a pasted line break is written back as a space.
+            QCOMPARE(w.editRecord.txtRecord()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            w.editRecord.txtRecord()->setPlainText(QString(300, QLatin1Char('x')) + QStringLiteral("\nend"));
+            QVERIFY(w.editRecord.txtRecord()->document()->firstBlock().layout()->lineCount() > 1);
+            w.editRecord.cmdOK()->click();
+        }));
     QCOMPARE(Results::cell(2, 1), QString(300, QLatin1Char('x')) + QStringLiteral(" end"));
     QCOMPARE(Results::cell(2, 2), QStringLiteral("kettle 2"));
 
     // Cancel leaves the text; an emptied text is written as an empty record.
-    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
-        w.editRecord.txtRecord()->clear();
-        w.editRecord.cmdCancel()->click();
-    }));
+    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); },
+                       [&] {
+                           w.editRecord.txtRecord()->clear();
+                           w.editRecord.cmdCancel()->click();
+                       }));
     QCOMPARE(Results::cell(2, 1).size(), 304);
-    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); }, [&] {
-        w.editRecord.txtRecord()->clear();
-        w.editRecord.cmdOK()->click();
-    }));
+    QVERIFY(w.inEditor([&] { w.grid().popGridEdit->trigger(); },
+                       [&] {
+                           w.editRecord.txtRecord()->clear();
+                           w.editRecord.cmdOK()->click();
+                       }));
     QCOMPARE(Results::cell(2, 1), QString());
 }
 
@@ -848,7 +940,7 @@ void MainWindowTest::gridPopupRules_data()
     QTest::addColumn<int>("rows");     // result rows found
     QTest::addColumn<int>("selected"); // rows selected from row 1
     QTest::addColumn<bool>("editEnabled");
-    QTest::addColumn<bool>("editVisible"); // Edit Record and its separator
+    QTest::addColumn<bool>("editVisible");     // Edit Record and its separator
     QTest::addColumn<bool>("commandsEnabled"); // Cut, Copy, Delete
     QTest::addColumn<bool>("selectAllVisible");
     QTest::newRow("no rows") << 0 << 0 << false << true << false << false;
@@ -1023,37 +1115,24 @@ void MainWindowTest::highlightsFollowTheSearch()
 void MainWindowTest::closeDuringSearch()
 {
     Window w;
-    w.form.addDroppedFiles({w.write(QStringLiteral("big.txt"), m_long)});
+    CatalogManager::instance().setConversionDelay(std::chrono::minutes(1));
+    w.form.addDroppedFiles({w.writeGzipped(QStringLiteral("big.gz"), "a record\n")});
     w.typeKeyword(w.keywords().comboKeyword1, QStringLiteral("record"));
-    int closes = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (closes == 0 && w.search().cmdAbortSearch->isEnabled()) {
-            ++closes;
-            w.form.close();
-        }
-    });
-    closer.start(0);
     QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
-    // The run ended at the close: no "Search Aborted" box, and the window goes.
-    QCOMPARE(closes, 1);
+    QTRY_COMPARE(w.form.statusBar->currentMessage(), QStringLiteral("Converting big.gz to text: 0%"));
+    w.form.close();
+    // The run ends at the close: no "Search Aborted" box, and the window goes.
+    QVERIFY(!w.form.isVisible());
+    w.waitForRun();
     QVERIFY(w.dialogs.messages.isEmpty());
-    QVERIFY(Results::rowCount() < 400'001);
-    QTRY_VERIFY(!w.form.isVisible());
+    QCOMPARE(Results::rowCount(), 1);
     // The next run in a window that stays open reports its abort again.
     w.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-    closer.stop();
-    bool aborted = false;
-    QTimer abort;
-    QObject::connect(&abort, &QTimer::timeout, [&] {
-        if (!aborted && w.search().cmdAbortSearch->isEnabled()) {
-            aborted = true;
-            w.search().cmdAbortSearch->click();
-        }
-    });
-    abort.start(0);
     QTest::mouseClick(w.search().cmdSearch, Qt::LeftButton);
+    QTRY_VERIFY(w.search().cmdAbortSearch->isEnabled());
+    w.search().cmdAbortSearch->click();
+    w.waitForRun();
     QCOMPARE(w.dialogs.messages.size(), 1);
     QVERIFY(w.form.isVisible());
 }
@@ -1089,6 +1168,7 @@ void MainWindowTest::enterOnFocusedButton()
     w.search().cmdSearch->setFocus();
     QTRY_VERIFY(w.search().cmdSearch->hasFocus());
     QTest::keyClick(w.search().cmdSearch, Qt::Key_Return);
+    w.waitForRun();
     QCOMPARE(Results::rowCount(), 2);
 }
 
@@ -1322,6 +1402,45 @@ void MainWindowTest::layoutAtTheExtremes()
         QCOMPARE(w.form.Splitter->sizes()[1], designedLower);
         QCOMPARE(grid->height(), designedGrid + size.height() - 533);
     }
+}
+
+// A grid remembered taller than the window gives up height on the next start: every control stays
+// within the window, at 800 x 600 and at the smallest size the window allows.
+void MainWindowTest::rememberedTallGridKeepsControlsReachable_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: the smallest the window allows
+    QTest::addColumn<int>("gridHeight");
+    QTest::newRow("800 x 600, grid 5000") << QSize(800, 600) << 5000;
+    QTest::newRow("800 x 600, grid 560") << QSize(800, 600) << 560;
+    QTest::newRow("smallest, grid 5000") << QSize() << 5000;
+}
+
+void MainWindowTest::rememberedTallGridKeepsControlsReachable()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, gridHeight);
+    {
+        Window w;
+        w.form.resize(size.isEmpty() ? w.form.minimumSize() : size);
+        QTRY_VERIFY(size.isEmpty() || w.form.size() == size);
+    }
+    {
+        Registry registry;
+        registry.openKey(SettingsKey::MainWindow, true);
+        registry.writeInteger(QStringLiteral("GridHeight"), gridHeight);
+    }
+    Window again;
+    if (!size.isEmpty())
+        QTRY_COMPARE(again.form.size(), size);
+    again.form.resize(again.form.size().boundedTo(size.isEmpty() ? again.form.minimumSize() : size));
+    QTRY_VERIFY2(cutOff(&again.form).isEmpty(), qPrintable(cutOff(&again.form).join(QLatin1Char('\n'))));
+    KeywordPanel& k = again.keywords();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             again.search().cmdSearch, again.search().cmdAbortSearch, again.search().cmdClear,
+             again.search().lblSearchTimeCount, k.comboKeyword1, k.comboKeyword2, k.comboKeyword3,
+             k.chkMatchCase3, k.rdoOR2, again.form.lstCatalogs, again.form.grdResults})
+        QVERIFY2(control->visibleRegion().boundingRect() == control->rect(),
+                 qPrintable(control->objectName()));
 }
 
 // Maximised, the grid takes the height; the splitter's place the user chose is what is remembered.

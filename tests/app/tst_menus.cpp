@@ -1,4 +1,5 @@
 #include "catalog.h"
+#include "catalogmanager.h"
 #include "common.h"
 #include "help.h"
 #include "helpwindow.h"
@@ -68,6 +69,8 @@ struct Window
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), keyword);
         QTest::mouseClick(form.frameSearch->cmdSearch, Qt::LeftButton);
+        // The run goes on after the click; the grid is filled once it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!CatalogManager::instance().isRunning(), 60'000);
     }
 
     QStringList records() const

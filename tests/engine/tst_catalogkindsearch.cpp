@@ -60,7 +60,6 @@ void TestCatalogKindSearch::initTestCase()
 void TestCatalogKindSearch::init()
 {
     QDir(ConversionCache::folder()).removeRecursively();
-    Catalog::abortRequested = false;
 }
 
 void TestCatalogKindSearch::addDialogOffersEveryKind()
@@ -97,7 +96,7 @@ void TestCatalogKindSearch::workbookAndArchiveSearchedLikeText()
     QCOMPARE(f.catalogOrder(), (QStringList{"archive.zip", "book.xlsx", "list.gz"}));
 
     f.panel.type(QStringLiteral("kettle"));
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
     QCOMPARE(f.dialogs.messages.size(), 0);
     QCOMPARE(f.gridColumn(1),
              (QStringList{"archive.zip/a.txt", "archive.zip/a.txt", "archive.zip/book.xlsx",
@@ -118,7 +117,7 @@ void TestCatalogKindSearch::workbookAndArchiveSearchedLikeText()
     // Searched again, the texts in the cache are reused as they are.
     const QStringList texts = cachedTexts();
     QCOMPARE(texts.size(), 3);
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
     QCOMPARE(cachedTexts(), texts);
     QCOMPARE(f.gridColumn(1).size(), 8);
 }
@@ -132,7 +131,7 @@ void TestCatalogKindSearch::damagedCatalogUntickedAndReported()
     f.manager().addCatalog(f.dir.filePath(QStringLiteral("bad.xlsx")), true);
     f.manager().addCatalog(book, true);
     f.panel.type(QStringLiteral("kettle"));
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString text = f.dialogs.messages[0].text;
@@ -156,9 +155,9 @@ void TestCatalogKindSearch::abortStopsTheConversion()
     f.manager().addCatalog(f.dir.filePath(QStringLiteral("long.gz")), true);
     f.panel.type(QStringLiteral("kettle"));
     // Abort pressed as the conversion begins: it is taken at its first progress report.
-    Catalog::abortRequested = true;
     QVERIFY(f.manager().search());
-    QVERIFY(!Catalog::abortRequested);
+    f.manager().abortSearch();
+    f.waitForRun();
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY(f.dialogs.messages[0].text.startsWith(QStringLiteral("Search Aborted")));
     QVERIFY(f.manager().findCatalog(QStringLiteral("long.gz")).isSelected());

@@ -55,14 +55,16 @@ void CatalogManagerTest::duplicateReplacedOrKept()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Duplicate Catalog"));
-    QCOMPARE(f.dialogs.messages[0].text, QStringLiteral("A catalog named 'prices.txt' is already in the list.\n"
-                                                        "Would you like to remove it and add this one ?"));
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("A catalog named 'prices.txt' is already in the list.\n"
+                            "Would you like to remove it and add this one ?"));
     QCOMPARE(f.dialogs.messages[0].icon, MessageIcon::Question);
     QCOMPARE(f.dialogs.openRequests[0].title, QStringLiteral("Add catalog file/s"));
     const Catalog& kept = f.manager().findCatalog(QStringLiteral("prices.txt"));
     QCOMPARE(kept.getPath().text(), replace ? second : first);
     QCOMPARE(kept.isSelected(), replace);
-    const QStringList order = replace ? QStringList{"other.txt", "prices.txt"} : QStringList{"prices.txt", "other.txt"};
+    const QStringList order =
+        replace ? QStringList{"other.txt", "prices.txt"} : QStringList{"prices.txt", "other.txt"};
     QCOMPARE(f.listItems(), order);
     QCOMPARE(f.selectedItems(), replace ? QStringList{"prices.txt"} : QStringList{});
 }
@@ -141,8 +143,9 @@ void CatalogManagerTest::binaryQuestion()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Likely Binary File"));
     QCOMPARE(f.dialogs.messages[0].text,
-             QStringLiteral("The file 'tool.bin' appears to be a binary file (ie. non-text)\nTolvane only works with "
-                            "text files.\nAdd this file anyway ?"));
+             QStringLiteral(
+                 "The file 'tool.bin' appears to be a binary file (ie. non-text)\nTolvane only works with "
+                 "text files.\nAdd this file anyway ?"));
     QCOMPARE(f.listItems().size(), answer == MessageAnswer::Yes ? 1 : 0);
 }
 
@@ -299,7 +302,7 @@ void CatalogManagerTest::namesNotUtf8()
     QCOMPARE(f.listItems(), QStringList{shown});
     QCOMPARE(f.manager().findCatalog(shown).getPath().bytes(), path);
     f.panel.type(QStringLiteral("kettle"));
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(f.gridColumn(1), QStringList{shown});
     QCOMPARE(f.gridColumn(2), QStringList{"kettle 1"});

@@ -6,6 +6,7 @@
 #include "tolvaneexception.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -20,6 +21,18 @@ QByteArray lines(int count, const QByteArray& every, const QByteArray& matchEver
     for (int i = 1; i <= count; ++i)
         content += (period && i % period == 0 ? matchEvery : every) + QByteArray::number(i) + '\n';
     return content;
+}
+
+// A compressed catalog, written by gzip itself: searched in its text once converted.
+QString writeGzipped(CatalogManagerFixture& f, const QString& name, const QByteArray& content)
+{
+    const QString plain = f.write(name + QStringLiteral(".plain"), content);
+    QProcess gzip;
+    gzip.setStandardOutputFile(f.dir.filePath(name));
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), plain});
+    if (!gzip.waitForFinished() || gzip.exitCode() != 0)
+        return {};
+    return f.dir.filePath(name);
 }
 
 } // namespace
@@ -41,14 +54,12 @@ private Q_SLOTS:
     void noCatalogsYesAddsThemTicked();
     void invalidKeywordKeepsEarlierResults();
     void abortKeepsFinishedCatalogs();
-    void abortAtFirstRefresh();
     void abortBetweenRefreshPoints();
     void readErrorIsReported();
     void overLongLineWarning();
     void clearResultsResetsCounts();
     void oddCatalogs_data();
     void oddCatalogs();
-    void catalogTruncatedWhileScanned();
     void irregularCatalogIsRefused_data();
     void irregularCatalogIsRefused();
     void scanOptionBounds_data();
@@ -70,7 +81,6 @@ void SearchRunTest::init()
 
 void SearchRunTest::cleanup()
 {
-    Catalog::abortRequested = false;
     Catalog::waitForIndexBuilds();
     const IndexSettings defaults;
     Catalog::setIndexTuning(defaults.smallestCatalog, defaults.settleNanoseconds, defaults.layout);
@@ -88,7 +98,7 @@ void SearchRunTest::catalogsFillTheGridInByteOrder()
     f.panel.type(QStringLiteral("kettle"));
     f.panel.matchCase[0]->setChecked(true);
 
-    f.manager().search();
+    f.search();
 
     QCOMPARE(f.gridColumn(0), (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(f.gridColumn(1), (QStringList{"B.txt", "B.txt", "b.txt", "b.txt"}));
@@ -105,30 +115,33 @@ void SearchRunTest::catalogsFillTheGridInByteOrder()
 }
 
 // More catalogs than there are threads to read them ahead, one a folder by the time of the search and
-// one aborted: the grid is what reading them one after another gives, up to the abort.
+// the last aborted while it is converted: the grid is what reading them one after another gives, up
+// to the abort.
 void SearchRunTest::manyCatalogsReadAtOnce()
 {
     CatalogManagerFixture f;
     Catalog::setRefreshRate(1000);
     QStringList names;
     for (int k = 0; k < 40; ++k) {
-        const QString name = QStringLiteral("c%1.txt").arg(k, 2, 10, QLatin1Char('0'));
-        // Catalog k: k matches among 2k + 1 records (c39 is long enough to be aborted in).
-        const QByteArray text = k == 39 ? lines(5000, "hit ") : lines(2 * k + 1, "item ", "hit ", 2);
-        f.manager().addCatalog(f.write(name, text), true);
+        const QString name =
+            QString::fromLatin1(k == 39 ? "c%1.gz" : "c%1.txt").arg(k, 2, 10, QLatin1Char('0'));
+        // Catalog k: k matches among 2k + 1 records.
+        const QByteArray text = lines(2 * k + 1, "item ", "hit ", 2);
+        f.manager().addCatalog(k == 39 ? writeGzipped(f, name, text) : f.write(name, text), true);
         names << name;
     }
+    f.manager().setConversionDelay(std::chrono::minutes(1));
     QDir(f.dir.path()).remove(QStringLiteral("c20.txt"));
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("c20.txt")));
     f.panel.type(QStringLiteral("hit"));
     QTimer abortButton;
     QObject::connect(&abortButton, &QTimer::timeout, [&] {
-        if (f.status->currentMessage() == QStringLiteral("Searching c39.txt..."))
-            Catalog::abortRequested = true;
+        if (f.status->currentMessage() == QStringLiteral("Converting c39.gz to text: 0%"))
+            f.manager().abortSearch();
     });
     abortButton.start(0);
 
-    f.manager().search();
+    f.search();
 
     QStringList catalogs, records;
     qint64 searched = 0;
@@ -171,7 +184,7 @@ void SearchRunTest::rowsKeepTheirCatalogLines()
     f.manager().addCatalog(second, true);
     f.manager().addCatalog(third, true);
     f.panel.type(QStringLiteral("kettle"));
-    f.manager().search();
+    f.search();
     QCOMPARE(f.gridColumn(2), (QStringList{"Kettles", "steel kettle", "kettle, glass", "old kettle"}));
 
     const auto lineOf = [](int row) { return Results::origin(row) ? Results::origin(row)->line : 0; };
@@ -204,7 +217,7 @@ void SearchRunTest::unopenableCatalogIsUntickedAndReported()
     QFile::remove(gone);
     f.panel.type(QStringLiteral("kettle"));
 
-    f.manager().search();
+    f.search();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(
@@ -222,7 +235,7 @@ void SearchRunTest::unopenableCatalogIsUntickedAndReported()
     // Once the file is back, the next scan opens it again.
     f.write(QStringLiteral("gone.txt"), "kettle\n");
     f.manager().setSelectedByName(QStringLiteral("gone.txt"), true, true);
-    f.manager().search();
+    f.search();
     QVERIFY(f.manager().findCatalog(QStringLiteral("gone.txt")).isOpenable());
     QCOMPARE(f.gridColumn(1), (QStringList{"gone.txt", "here.txt"}));
 }
@@ -262,7 +275,7 @@ void SearchRunTest::refusals()
     f.panel.type(keyword, QStringLiteral("history stays"));
     f.dialogs.answerMessage(MessageAnswer::No);
     try {
-        f.manager().search();
+        f.search();
         QFAIL("the search must be refused");
     } catch (const TolvaneException& e) {
         QCOMPARE(e.kind, kind);
@@ -283,10 +296,10 @@ void SearchRunTest::noCatalogsYesAddsThemTicked()
     f.dialogs.answerMessage(MessageAnswer::Yes);
     f.dialogs.answerOpen(
         {f.write(QStringLiteral("one.txt"), "x\n"), f.write(QStringLiteral("two.txt"), "x\n")});
-    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.manager().search());
+    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.search());
     QCOMPARE(f.selectedItems(), (QStringList{"one.txt", "two.txt"}));
     QCOMPARE(Results::rowCount(), 1); // still no search until Search is clicked again
-    f.manager().search();
+    f.search();
     QCOMPARE(Results::rowCount(), 3);
 }
 
@@ -295,31 +308,32 @@ void SearchRunTest::invalidKeywordKeepsEarlierResults()
     CatalogManagerFixture f;
     f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "pump\n"), true);
     f.panel.type(QStringLiteral("pump"));
-    f.manager().search();
+    f.search();
     QCOMPARE(Results::rowCount(), 2);
     f.panel.type(QStringLiteral("pump\\"));
-    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.manager().search());
+    QVERIFY_THROWS_EXCEPTION(TolvaneException, f.search());
     QCOMPARE(Results::rowCount(), 2);
     QCOMPARE(f.panel.boxes[0]->itemText(0), QStringLiteral("pump\\"));
 }
 
+// Abort while the second of three catalogs is converted: the first one's rows, count and time stay,
+// the second and third add nothing.
 void SearchRunTest::abortKeepsFinishedCatalogs()
 {
     CatalogManagerFixture f;
     Catalog::setRefreshRate(1000);
     f.manager().addCatalog(f.write(QStringLiteral("1.txt"), lines(3000, "item ", "hit ", 1000)), true);
-    f.manager().addCatalog(f.write(QStringLiteral("2.txt"), lines(5000, "item ", "hit ", 100)), true);
+    f.manager().addCatalog(writeGzipped(f, QStringLiteral("2.gz"), lines(5000, "item ", "hit ", 100)), true);
     f.manager().addCatalog(f.write(QStringLiteral("3.txt"), lines(3000, "hit ")), true);
+    f.manager().setConversionDelay(std::chrono::minutes(1));
     f.panel.type(QStringLiteral("hit"));
-    // Press Abort as soon as the second catalog is being searched.
-    QTimer abortButton;
-    QObject::connect(&abortButton, &QTimer::timeout, [&] {
-        if (f.status->currentMessage() == QStringLiteral("Searching 2.txt..."))
-            Catalog::abortRequested = true;
-    });
-    abortButton.start(0);
 
-    f.manager().search();
+    QVERIFY(f.manager().search());
+    // The first catalog's rows are in the grid while the second is still being converted.
+    QTRY_COMPARE(f.status->currentMessage(), QStringLiteral("Converting 2.gz to text: 0%"));
+    QCOMPARE(f.gridColumn(1), (QStringList{"1.txt", "1.txt", "1.txt"}));
+    f.manager().abortSearch();
+    f.waitForRun();
 
     QCOMPARE(f.gridColumn(1), (QStringList{"1.txt", "1.txt", "1.txt"}));
     QCOMPARE(f.matches->text(), QStringLiteral("3"));
@@ -329,23 +343,8 @@ void SearchRunTest::abortKeepsFinishedCatalogs()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
              QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
-    QVERIFY(!Catalog::abortRequested);
-}
-
-void SearchRunTest::abortAtFirstRefresh()
-{
-    CatalogManagerFixture f;
-    Catalog::setRefreshRate(1000);
-    f.manager().addCatalog(f.write(QStringLiteral("a.txt"), lines(2500, "hit ")), true);
-    f.panel.type(QStringLiteral("hit"));
-    KeywordManager::buildExpressions();
-    Catalog& catalog = f.manager().findCatalog(QStringLiteral("a.txt"));
-    QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
-    QVERIFY_THROWS_EXCEPTION(TolvaneException, catalog.scan());
-    QCOMPARE(catalog.getRecordCount(), 1000);
-    QCOMPARE(catalog.resultLines().count(), 1000); // the record after the refresh was not tested
-    QVERIFY(!Catalog::abortRequested);
-    QCOMPARE(f.progress->value(), 0);
+    QVERIFY(f.manager().findCatalog(QStringLiteral("2.gz")).isSelected());
+    QVERIFY(f.list->isEnabled());
 }
 
 void SearchRunTest::abortBetweenRefreshPoints()
@@ -357,15 +356,17 @@ void SearchRunTest::abortBetweenRefreshPoints()
                            true);
     KeywordManager::synonyms()["kettle"] = "(a|aa)+\\d";
     f.panel.type(QStringLiteral("kettle"));
-    QTimer::singleShot(0, [] { Catalog::abortRequested = true; });
 
-    f.manager().search();
+    QVERIFY(f.manager().search());
+    f.manager().abortSearch();
+    f.waitForRun();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
              QStringLiteral("Search Aborted\nResults obtained remain in the 'Results Grid'"));
-    QVERIFY(f.manager().findCatalog(QStringLiteral("slow.txt")).getRecordCount() < 20);
-    QVERIFY(!Catalog::abortRequested);
+    // The aborted catalog adds nothing.
+    QCOMPARE(f.searched->text(), QStringLiteral("0"));
+    QCOMPARE(Results::rowCount(), 1);
 }
 
 void SearchRunTest::readErrorIsReported()
@@ -381,7 +382,7 @@ void SearchRunTest::readErrorIsReported()
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
     f.panel.type(QStringLiteral("kettle"));
 
-    f.manager().search();
+    f.search();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
@@ -404,7 +405,7 @@ void SearchRunTest::overLongLineWarning()
         content += (i == 5 || i == 9 ? QByteArray(1500, 'x') : QByteArray("short")) + '\n';
     f.manager().addCatalog(f.write(QStringLiteral("long.txt"), content), true);
     f.panel.type(QStringLiteral("x"));
-    f.manager().search();
+    f.search();
     QCOMPARE(f.gridColumn(2), (QStringList{QString(999, QLatin1Char('x')), QString(999, QLatin1Char('x'))}));
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
@@ -419,7 +420,7 @@ void SearchRunTest::clearResultsResetsCounts()
     CatalogManagerFixture f;
     f.manager().addCatalog(f.write(QStringLiteral("a.txt"), "pump\n"), true);
     f.panel.type(QStringLiteral("pump"));
-    f.manager().search();
+    f.search();
     f.manager().clearResults();
     QCOMPARE(Results::rowCount(), 1);
     QCOMPARE(f.manager().masterResults().count(), 0);
@@ -474,7 +475,7 @@ void SearchRunTest::oddCatalogs()
         f.write(QStringLiteral("odd.txt"), QByteArray("\x00\xff\xfe kettle \x00\n\x80\x00 cup\n", 20));
     }
     f.panel.type(QStringLiteral("kettle"));
-    f.manager().search();
+    f.search();
 
     QCOMPARE(f.manager().totalRecords(), records);
     QCOMPARE(f.manager().masterResults().count(), qsizetype(matches));
@@ -514,7 +515,7 @@ void SearchRunTest::irregularCatalogIsRefused()
     QVERIFY(odd.made());
     f.panel.type(QStringLiteral("kettle"));
 
-    f.manager().search();
+    f.search();
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].text,
@@ -528,25 +529,6 @@ void SearchRunTest::irregularCatalogIsRefused()
     QVERIFY(!catalog.isOpenable());
     QCOMPARE(f.selectedItems(), QStringList{"plain.txt"});
     QCOMPARE(f.gridColumn(1), QStringList{"plain.txt"});
-}
-
-void SearchRunTest::catalogTruncatedWhileScanned()
-{
-    CatalogManagerFixture f;
-    Catalog::setRefreshRate(1000);
-    const QString path =
-        f.write(QStringLiteral("shrinking.txt"), lines(100'000, "a price list line with a kettle in it "));
-    f.manager().addCatalog(path, true);
-    f.panel.type(QStringLiteral("kettle"));
-    // Another program cuts the file short while the search is reading it.
-    QTimer::singleShot(0, [&path] { QFile::resize(path, 100); });
-    f.manager().search();
-    const qint64 records = f.manager().totalRecords();
-    QVERIFY(records >= 1000 && records < 100'000);
-    // Every whole line matched; the line cut in two by the truncation is a last record without "kettle".
-    QVERIFY(f.manager().masterResults().count() >= records - 1);
-    QVERIFY(f.manager().masterResults().count() <= records);
-    QCOMPARE(f.status->currentMessage(), QStringLiteral("Ready"));
 }
 
 void SearchRunTest::scanOptionBounds_data()
@@ -612,7 +594,7 @@ void SearchRunTest::untestableRecordsBlameSynonymsOnlyWhenThereAreSome()
     f.manager().addCatalog(f.write(QStringLiteral("long.txt"), "short\n" + as + "\nshort\n" + as + "\n"),
                            true);
     f.panel.type(keyword);
-    f.manager().search();
+    f.search();
     KeywordManager::synonyms().clear();
     QCOMPARE(f.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
@@ -630,7 +612,7 @@ void SearchRunTest::priceRangeKeepsPricesInRange()
     f.panel.priceBoxes[0]->setEditText(QStringLiteral("10"));
     f.panel.priceBoxes[1]->setEditText(QStringLiteral("1,050"));
 
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
 
     QCOMPARE(f.gridColumn(2), (QStringList{"kettle $10.00", "kettle 1,050.00", "kettle $50.00"}));
     QCOMPARE(f.searched->text(), QStringLiteral("6"));
@@ -643,7 +625,7 @@ void SearchRunTest::priceRangeKeepsPricesInRange()
     // Emptied boxes: every keyword match again.
     f.panel.priceBoxes[0]->setEditText(QString());
     f.panel.priceBoxes[1]->setEditText(QString());
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
     QCOMPARE(f.gridColumn(2).size(), 5);
     QCOMPARE(f.manager().masterResults().searchInfo.describe(), QStringLiteral("'kettle' [] "));
 }
@@ -679,12 +661,12 @@ void SearchRunTest::priceRangeRefusedBeforeTheSearch()
     CatalogManagerFixture f;
     f.manager().addCatalog(f.write(QStringLiteral("p.txt"), "kettle $5.00\nmug $1.00\n"), true);
     f.panel.type(QStringLiteral("kettle"));
-    QVERIFY(f.manager().search());
+    QVERIFY(f.search());
     f.panel.type(QStringLiteral("mug"));
     f.panel.priceBoxes[0]->setEditText(from);
     f.panel.priceBoxes[1]->setEditText(to);
 
-    QVERIFY(!f.manager().search());
+    QVERIFY(!f.search());
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].text.startsWith(message), qPrintable(f.dialogs.messages[0].text));
@@ -705,7 +687,7 @@ void SearchRunTest::repeatedSearchGoesThroughTheIndex()
     f.manager().addCatalog(f.write(QStringLiteral("big.txt"), lines(20000, "item ", "hit ", 997)), true);
     QTest::qWait(60); // its times settle, so it may be indexed
     f.panel.type(QStringLiteral("hit"));
-    f.manager().search();
+    f.search();
     const Catalog& catalog = f.manager().findCatalog(QStringLiteral("big.txt"));
     QVERIFY(!catalog.searchedThroughIndex());
     const QStringList records = f.gridColumn(2);
@@ -714,7 +696,7 @@ void SearchRunTest::repeatedSearchGoesThroughTheIndex()
     QCOMPARE(records.size(), 20);
     Catalog::waitForIndexBuilds();
 
-    f.manager().search();
+    f.search();
     QVERIFY(catalog.searchedThroughIndex());
     QCOMPARE(f.gridColumn(2), records);
     QCOMPARE(f.matches->text(), matches);

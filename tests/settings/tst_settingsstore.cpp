@@ -323,7 +323,8 @@ void SettingsStoreTest::priceRangeAndItsHistoryComeBack()
     boxes[1]->setEditText(QString());
 
     SaveSettings(targets());
-    QCOMPARE(stored(QStringLiteral("PriceRange\\")), (QStringList{"PriceRange\\From=12.5", "PriceRange\\To="}));
+    QCOMPARE(stored(QStringLiteral("PriceRange\\")),
+             (QStringList{"PriceRange\\From=12.5", "PriceRange\\To="}));
     for (TKeyword* box : boxes) {
         box->clear();
         box->setEditText(QStringLiteral("stale"));
@@ -632,7 +633,7 @@ void SettingsStoreTest::namesNotUtf8SurviveLoadAndSave()
     QCOMPARE(m_fixture->manager().findCatalog(QStringLiteral("badéÿ.txt")).getPath().bytes(), bad);
     QCOMPARE(m_fixture->panel.boxes[0]->itemText(0), QStringLiteral("crème"));
     m_fixture->panel.type(QStringLiteral("kettle"));
-    QVERIFY(m_fixture->manager().search());
+    QVERIFY(m_fixture->search());
     QCOMPARE(m_fixture->gridColumn(2), (QStringList{"kettle 2", "kettle 1"}));
     QVERIFY(m_fixture->dialogs.messages.isEmpty());
 

@@ -8,7 +8,9 @@
 #include "testfiles.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 // A catalog manager bound to the controls the main window would give it, with a keyword panel,
 // a results grid, scripted dialogs and a folder for catalog files. Header-only.
@@ -42,14 +45,34 @@ struct CatalogManagerFixture
     {
         Results::bindControls(grid, edit, save, append, prices);
         Results::clearGrid();
-        Catalog::setProgressBar(progress);
-        CatalogManager::createInstance({list, matches, searched, time, status, nullptr, nullptr});
+        CatalogManager::createInstance({list, matches, searched, time, status, nullptr, nullptr, progress});
     }
     ~CatalogManagerFixture() { CatalogManager::destroyInstance(); }
 
     CatalogManager& manager() { return CatalogManager::instance(); }
 
-    QString write(const QString& name, const QByteArray& content) { return WriteTestFile(dir, name, content); }
+    // The Search button: the run started (a refusal throws, as the manager's search does), then
+    // the window's events handled until it has ended, as they are while a user waits.
+    bool search()
+    {
+        const bool started = manager().search();
+        waitForRun();
+        return started;
+    }
+
+    void waitForRun()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (manager().isRunning() && waited.elapsed() < 120'000)
+            QTest::qWait(2);
+        QCoreApplication::processEvents();
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        return WriteTestFile(dir, name, content);
+    }
 
     QStringList listItems() const
     {

@@ -12,18 +12,21 @@ ScriptedDialogs& ScriptedDialogs::install()
 
 bool ScriptedDialogs::allAnswersUsed() const
 {
-    return m_messageAnswers.empty() && m_openAnswers.empty() && m_saveAnswers.empty() && m_fontAnswers.empty() &&
-           m_printerAnswers.empty();
+    return m_messageAnswers.empty() && m_openAnswers.empty() && m_saveAnswers.empty() &&
+           m_fontAnswers.empty() && m_printerAnswers.empty();
 }
 
 MessageAnswer ScriptedDialogs::message(const MessageBoxRequest& request)
 {
     messages.append(request);
+    if (whileMessageShown)
+        whileMessageShown(request);
     if (request.buttons == MessageButtons::Ok)
         return MessageAnswer::Ok; // a notice needs no script: it is checked through `messages`
     if (m_messageAnswers.empty()) {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected question: %1 / %2").arg(request.title, request.text)),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("unexpected question: %1 / %2").arg(request.title, request.text)),
+            __FILE__, __LINE__);
         return MessageAnswer::No;
     }
     const MessageAnswer answer = m_messageAnswers.front();
@@ -35,7 +38,8 @@ FileDialogResult ScriptedDialogs::openFiles(const FileDialogRequest& request)
 {
     openRequests.append(request);
     if (m_openAnswers.empty()) {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected open dialog: %1").arg(request.title)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("unexpected open dialog: %1").arg(request.title)), __FILE__,
+                     __LINE__);
         return {};
     }
     FileDialogResult answer = m_openAnswers.front();
@@ -47,7 +51,8 @@ FileDialogResult ScriptedDialogs::saveFile(const FileDialogRequest& request)
 {
     saveRequests.append(request);
     if (m_saveAnswers.empty()) {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected save dialog: %1").arg(request.title)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("unexpected save dialog: %1").arg(request.title)), __FILE__,
+                     __LINE__);
         return {};
     }
     FileDialogResult answer = m_saveAnswers.front();

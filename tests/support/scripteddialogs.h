@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 
 // A DialogService for tests: answers come from a script, everything shown is recorded. A dialog
 // the script did not expect fails the running test (and is answered No / Cancel) instead of
@@ -38,6 +39,9 @@ public:
         m_printerAnswers.push_back({accept, std::move(choose)});
     }
 
+    // Runs while a message box is up, as a user reads it: the box's own event loop goes on meanwhile.
+    std::function<void(const MessageBoxRequest&)> whileMessageShown;
+
     QList<MessageBoxRequest> messages;
     QList<FileDialogRequest> openRequests;
     QList<FileDialogRequest> saveRequests;
@@ -50,7 +54,8 @@ public:
     MessageAnswer message(const MessageBoxRequest& request) override;
     FileDialogResult openFiles(const FileDialogRequest& request) override;
     FileDialogResult saveFile(const FileDialogRequest& request) override;
-    std::optional<QFont> chooseFont(const QFont& initial, const QString& title, const FontApply& apply) override;
+    std::optional<QFont> chooseFont(const QFont& initial, const QString& title,
+                                    const FontApply& apply) override;
     bool openUrl(const QUrl& url) override;
     bool choosePrinter(QPrinter& printer, int pageCount) override;
 
