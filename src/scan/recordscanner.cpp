@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,20 @@ constexpr char CtrlZ = 26;
 // A catalog (or a part of one) this large is scanned through a map: below it the map's set-up and
 // its page faults cost more than the copy a read makes.
 constexpr qint64 MapMinBytes = 1 << 20;
+// A mapped catalog's pages are let go this far behind the scan: the map would otherwise leave the
+// whole catalog in the program's resident memory, as system monitors show it, though no record
+// looks back that far (a record that runs over a piece is kept by the record reader).
+constexpr qint64 MapReleaseStep = qint64(16) << 20;
+
+// Lets the pages of [begin, end) of a map go: whole pages only; the page cache keeps the file.
+void releaseMappedPages(const char* begin, const char* end)
+{
+    static const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(begin) + page - 1) & ~(page - 1);
+    const quintptr last = quintptr(end) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), size_t(last - first), MADV_DONTNEED);
+}
 
 const char* find(const char* begin, const char* end, char byte)
 {
@@ -197,6 +212,7 @@ ScanReport RecordScanner::scanMapped(int fd, const MappedRange& map, qint64 at)
     m_mapEnd = at + map.size();
     m_mapEndPosition = m_bufferOffset + map.size();
     const qint64 size = map.size();
+    qint64 released = 0;
     for (qint64 done = 0; done < size && !stopped();) {
         const qint64 piece = qMin<qint64>(m_options.readSize, size - done);
         if (m_options.beforeMappedPiece)
@@ -210,6 +226,10 @@ ScanReport RecordScanner::scanMapped(int fd, const MappedRange& map, qint64 at)
         }
         m_bufferOffset += piece;
         done += piece;
+        if (done - released >= MapReleaseStep) {
+            releaseMappedPages(map.data() + released, map.data() + done);
+            released = done;
+        }
         pulse(m_bufferOffset);
     }
     if (!m_cutShort)
