@@ -11,7 +11,6 @@
 #include "pricerange.h"
 #include "pricerangesink.h"
 #include "printerstyle.h"
-#include "recordtext.h"
 #include "regularexpression.h"
 #include "resultscollector.h"
 #include "resultsfile.h"
@@ -285,17 +284,11 @@ bool loadSynonyms(const FilePath& path, SynonymTable& table)
     if (fd < 0)
         return false;
     QFile file;
-    const bool read = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (!read) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    // A file that is not UTF-8 is Windows-1252; the table holds its text as UTF-8, as keywords are.
-    table = ParseSynonymTable(RecordText::toUtf8(content));
-    return true;
+    return LoadSynonymsFile(file, table);
 }
 
 // "invalid keyword 'TEXT': why", for the first keyword whose expression does not compile: the

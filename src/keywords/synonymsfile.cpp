@@ -96,8 +96,11 @@ SynonymTable ParseSynonymTable(QByteArrayView content)
 bool LoadSynonymsFile(const QString& path, SynonymTable& table)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    return file.open(QIODevice::ReadOnly) && LoadSynonymsFile(file, table);
+}
+
+bool LoadSynonymsFile(QFile& file, SynonymTable& table)
+{
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class QFile;
+
 // The synonyms.csv format: one line per key, comma-separated fields, the first field the key, the
 // others its synonyms. A field starting with a double quote runs to the next undoubled quote (a
 // doubled quote inside stands for one); any other field runs to the next comma. Blanks and control
@@ -22,3 +24,5 @@ SynonymTable ParseSynonymTable(QByteArrayView content);
 // table's texts UTF-8). A file that cannot be read leaves table as it was and
 // returns false.
 bool LoadSynonymsFile(const QString& path, SynonymTable& table);
+// The same from a file already open for reading (one opened by the bytes of its name).
+bool LoadSynonymsFile(QFile& file, SynonymTable& table);
