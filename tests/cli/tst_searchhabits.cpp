@@ -1,4 +1,5 @@
 #include "processoutcome.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,20 +18,6 @@
 #include <memory>
 
 namespace {
-
-// By the bytes of its name: Qt would turn a name that is not UTF-8 into another.
-QByteArray readAll(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    return file.readAll();
-}
 
 // The names in a folder as the system has them.
 QByteArrayList entriesOf(const QByteArray& folder)
@@ -287,7 +274,7 @@ void TestSearchHabits::saveIntoPipe()
     struct stat status;
     QCOMPARE(::lstat(fifo.constData(), &status), 0);
     QVERIFY2(S_ISFIFO(status.st_mode), "the pipe was replaced");
-    QCOMPARE(readAll(path("through.csv")),
+    QCOMPARE(ReadTestFileNamedBytes(path("through.csv")),
              QByteArray("\xEF\xBB\xBF#,Catalog,Record\r\n1,prices.txt,teapot 9.00\r\n"));
 }
 
@@ -345,8 +332,8 @@ void TestSearchHabits::appendKeepsTheFile()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_uid, before.st_uid);
     // Both names see the new rows; the old bytes before the insertion point are as they were.
-    const QByteArray content = readAll(path(name));
-    QCOMPARE(readAll(path(link)), content);
+    const QByteArray content = ReadTestFileNamedBytes(path(name));
+    QCOMPARE(ReadTestFileNamedBytes(path(link)), content);
     QVERIFY2(content.contains("teapot 9.00"), content.constData());
     const qsizetype kept = format == QLatin1String("csv") ? old.size() : old.indexOf("</body>");
     QCOMPARE(content.left(kept), old.left(kept));
@@ -381,7 +368,7 @@ void TestSearchHabits::namesAreBytes()
     const ProcessOutcome outcome = shell(script);
     QVERIFY2(outcome.exitCode == 0, outcome.err.constData());
     const QByteArrayList names = entriesOf(QFile::encodeName(m_dir.path()));
-    QVERIFY2(readAll(path(written)).contains("teapot 9.00"), names.join(' ').constData());
+    QVERIFY2(ReadTestFileNamedBytes(path(written)).contains("teapot 9.00"), names.join(' ').constData());
     // No name with U+FFFD (EF BF BD) in it came of the bytes.
     for (const QByteArray& name : names)
         QVERIFY2(!name.contains("\xEF\xBF\xBD"), name.constData());

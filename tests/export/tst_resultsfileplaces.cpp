@@ -4,6 +4,7 @@
 #include "resultsfile.h"
 #include "resultsmodel.h"
 #include "resultstable.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,20 +19,6 @@
 #include <future>
 
 namespace {
-
-// By the bytes of its name, which need not be UTF-8.
-QByteArray readAll(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    return file.readAll();
-}
 
 bool writeFile(const QByteArray& path, const QByteArray& content)
 {
@@ -136,7 +123,8 @@ void TestResultsFilePlaces::saveIntoPipe()
     ::unlink(fifo.constData());
     QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
     // The reader on a thread of its own: opening a pipe waits for its other end.
-    std::future<QByteArray> reader = std::async(std::launch::async, [fifo] { return readAll(fifo); });
+    std::future<QByteArray> reader =
+        std::async(std::launch::async, [fifo] { return ReadTestFileNamedBytes(fifo); });
     QString error;
     const bool saved = ResultsFile::save(FilePath::fromBytes(fifo), format,
                                          ResultsTable(*m_model, {ResultsModel::RecordColumn}), &error);
@@ -190,8 +178,8 @@ void TestResultsFilePlaces::appendInPlace()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_nlink, nlink_t(2));
-    const QByteArray content = readAll(file);
-    QCOMPARE(readAll(link), content);
+    const QByteArray content = ReadTestFileNamedBytes(file);
+    QCOMPARE(ReadTestFileNamedBytes(link), content);
     QCOMPARE(content.left(kept), old.left(kept));
     const OutsideRead read =
         ReadWithOutsideReader(format == ResultsFormat::Csv ? QStringLiteral("csv") : QStringLiteral("html"),
@@ -238,8 +226,8 @@ void TestResultsFilePlaces::failedAppendIsCutBack()
     QVERIFY(!appended);
     QVERIFY2(error.startsWith(QStringLiteral("Cannot write 'full': ")), qPrintable(error));
     QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
-    QCOMPARE(readAll(file), old);
-    QCOMPARE(readAll(link), old);
+    QCOMPARE(ReadTestFileNamedBytes(file), old);
+    QCOMPARE(ReadTestFileNamedBytes(link), old);
     QCOMPARE(statusOf(file).st_ino, before.st_ino);
 }
 
@@ -251,7 +239,7 @@ void TestResultsFilePlaces::namesAreBytes()
     QVERIFY2(ResultsFile::save(FilePath::fromBytes(saved), ResultsFormat::Csv,
                                ResultsTable(*m_model, {ResultsModel::RecordColumn}), &error),
              qPrintable(error));
-    QVERIFY(readAll(saved).contains("teapot 9.00"));
+    QVERIFY(ReadTestFileNamedBytes(saved).contains("teapot 9.00"));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("saved caf\uFFFD.csv"))));
 
     const QByteArray appended = path("old caf\xe9.csv");
@@ -259,7 +247,7 @@ void TestResultsFilePlaces::namesAreBytes()
     QVERIFY2(ResultsFile::append(FilePath::fromBytes(appended), ResultsFormat::Csv,
                                  ResultsTable(*m_model, ResultsTable::allColumns()), &error),
              qPrintable(error));
-    const QByteArray content = readAll(appended);
+    const QByteArray content = ReadTestFileNamedBytes(appended);
     // Gone before the checks: QTemporaryDir would not find these names to remove them.
     ::unlink(saved.constData());
     ::unlink(appended.constData());

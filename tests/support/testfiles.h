@@ -34,3 +34,18 @@ inline QByteArray WriteTestFileNamedBytes(const QTemporaryDir& dir, const QByteA
     ::close(fd);
     return written ? path : QByteArray();
 }
+
+// The content of the file whose name is the bytes given (which need not be UTF-8); empty when it
+// cannot be read.
+inline QByteArray ReadTestFileNamedBytes(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return file.readAll();
+}
